@@ -1,0 +1,5 @@
+// Placeholder until this solver is built.
+#include "solvers.hpp"
+namespace hop::solvers {
+void cheapfirst(Reader&, Writer&) { throw Failure("not built yet"); }
+}  // namespace hop::solvers
