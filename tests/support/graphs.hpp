@@ -52,7 +52,10 @@ inline rc::Gen<Graph> gen_graph(GraphShape shape) {
     std::vector<int> rank(static_cast<std::size_t>(g.n));
     for (int i = 0; i < g.n; ++i) rank[static_cast<std::size_t>(i)] = i;
     if (shape.acyclic) {
-      rank = *rc::gen::shuffle(rank);
+      for (int i = g.n - 1; i > 0; --i) {
+        std::swap(rank[static_cast<std::size_t>(i)],
+                  rank[static_cast<std::size_t>(*rc::gen::inRange(0, i + 1))]);
+      }
     }
     const int m = *rc::gen::inRange(0, shape.max_m + 1);
     for (int i = 0; i < m; ++i) {
