@@ -1,0 +1,209 @@
+// Threshold search: a bisection over the sorted distinct edge weights asks,
+// for one candidate threshold at a time, whether a probe accepts the graph of
+// the edges whose weight is at most the threshold. A probe is one scan over
+// the vertices with a depth table; seven settings fix everything it does, so
+// each program is a ProbeSettings value and the scan is compiled once per
+// program with no runtime branching on those settings.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "hop/adjacency.hpp"
+#include "hop/contract.hpp"
+#include "hop/topo_order.hpp"
+
+namespace hop::solvers::threshold {
+
+// The unreached marker of a table that keeps fewest hops.
+inline constexpr std::int32_t kLargest = 2147483647;
+
+enum class ScanOrder { topological, by_index };
+enum class StartEntries { vertex_0_set_to_0, every_vertex_set_to_0, none };
+enum class VertexGate { at_least_0_and_below_k, differs_from_largest, at_least_0, none };
+enum class Relaxation { deepening, shortening };
+enum class EarlyExit { none, new_value_at_least_k, new_value_at_least_k_minus_1 };
+enum class FinalTest { some_entry_above_0, some_entry_at_most_k, reject };
+
+struct ProbeSettings {
+  ScanOrder scan_order;
+  std::int32_t fill_value;
+  StartEntries start_entries;
+  VertexGate vertex_gate;
+  Relaxation relaxation;
+  EarlyExit early_exit;
+  FinalTest final_test;
+};
+
+// A probe either stops early on a written value or judges the whole table.
+constexpr bool well_formed(const ProbeSettings& s) {
+  return (s.early_exit == EarlyExit::none) == (s.final_test != FinalTest::reject);
+}
+
+struct Arc {
+  std::int32_t to;
+  std::int32_t edge;  // index into the weights, which stay in input order
+};
+
+struct Graph {
+  std::int32_t n = 0;
+  std::int32_t k = 0;
+  std::vector<std::int32_t> weight;  // by edge index
+  Adjacency<Arc> out;
+  std::vector<std::int32_t> order;  // the topological order, when scanned along it
+};
+
+namespace detail {
+
+// Grows with the input beyond this, so a huge m on a short input ends as
+// "input ends early" rather than as a huge allocation.
+inline constexpr std::size_t kReserveCap = std::size_t{1} << 20;
+
+template <ScanOrder scan_order>
+Graph read_graph(Reader& in) {
+  Graph g;
+  const Header h = read_header(in);
+  g.n = h.n;
+  g.k = h.k;
+  // Sized by m, then by n, before the first triple: a negative m fails first.
+  g.weight.reserve(std::min(size_from(h.m), kReserveCap));
+  AdjacencyBuilder<Arc> lists(h.n);
+  lists.reserve(h.m);
+  std::vector<std::int32_t> counts;
+  if constexpr (scan_order == ScanOrder::topological) counts.resize(size_from(h.n));
+  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
+    check_vertices(e, i, h.n);
+    g.weight.push_back(e.weight);
+    lists.add(e.from, Arc{e.to, i});
+    if constexpr (scan_order == ScanOrder::topological) ++counts[static_cast<std::size_t>(e.to)];
+  });
+  g.out = std::move(lists).build();
+  if constexpr (scan_order == ScanOrder::topological) {
+    // The counts are not read again, so the order may use them up.
+    g.order = topological_order(g.n, counts, [&](std::int32_t u, auto&& visit) {
+      for (const Arc& a : g.out.of(u)) visit(a.to);
+    });
+  }
+  return g;
+}
+
+constexpr bool byte_fill(std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  return (bits & 0xffu) * 0x01010101u == bits;
+}
+
+template <VertexGate gate>
+inline bool admits([[maybe_unused]] std::int32_t entry, [[maybe_unused]] std::int32_t k) {
+  if constexpr (gate == VertexGate::at_least_0_and_below_k) {
+    return entry >= 0 && entry < k;
+  } else if constexpr (gate == VertexGate::differs_from_largest) {
+    return entry != kLargest;
+  } else if constexpr (gate == VertexGate::at_least_0) {
+    return entry >= 0;
+  } else {
+    return true;
+  }
+}
+
+// Accepts or rejects `threshold`; changes nothing but `depth`.
+template <ProbeSettings S>
+bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold) {
+  static_assert(well_formed(S));
+  static_assert(S.relaxation == Relaxation::shortening || S.fill_value < kLargest,
+                "deepening adds 1 to an entry");
+  const std::int32_t k = g.k;
+  // 64-bit so that k - 1 holds for every 32-bit k.
+  const std::int64_t exit_at =
+      S.early_exit == EarlyExit::new_value_at_least_k_minus_1 ? std::int64_t{k} - 1 : k;
+  std::int32_t* const entry = depth.data();
+  const std::int32_t* const weight = g.weight.data();
+
+  if constexpr (S.start_entries == StartEntries::every_vertex_set_to_0) {
+    // The start entries overwrite the whole fill at once.
+    std::memset(entry, 0, depth.size_bytes());
+  } else {
+    if constexpr (byte_fill(S.fill_value)) {
+      std::memset(entry, S.fill_value & 0xff, depth.size_bytes());
+    } else {
+      std::fill(depth.begin(), depth.end(), S.fill_value);
+    }
+    // Written without looking at n: a probe runs only when there is an edge,
+    // and an edge names vertices from 1 to n, so n >= 1 here.
+    if constexpr (S.start_entries == StartEntries::vertex_0_set_to_0) entry[0] = 0;
+  }
+
+  // True when the early exit accepts.
+  const auto scan = [&](std::int32_t u) {
+    if (!admits<S.vertex_gate>(entry[u], k)) return false;
+    for (const Arc& a : g.out.of(u)) {
+      if (weight[a.edge] > threshold) continue;
+      // The entry of u is read afresh: a self-loop may just have raised it.
+      const std::int32_t from = entry[u];
+      std::int32_t& to = entry[a.to];
+      if constexpr (S.relaxation == Relaxation::deepening) {
+        if (from < to) continue;
+        to = from + 1;
+      } else {
+        const std::int32_t d = from + 1;
+        if (to <= d) continue;
+        to = d;
+      }
+      if constexpr (S.early_exit != EarlyExit::none) {
+        if (to >= exit_at) return true;
+      }
+    }
+    return false;
+  };
+  if constexpr (S.scan_order == ScanOrder::topological) {
+    for (const std::int32_t u : g.order) {
+      if (scan(u)) return true;
+    }
+  } else {
+    for (std::int32_t u = 0; u < g.n; ++u) {
+      if (scan(u)) return true;
+    }
+  }
+
+  if constexpr (S.final_test == FinalTest::some_entry_above_0) {
+    return std::any_of(depth.begin(), depth.end(), [](std::int32_t e) { return e > 0; });
+  } else if constexpr (S.final_test == FinalTest::some_entry_at_most_k) {
+    return std::any_of(depth.begin(), depth.end(), [k](std::int32_t e) { return e <= k; });
+  } else {
+    return false;
+  }
+}
+
+}  // namespace detail
+
+// The smallest distinct edge weight the probe accepts, or -1.
+template <ProbeSettings S>
+std::int32_t threshold_search(Reader& in) {
+  const Graph g = detail::read_graph<S.scan_order>(in);
+
+  std::vector<std::int32_t> distinct(g.weight);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+
+  // One table for every probe; each probe overwrites all of it first.
+  std::vector<std::int32_t> depth(size_from(g.n));
+
+  std::int32_t lo = 0;
+  std::int32_t hi = static_cast<std::int32_t>(distinct.size()) - 1;
+  std::int32_t answer = -1;
+  while (lo <= hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;  // (lo + hi) / 2 without overflow
+    const std::int32_t t = distinct[static_cast<std::size_t>(mid)];
+    if (detail::probe<S>(g, depth, t)) {
+      answer = t;
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return answer;
+}
+
+}  // namespace hop::solvers::threshold
