@@ -1,5 +1,6 @@
 #include "hop/program.hpp"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,29 @@ int fail(const char* name, const std::string& reason) {
   return 1;
 }
 
+// Caps the address space at the machine's physical memory, so that a table
+// too large for memory fails as an allocation instead of drawing the
+// out-of-memory killer while it is being filled. Sanitizer runtimes reserve
+// huge address ranges up front, so their builds keep the default.
+void limit_memory_to_physical() {
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return;
+#endif
+#endif
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return;
+  const auto physical = static_cast<rlim_t>(pages) * static_cast<rlim_t>(page_size);
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0) return;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= physical) return;
+  limit.rlim_cur = physical;
+  (void)setrlimit(RLIMIT_AS, &limit);
+}
+
 }  // namespace
 
 bool run_in_memory(Entry entry, std::string_view input, std::string& output, std::string& reason) {
@@ -62,6 +86,7 @@ bool run_in_memory(Entry entry, std::string_view input, std::string& output, std
 int run_program(const char* name, Entry entry) {
   // A closed pipe must surface as a failed write, not as a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  limit_memory_to_physical();
   std::string reason;
   Writer out;
   {
