@@ -66,8 +66,29 @@ std::int32_t Reader::next(const char* what, std::int64_t triple) {
     if (!is_space(*cur_)) break;
     ++cur_;
   }
-  const std::uint64_t offset = base_ + static_cast<std::uint64_t>(cur_ - start_);
+  // Fast path: a token of at most ten digits that ends inside the buffer.
+  const char* p = cur_;
+  const bool negative = *p == '-';
+  p += (*p == '-' || *p == '+') ? 1 : 0;
+  const char* const digits = p;
+  std::uint64_t value = 0;
+  for (; p != end_ && p - digits <= 10; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (d >= 10) break;
+    value = value * 10 + d;
+  }
+  if (p != end_ && p != digits && p - digits <= 10 && is_space(*p) &&
+      value <= (1ULL << 31) - (negative ? 0 : 1)) {
+    cur_ = p;
+    ++count_;
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
+                    : static_cast<std::int32_t>(value);
+  }
+  return next_slow(what, triple);
+}
 
+std::int32_t Reader::next_slow(const char* what, std::int64_t triple) {
+  const std::uint64_t offset = base_ + static_cast<std::uint64_t>(cur_ - start_);
   bool negative = false;
   if (*cur_ == '-' || *cur_ == '+') {
     negative = *cur_ == '-';

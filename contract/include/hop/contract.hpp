@@ -61,6 +61,7 @@ class Reader {
   std::int32_t next(const char* what, std::int64_t triple = -1);
 
  private:
+  std::int32_t next_slow(const char* what, std::int64_t triple);
   bool refill();
   [[noreturn]] void fail_token(const char* problem, const char* what, std::int64_t triple,
                                std::uint64_t offset) const;
