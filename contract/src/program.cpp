@@ -83,15 +83,20 @@ bool run_in_memory(Entry entry, std::string_view input, std::string& output, std
   return true;
 }
 
-int run_program(const char* name, Entry entry) {
+int run_program(const char* name, Entry entry, ReadMode mode) {
   // A closed pipe must surface as a failed write, not as a signal.
   std::signal(SIGPIPE, SIG_IGN);
   limit_memory_to_physical();
   std::string reason;
   Writer out;
   {
-    Reader in(STDIN_FILENO);
-    if (!run_guarded(entry, in, out, reason)) return fail(name, reason);
+    if (mode == ReadMode::formatted) {
+      Reader in{Reader::FormattedStdin{}};
+      if (!run_guarded(entry, in, out, reason)) return fail(name, reason);
+    } else {
+      Reader in(STDIN_FILENO);
+      if (!run_guarded(entry, in, out, reason)) return fail(name, reason);
+    }
   }
   if (!write_all(STDOUT_FILENO, out.text().data(), out.text().size())) {
     return fail(name, std::string("cannot write the answer: ") + std::strerror(errno));

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 #include "hop/contract.hpp"
 
@@ -34,6 +35,12 @@ Reader::Reader(int fd) : buf_(new char[kChunk]), fd_(fd) {
   cur_ = end_ = start_ = buf_;
 }
 
+Reader::Reader(FormattedStdin) : formatted_(true) {
+  cur_ = end_ = start_ = nullptr;
+  std::ios_base::sync_with_stdio(false);
+  std::cin.tie(nullptr);
+}
+
 Reader::~Reader() { delete[] buf_; }
 
 bool Reader::refill() {
@@ -59,6 +66,7 @@ void Reader::fail_token(const char* problem, const char* what, std::int64_t trip
 }
 
 std::int32_t Reader::next(const char* what, std::int64_t triple) {
+  if (formatted_) [[unlikely]] return next_formatted(what, triple);
   for (;;) {
     if (cur_ == end_ && !refill()) {
       throw Failure("input ends early: " + describe(what, triple, count_ + 1) + " is missing");
@@ -120,6 +128,15 @@ std::int32_t Reader::next_slow(const char* what, std::int64_t triple) {
   ++count_;
   return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
                   : static_cast<std::int32_t>(value);
+}
+
+std::int32_t Reader::next_formatted(const char* what, std::int64_t triple) {
+  int value = 0;
+  if (!(std::cin >> value)) {
+    throw Failure(describe(what, triple, count_ + 1) + " cannot be read as an integer");
+  }
+  ++count_;
+  return value;
 }
 
 Header read_header(Reader& in) {

@@ -29,9 +29,10 @@ class AdjacencyBuilder {
   explicit AdjacencyBuilder(std::int32_t n) : first_(size_from(n) + 1, 0) {}
 
   void reserve(std::int32_t m) {
-    // Grow with the input rather than trusting m: a large m on a short
-    // input must end as "input ends early", not as a huge allocation.
-    const auto cap = static_cast<std::size_t>(m < 0 ? 0 : (m < (1 << 20) ? m : (1 << 20)));
+    // Reserving only claims address space; pages are touched as triples
+    // arrive. The cap keeps a huge m on a short input from failing as an
+    // allocation before the input is found to end early.
+    const auto cap = static_cast<std::size_t>(m < 0 ? 0 : (m < (1 << 26) ? m : (1 << 26)));
     tails_.reserve(cap);
     items_.reserve(cap);
   }
@@ -43,6 +44,8 @@ class AdjacencyBuilder {
     ++first_[static_cast<std::size_t>(from) + 1];
   }
 
+  // Groups the items by vertex with one stable scatter, so each list keeps
+  // input order.
   Adjacency<T> build() && {
     Adjacency<T> adj;
     for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];

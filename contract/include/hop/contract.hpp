@@ -53,6 +53,10 @@ class Reader {
  public:
   explicit Reader(std::string_view bytes);
   explicit Reader(int fd);
+  // Standard input through formatted stream extraction with synchronisation
+  // off: the plain way, kept only as the baseline the benchmarks compare with.
+  struct FormattedStdin {};
+  explicit Reader(FormattedStdin);
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   ~Reader();
@@ -60,8 +64,12 @@ class Reader {
   // Reads the next number; `what` names it in error messages.
   std::int32_t next(const char* what, std::int64_t triple = -1);
 
+  // Numbers read so far.
+  std::uint64_t count() const { return count_; }
+
  private:
   std::int32_t next_slow(const char* what, std::int64_t triple);
+  std::int32_t next_formatted(const char* what, std::int64_t triple);
   bool refill();
   [[noreturn]] void fail_token(const char* problem, const char* what, std::int64_t triple,
                                std::uint64_t offset) const;
@@ -73,6 +81,7 @@ class Reader {
   std::uint64_t base_ = 0;  // byte offset of buf_[0] (or of the memory buffer start)
   const char* start_;       // start of the current buffer
   std::uint64_t count_ = 0;  // numbers read so far
+  bool formatted_ = false;
 };
 
 Header read_header(Reader& in);

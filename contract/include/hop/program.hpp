@@ -15,7 +15,10 @@ using Entry = void (*)(Reader&, Writer&);
 // `output`; on failure returns false and sets `reason` (output stays empty).
 bool run_in_memory(Entry entry, std::string_view input, std::string& output, std::string& reason);
 
-// The whole of a solver's main.
-int run_program(const char* name, Entry entry);
+enum class ReadMode { fast, formatted };
+
+// The whole of a solver's main. ReadMode::formatted builds the plain
+// baseline of the benchmarks.
+int run_program(const char* name, Entry entry, ReadMode mode = ReadMode::fast);
 
 }  // namespace hop
