@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -13,11 +14,6 @@ namespace {
 // Small enough to stay in cache, large enough that syscalls do not matter.
 constexpr std::size_t kChunk = 1 << 16;
 
-// The characters formatted extraction skips in the "C" locale.
-inline bool is_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 std::string describe(const char* what, std::int64_t triple, std::uint64_t number) {
   std::string s = "number " + std::to_string(number) + " (";
   s += what;
@@ -28,35 +24,52 @@ std::string describe(const char* what, std::int64_t triple, std::uint64_t number
 
 }  // namespace
 
+// Memory input is copied in chunks too, so the sentinel is always ours to
+// write; small inputs get a small buffer.
 Reader::Reader(std::string_view bytes)
-    : cur_(bytes.data()), end_(bytes.data() + bytes.size()), start_(bytes.data()) {}
+    : buf_(new char[std::min(bytes.size(), kChunk) + kPadding]()),
+      capacity_(std::min(bytes.size(), kChunk)),
+      rest_(bytes) {
+  buf_[0] = '\0';
+  cur_ = end_ = buf_;
+}
 
-Reader::Reader(int fd) : buf_(new char[kChunk]), fd_(fd) {
-  cur_ = end_ = start_ = buf_;
+Reader::Reader(int fd) : buf_(new char[kChunk + kPadding]()), capacity_(kChunk), fd_(fd) {
+  buf_[0] = '\0';
+  cur_ = end_ = buf_;
 }
 
 Reader::Reader(FormattedStdin) : formatted_(true) {
-  cur_ = end_ = start_ = nullptr;
   std::ios_base::sync_with_stdio(false);
   std::cin.tie(nullptr);
 }
 
 Reader::~Reader() { delete[] buf_; }
 
+// Replaces the buffer's contents with the next chunk; cur_ must be at end_.
 bool Reader::refill() {
-  if (fd_ < 0) return false;
-  for (;;) {
-    const ssize_t got = ::read(fd_, buf_, kChunk);
-    if (got > 0) {
-      base_ += static_cast<std::uint64_t>(end_ - start_);
-      start_ = cur_ = buf_;
-      end_ = buf_ + got;
-      return true;
+  std::size_t got = 0;
+  if (fd_ < 0) {
+    got = std::min(rest_.size(), capacity_);
+    std::memcpy(buf_, rest_.data(), got);
+    rest_.remove_prefix(got);
+  } else {
+    for (;;) {
+      const ssize_t r = ::read(fd_, buf_, capacity_);
+      if (r >= 0) {
+        got = static_cast<std::size_t>(r);
+        break;
+      }
+      if (errno == EINTR) continue;
+      throw Failure(std::string("cannot read standard input: ") + std::strerror(errno));
     }
-    if (got == 0) return false;
-    if (errno == EINTR) continue;
-    throw Failure(std::string("cannot read standard input: ") + std::strerror(errno));
   }
+  if (got == 0) return false;
+  base_ += static_cast<std::uint64_t>(end_ - buf_);
+  cur_ = buf_;
+  end_ = buf_ + got;
+  std::memset(buf_ + got, 0, kPadding);
+  return true;
 }
 
 void Reader::fail_token(const char* problem, const char* what, std::int64_t triple,
@@ -65,8 +78,9 @@ void Reader::fail_token(const char* problem, const char* what, std::int64_t trip
                 problem);
 }
 
-std::int32_t Reader::next(const char* what, std::int64_t triple) {
-  if (formatted_) [[unlikely]] return next_formatted(what, triple);
+// Handles whatever the fast path cannot: whitespace or a token that runs to
+// the end of the buffer, the end of input, and every malformed token.
+std::int32_t Reader::next_slow(const char* what, std::int64_t triple) {
   for (;;) {
     if (cur_ == end_ && !refill()) {
       throw Failure("input ends early: " + describe(what, triple, count_ + 1) + " is missing");
@@ -74,29 +88,7 @@ std::int32_t Reader::next(const char* what, std::int64_t triple) {
     if (!is_space(*cur_)) break;
     ++cur_;
   }
-  // Fast path: a token of at most ten digits that ends inside the buffer.
-  const char* p = cur_;
-  const bool negative = *p == '-';
-  p += (*p == '-' || *p == '+') ? 1 : 0;
-  const char* const digits = p;
-  std::uint64_t value = 0;
-  for (; p != end_ && p - digits <= 10; ++p) {
-    const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-    if (d >= 10) break;
-    value = value * 10 + d;
-  }
-  if (p != end_ && p != digits && p - digits <= 10 && is_space(*p) &&
-      value <= (1ULL << 31) - (negative ? 0 : 1)) {
-    cur_ = p;
-    ++count_;
-    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value))
-                    : static_cast<std::int32_t>(value);
-  }
-  return next_slow(what, triple);
-}
-
-std::int32_t Reader::next_slow(const char* what, std::int64_t triple) {
-  const std::uint64_t offset = base_ + static_cast<std::uint64_t>(cur_ - start_);
+  const std::uint64_t offset = base_ + static_cast<std::uint64_t>(cur_ - buf_);
   bool negative = false;
   if (*cur_ == '-' || *cur_ == '+') {
     negative = *cur_ == '-';

@@ -1,0 +1,158 @@
+// Times every program end to end on the large inputs, next to its plain
+// build (formatted stream extraction), and records peak memory.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Measure {
+  double seconds = 0;
+  long peak_kb = 0;
+  std::string out;
+  int status = -1;
+};
+
+double now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+Measure run_once(const std::string& exe, const std::string& input) {
+  Measure r;
+  int out_pipe[2];
+  if (pipe(out_pipe) != 0) return r;
+  const double start = now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(input.c_str(), O_RDONLY);
+    if (fd < 0) _exit(126);
+    dup2(fd, 0);
+    dup2(out_pipe[1], 1);
+    close(out_pipe[0]);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  char buf[256];
+  ssize_t got;
+  while ((got = read(out_pipe[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<std::size_t>(got));
+  close(out_pipe[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.seconds = now() - start;
+  r.peak_kb = usage.ru_maxrss;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+Measure median_of(const std::string& exe, const std::string& input, int runs) {
+  std::vector<Measure> all;
+  for (int i = 0; i < runs; ++i) all.push_back(run_once(exe, input));
+  std::sort(all.begin(), all.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+  Measure mid = all[all.size() / 2];
+  for (const Measure& m : all) mid.peak_kb = std::max(mid.peak_kb, m.peak_kb);
+  return mid;
+}
+
+struct Shape {
+  std::int64_t n = 0, m = 0, k = 0, distinct_weights = 0, distinct_pairs = 0;
+};
+
+Shape shape_of(const std::string& path) {
+  std::ifstream in(path);
+  Shape s;
+  in >> s.n >> s.m >> s.k;
+  std::set<std::int64_t> weights;
+  std::set<std::pair<std::int64_t, std::int64_t>> pairs;
+  for (std::int64_t i = 0; i < s.m; ++i) {
+    std::int64_t u, v, w;
+    in >> u >> v >> w;
+    weights.insert(w);
+    pairs.insert({u, v});
+  }
+  s.distinct_weights = static_cast<std::int64_t>(weights.size());
+  s.distinct_pairs = static_cast<std::int64_t>(pairs.size());
+  return s;
+}
+
+// Bytes of the containers each method is described with (no growth slack,
+// no allocator overhead; a growable list counts 24 bytes of header).
+double described_bytes(const std::string& program, const Shape& s) {
+  const double n = static_cast<double>(s.n), m = static_cast<double>(s.m), k = static_cast<double>(s.k);
+  const double lists = 24 * n + 8 * m;
+  if (program.rfind("hopheap-total", 0) == 0) return lists + 8 * (k + 1) * n;
+  if (program.rfind("hopheap", 0) == 0) return lists + 4 * (k + 1) * n;
+  if (program.rfind("hopsweep", 0) == 0) return 12 * m + 8 * n;
+  if (program == "gatescan-indexorder") return 12 * m + lists + 4 * n + 4 * static_cast<double>(s.distinct_weights) + 4 * n;
+  if (program.rfind("gatescan", 0) == 0) return 12 * m + lists + 4 * n + 4 * n + 4 * n + 4 * static_cast<double>(s.distinct_weights) + 4 * n;
+  if (program == "depthcheck") return 24 * n + 4 * m + 4 * n + 4 * n + 4 * n;
+  if (program == "cheapfirst") return lists;
+  if (program == "subsettable") return lists + std::ldexp(1.0, static_cast<int>(s.n)) * n * 4;
+  if (program == "lexorders") return 48 * static_cast<double>(s.distinct_pairs) + 4 * n;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_runner BIN_DIR INPUT_DIR [RUNS]\n");
+    return 2;
+  }
+  const std::string bin = argv[1], inputs = argv[2];
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const std::vector<std::pair<std::string, std::string>> plan = {
+      {"hopheap", "heap.in"}, {"hopheap-bare", "heap.in"}, {"hopheap-total", "heap.in"},
+      {"hopsweep", "heap.in"}, {"hopsweep-bare", "heap.in"},
+      {"gatescan-capped", "linear.in"}, {"gatescan-fewest", "linear.in"},
+      {"gatescan-allsources", "linear.in"}, {"gatescan-shortfall", "linear.in"},
+      {"gatescan-blankfill", "linear.in"}, {"gatescan-indexorder", "linear.in"},
+      {"depthcheck", "linear.in"}, {"cheapfirst", "linear.in"},
+      {"subsettable", "subset.in"}, {"lexorders", "lex.in"},
+  };
+  std::map<std::string, Shape> shapes;
+  // Resident memory of a process that reads almost nothing: libraries and
+  // the input buffer, the same for every program.
+  std::ofstream(inputs + "/tiny.in") << "1 0 0\n";
+  const long base_kb = median_of(bin + "/hopheap", inputs + "/tiny.in", 3).peak_kb;
+  std::printf("Median of %d runs; peak resident memory over all runs; process baseline %ld KiB "
+              "(subtracted in the memory ratio).\n\n", runs, base_kb);
+  std::printf("| program | input | fast s | plain s | plain/fast | peak MiB | described MiB | memory ratio | answer |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---|\n");
+  int failures = 0;
+  for (const auto& [program, input_name] : plan) {
+    const std::string input = inputs + "/" + input_name;
+    if (!shapes.count(input_name)) shapes[input_name] = shape_of(input);
+    const Measure fast = median_of(bin + "/" + program, input, runs);
+    const Measure plain = median_of(bin + "/plain/" + program, input, runs);
+    const double described = described_bytes(program, shapes[input_name]);
+    const double used = static_cast<double>(fast.peak_kb - base_kb) * 1024;
+    std::string answer = fast.out;
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    if (fast.status != 0 || plain.status != 0 || fast.out != plain.out) {
+      answer += " (MISMATCH or failure)";
+      ++failures;
+    }
+    std::printf("| %s | %s | %.3f | %.3f | %.1fx | %.1f | %.1f | %.2f | %s |\n", program.c_str(),
+                input_name.c_str(), fast.seconds, plain.seconds, plain.seconds / fast.seconds,
+                static_cast<double>(fast.peak_kb) / 1024, described / (1 << 20),
+                described > 0 ? used / described : 0.0, answer.c_str());
+    std::fflush(stdout);
+  }
+  return failures == 0 ? 0 : 1;
+}
