@@ -27,7 +27,7 @@ struct SplitMix64 {
 // numbers with vertex 1 first, so neither index order nor input order is
 // topological.
 void write_dag(const std::string& path, std::uint32_t n, std::uint32_t m, std::int32_t k,
-               std::uint32_t max_weight, std::uint64_t seed) {
+               std::uint32_t max_weight, std::uint32_t max_span, std::uint64_t seed) {
   SplitMix64 rng{seed};
   std::vector<std::uint32_t> vertex_at(n);
   std::iota(vertex_at.begin(), vertex_at.end(), 1u);
@@ -39,9 +39,10 @@ void write_dag(const std::string& path, std::uint32_t n, std::uint32_t m, std::i
   }
   std::fprintf(f, "%u %u %d\n", n, m, k);
   for (std::uint32_t i = 0; i < m; ++i) {
-    // Short forward hops keep long paths from vertex 1 available.
+    // The first n - 1 edges make every vertex reachable from vertex 1; the
+    // span bounds how far ahead in the hidden order an edge may jump.
     const std::uint32_t a = (i < n - 1) ? i : rng.below(n - 1);
-    const std::uint32_t span = 1 + rng.below(std::min<std::uint32_t>(n - 1 - a, 64));
+    const std::uint32_t span = 1 + rng.below(std::min<std::uint32_t>(n - 1 - a, max_span));
     const std::uint32_t b = a + span;
     std::fprintf(f, "%u %u %u\n", vertex_at[a], vertex_at[b], 1 + rng.below(max_weight));
   }
@@ -52,9 +53,9 @@ void write_dag(const std::string& path, std::uint32_t n, std::uint32_t m, std::i
 
 int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : ".";
-  write_dag(dir + "/linear.in", 1000000, 3000000, 20, 1000000000, 1);
-  write_dag(dir + "/heap.in", 100000, 1000000, 30, 1000000, 2);
-  write_dag(dir + "/subset.in", 22, 120, 10, 1000, 3);
-  write_dag(dir + "/lex.in", 11, 45, 6, 1000, 4);
+  write_dag(dir + "/linear.in", 1000000, 3000000, 20, 1000000000, 1000000, 1);
+  write_dag(dir + "/heap.in", 100000, 1000000, 30, 1000000, 5000, 2);
+  write_dag(dir + "/subset.in", 22, 120, 10, 1000, 22, 3);
+  write_dag(dir + "/lex.in", 11, 45, 6, 1000, 11, 4);
   return 0;
 }
