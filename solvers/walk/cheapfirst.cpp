@@ -1,5 +1,74 @@
-// Placeholder until this solver is built.
+// Greedy walk: k steps from vertex 1, each along the cheapest out-edge
+// (smallest head on ties), reporting the largest weight met.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "exhaustive/memory_at_hand.hpp"
+#include "hop/adjacency.hpp"
 #include "solvers.hpp"
+
 namespace hop::solvers {
-void cheapfirst(Reader&, Writer&) { throw Failure("not built yet"); }
+
+namespace {
+
+struct Choice {
+  std::int32_t weight;
+  std::int32_t to;
+};
+
+bool cheaper(const Choice& a, const Choice& b) {
+  return a.weight != b.weight ? a.weight < b.weight : a.to < b.to;
+}
+
+}  // namespace
+
+void cheapfirst(Reader& in, Writer& out) {
+  const Header h = read_header(in);
+  // The offsets of the lists, and their copy while they are grouped, are
+  // filled at once: check that both fit before creating them.
+  ensure_memory_at_hand(2 * sizeof(std::uint32_t) * (size_from(h.n) + 1));
+  AdjacencyBuilder<Choice> lists(h.n);
+  lists.reserve(h.m);
+  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
+    check_vertices(e, i, h.n);
+    lists.add(e.from, Choice{e.weight, e.to});
+  });
+  Adjacency<Choice> adj = std::move(lists).build();
+
+  // Every list is sorted, also those the walk never reaches. The walk reads
+  // only the first entry of each, so that entry's head replaces the list's
+  // offset in place (the next offset is still unread) and its weight goes to
+  // a parallel array: one dependent load per step, and no more memory than
+  // grouping the lists took.
+  constexpr std::uint32_t kNone = 0xffffffffu;
+  const auto n = static_cast<std::size_t>(h.n);
+  std::vector<std::uint32_t> next = std::move(adj.first);
+  std::vector<std::int32_t> weight(n);
+  for (std::size_t u = 0; u < n; ++u) {
+    const auto begin = adj.items.begin() + next[u];
+    const auto end = adj.items.begin() + next[u + 1];
+    if (begin == end) {
+      next[u] = kNone;
+      continue;
+    }
+    std::sort(begin, end, cheaper);
+    next[u] = static_cast<std::uint32_t>(begin->to);
+    weight[u] = begin->weight;
+  }
+  std::vector<Choice>().swap(adj.items);
+
+  if (h.k <= 0) return write_answer(out, 0, LineEnd::no);
+  if (h.n == 0) throw Failure("n = 0 leaves no vertex 1 to start the walk from");
+  std::uint32_t at = 0;
+  std::int32_t top = 0;
+  for (std::int32_t step = 0; step < h.k; ++step) {
+    const std::uint32_t to = next[at];
+    if (to == kNone) return write_answer(out, -1, LineEnd::no);
+    top = top < weight[at] ? weight[at] : top;
+    at = to;
+  }
+  write_answer(out, top, LineEnd::no);
+}
+
 }  // namespace hop::solvers
