@@ -82,7 +82,10 @@ TEST(Exhaustive, HopCountGuardAndSmallHopCounts) {
   add(cases, both("3 2 3  1 2 5  2 3 7", "-1", "-1"));
   add(cases, both("3 2 2147483647  1 2 5  2 3 7", "-1", "-1"));
   add(cases, both("1 0 1", "-1", "-1"));
-  cases.push_back(answer("lexorders", "-1 0 -1", "-1\n"));  // lexorders sizes nothing by n
+  add(cases, both("0 0 0", "-1", "-1"));
+  // lexorders sizes nothing by n: a negative n meets the guard like any other.
+  cases.push_back(answer("lexorders", "-1 0 -1", "-1\n"));
+  cases.push_back(answer("lexorders", "-3 0 0", "-1\n"));
   cases.push_back(answer("lexorders", "-1 2 -1  5 5 5  -7 0 1", "-1\n"));
   // k = 0 gives 0 whatever the edges.
   add(cases, both("1 0 0", "0", "0"));
@@ -116,7 +119,7 @@ TEST(Exhaustive, SubsetTableSizeLimits) {
     cases.push_back(answer("subsettable", header, "-1\n"));
   }
   // Negative n: the out-lists fail before any triple, whatever k is.
-  for (const std::string input : {"-1 0 5", "-1 0 -5", "-3 1 0 x", "-2147483648 0 0"}) {
+  for (const std::string input : {"-1 0 5", "-1 0 -5", "-3 0 0", "-3 1 0 x", "-2147483648 0 0"}) {
     cases.push_back(fails("subsettable", input, kLength));
   }
   expect_cases(cases);
