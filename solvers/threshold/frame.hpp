@@ -51,6 +51,7 @@ struct Arc {
 struct Graph {
   std::int32_t n = 0;
   std::int32_t k = 0;
+  // Tails and heads live only in the lists; nothing looks them up by edge index.
   std::vector<std::int32_t> weight;  // by edge index
   Adjacency<Arc> out;
   std::vector<std::int32_t> order;  // the topological order, when scanned along it
