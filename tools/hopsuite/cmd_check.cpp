@@ -1,0 +1,79 @@
+// hopsuite check: is an input inside the data model of the programs?
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <vector>
+
+#include "commands.hpp"
+#include "text.hpp"
+#include "validate.hpp"
+
+namespace hopsuite {
+
+namespace {
+
+struct CheckOptions {
+  std::vector<std::string> files{"-"};
+  std::int32_t min_weight = INT32_MIN;
+  std::int32_t max_weight = hop::INF - 1;
+  std::size_t max_reports = 100;
+};
+
+// Prints the violations of one input; true when it is valid.
+bool check_one(const std::string& path, const CheckOptions& o) {
+  const std::string name = display_name(path);
+  std::string input;
+  try {
+    input = read_input(path);
+  } catch (const Trouble& t) {
+    note(std::string("hopsuite: check: ") + t.what() + "\n");
+    return false;
+  }
+  const Checked c = check_input(input, {o.min_weight, o.max_weight}, o.max_reports);
+  std::string report;
+  for (const Violation& v : c.violations) {
+    report += name + ":" + std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " +
+              v.message + "\n";
+  }
+  if (c.total > c.violations.size()) {
+    report += name + ": ... and " + plural(static_cast<std::int64_t>(c.total - c.violations.size()),
+                                           "more problem", "more problems") + "\n";
+  }
+  if (c.valid()) {
+    report += name + ": valid (n = " + std::to_string(*c.n) + ", m = " + std::to_string(*c.m) +
+              ", k = " + std::to_string(*c.k) + ")\n";
+  } else {
+    report += name + ": invalid (" + plural(static_cast<std::int64_t>(c.total), "problem", "problems") +
+              ")\n";
+  }
+  emit(report);
+  return c.valid();
+}
+
+}  // namespace
+
+void add_check(CLI::App& app, int& status) {
+  auto o = std::make_shared<CheckOptions>();
+  CLI::App* cmd = app.add_subcommand("check", "validate inputs against the data model of the programs");
+  cmd->footer(wrap(
+      "Validate inputs against the data model of the programs: three header numbers n >= 1, "
+      "m >= 0, k >= 0, then exactly m triples (tail, head, weight) of 32-bit decimal integers, "
+      "vertex numbers 1 to n, an acyclic graph (no self-loops), every weight below INF = "
+      "1073741823 unless other bounds are given, and nothing but whitespace after the last "
+      "triple. Each violation is reported as FILE:LINE:COLUMN (columns count bytes). Exit "
+      "status 0 when every input is valid, 1 otherwise."));
+  cmd->add_option("files", o->files, "input files; - or none for standard input");
+  cmd->add_option("--min-weight", o->min_weight, "smallest allowed weight")->capture_default_str();
+  cmd->add_option("--max-weight", o->max_weight, "largest allowed weight")->capture_default_str();
+  cmd->add_option("--max-reports", o->max_reports, "violations listed per input")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  cmd->callback([o, &status] {
+    if (o->min_weight > o->max_weight) throw Trouble("check: --min-weight is above --max-weight");
+    bool all_valid = true;
+    for (const std::string& f : o->files) all_valid &= check_one(f, *o);
+    status = all_valid ? kDone : kNegative;
+  });
+}
+
+}  // namespace hopsuite

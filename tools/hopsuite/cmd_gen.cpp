@@ -1,0 +1,45 @@
+// hopsuite gen: one random input on standard output.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "commands.hpp"
+#include "text.hpp"
+#include "generator.hpp"
+
+namespace hopsuite {
+
+void add_gen(CLI::App& app, int& status) {
+  auto o = std::make_shared<GenOptions>();
+  CLI::App* cmd = app.add_subcommand("gen", "write one random input to standard output");
+  cmd->footer(wrap(
+      "The same options and seed give the same bytes on every machine. The graph is acyclic "
+      "unless --cycles is given, with the vertex numbers shuffled so that the edges do not "
+      "follow the vertex order; edges come out in random order. Weights are uniform in "
+      "[--min-weight, --max-weight]."));
+  cmd->add_option("-n,--vertices", o->n, "vertex count n (at least 1)")->capture_default_str();
+  cmd->add_option("-m,--edges", o->m, "edge count m")->capture_default_str();
+  cmd->add_option("-k,--hops", o->k, "hop count k")->capture_default_str();
+  cmd->add_option("--min-weight", o->min_weight, "smallest edge weight")->capture_default_str();
+  cmd->add_option("--max-weight", o->max_weight, "largest edge weight")->capture_default_str();
+  cmd->add_option("--seed", o->seed, "seed of the random choices")->capture_default_str();
+  cmd->add_flag("--unit", o->unit, "every weight is 1");
+  cmd->add_flag("--cycles", o->cycles, "edges may go in any direction, so directed cycles may occur");
+  cmd->add_flag("--self-loops", o->self_loops, "edges from a vertex to itself may occur");
+  cmd->add_flag("--parallel", o->parallel, "several edges between the same two vertices may occur");
+  cmd->add_flag("--plant", o->plant,
+                "build in a path of exactly k hops from vertex 1 (a walk with --cycles); "
+                "its edges count towards m");
+  cmd->callback([o, &status] {
+    Problem p;
+    try {
+      p = generate(*o);
+    } catch (const GenError& e) {
+      throw Trouble(std::string("gen: ") + e.what());
+    }
+    emit(to_text(p));
+    status = kDone;
+  });
+}
+
+}  // namespace hopsuite

@@ -1,0 +1,207 @@
+// hopsuite hunt: random testing of one program against hopheap in memory,
+// shrinking, and confirmation through the real executables.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "commands.hpp"
+#include "hunt.hpp"
+#include "text.hpp"
+
+namespace hopsuite {
+
+namespace {
+
+struct HuntCommand {
+  std::string program;
+  std::string compare = "exact";
+  HuntOptions hunt;
+  std::uint64_t max_tests = 2'000'000;
+  double max_seconds = 0;
+  std::string bin;
+  bool no_confirm = false;
+};
+
+std::string shown(const Outcome& o) { return o.ok ? escaped(o.out) : "failed: " + o.reason; }
+
+std::string describe(const Problem& p) {
+  return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) +
+         ", k = " + std::to_string(p.k);
+}
+
+class Progress {
+ public:
+  explicit Progress(bool on) : on_(on), start_(Clock::now()), last_(start_) {}
+
+  double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+  void tick(std::uint64_t tests) {
+    if (!on_) return;
+    const auto t = Clock::now();
+    if (t - last_ < std::chrono::milliseconds(200)) return;
+    last_ = t;
+    char line[96];
+    std::snprintf(line, sizeof line, "\rhunt: %llu tests, %.0f a second ",
+                  static_cast<unsigned long long>(tests), static_cast<double>(tests) / seconds());
+    note(line);
+    dirty_ = true;
+  }
+
+  void done() {
+    if (dirty_) note("\r\x1b[K");
+    dirty_ = false;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool on_;
+  Clock::time_point start_, last_;
+  bool dirty_ = false;
+};
+
+// Runs both executables on the minimal input; empty when they wrote exactly
+// what the in-memory runs wrote, otherwise what went wrong.
+std::string confirm(const std::string& bin, const Program& target, const std::string& input,
+                    const Outcome& reference, const Outcome& got) {
+  std::string trouble;
+  for (const auto& [p, expect] : {std::pair{&reference_program(), &reference}, std::pair{&target, &got}}) {
+    const std::string exe = executable_path(bin, p->name);
+    if (!is_executable_file(exe)) {
+      trouble += "  " + std::string(p->name) + " not found in " + bin +
+                 " (build it, name its folder with --bin, or use --no-confirm)\n";
+      continue;
+    }
+    const Outcome real = outcome_of(run_executable(exe, input, 60), p->name);
+    if (real.ok != expect->ok || real.out != expect->out) {
+      trouble += "  the executable " + std::string(p->name) + " wrote " + shown(real) +
+                 ", in memory it wrote " + shown(*expect) + "\n";
+    }
+  }
+  return trouble;
+}
+
+int run_hunt(HuntCommand& c) {
+  const Program* target = program_named(c.program);
+  if (!target) throw Trouble("hunt: unknown program " + escaped(c.program) + "; one of: " + program_list());
+  if (target->name == kReference) throw Trouble("hunt: hopheap is the reference; name another program");
+  HuntOptions& o = c.hunt;
+  if (o.min_weight > o.max_weight) throw Trouble("hunt: --min-weight is above --max-weight");
+  if (o.max_weight >= hop::INF) {
+    throw Trouble("hunt: --max-weight must stay below INF = 1073741823, or the inputs are not valid");
+  }
+  std::string header;
+  if (target->name == "depthcheck" && !o.unit) {
+    o.unit = true;
+    header += "(depthcheck is held to unit weights only: every weight is 1)\n";
+  }
+  const Compare mode = c.compare == "tokens" ? Compare::tokens : Compare::exact;
+  const Judge judge(*target, mode);
+  Hunt hunt(judge, o);
+  Progress progress(stderr_is_terminal());
+  bool found = false;
+  while (hunt.tests() < c.max_tests) {
+    if (hunt.step()) {
+      found = true;
+      break;
+    }
+    if ((hunt.tests() & 1023) == 0) {
+      progress.tick(hunt.tests());
+      if (c.max_seconds > 0 && progress.seconds() >= c.max_seconds) break;
+    }
+  }
+  progress.done();
+  const std::string against = std::string(target->name) + " against hopheap (compare: " +
+                              compare_name(mode) + ", seed " + std::to_string(o.seed) + ")";
+  if (!found) {
+    std::string s = header + "no difference found: " + against + ", " +
+                    plural(static_cast<std::int64_t>(hunt.tests()), "test", "tests") + "\n";
+    const Kinship* kin = kinship_of(target->name);
+    if (kin && kin->line_end_only && mode == Compare::tokens) {
+      s += "note: " + std::string(target->name) + " runs exactly the computation of " +
+           std::string(kin->twin) + " and only leaves out the line end; a token comparison never "
+           "tells them apart (use --compare exact)\n";
+    }
+    emit(s);
+    return kNegative;
+  }
+
+  const Problem original = hunt.last();
+  const Problem minimal = hunt.shrunk(original);
+  Outcome reference, got;
+  hunt.differs(minimal, &reference, &got);
+  const std::string input = to_text(minimal);
+  std::string s = header;
+  if (judge.is_reference()) {
+    s += "!! REFERENCE DISAGREEMENT: a fault in a reference solver, not a kill\n";
+    s += "!! " + against + ": disagrees on test " + std::to_string(hunt.tests()) + "\n";
+  } else {
+    s += against + ": differs on test " + std::to_string(hunt.tests()) + "\n";
+  }
+  s += "minimal input (" + describe(minimal) + "; shrunk from " + describe(original) + "):\n";
+  s += input + "\n";
+  const std::size_t width = std::max<std::size_t>(target->name.size(), 7) + 2;
+  s += "hopheap:" + std::string(width - 8, ' ') + shown(reference) + "\n";
+  s += std::string(target->name) + ":" + std::string(width - target->name.size() - 1, ' ') +
+       shown(got) + "\n";
+  if (target->name == "depthcheck") {
+    s += "(depthcheck must write " + shown(expected_of("depthcheck", reference)) + " here)\n";
+  }
+  if (mode == Compare::exact && same(expected_of(target->name, reference), got, Compare::tokens)) {
+    s += "note: the two differ only in whitespace (the line end); --compare tokens looks for a "
+         "different value\n";
+  }
+  int result = kDone;
+  if (!c.no_confirm) {
+    const std::string bin = bin_folder(c.bin);
+    const std::string trouble = confirm(bin, *target, input, reference, got);
+    if (trouble.empty()) {
+      s += "confirmed by the executables in " + bin + "\n";
+    } else {
+      s += "NOT CONFIRMED by the executables:\n" + trouble;
+      result = kTrouble;
+    }
+  }
+  emit(s);
+  return result;
+}
+
+}  // namespace
+
+void add_hunt(CLI::App& app, int& status) {
+  auto c = std::make_shared<HuntCommand>();
+  CLI::App* cmd = app.add_subcommand("hunt", "search for a small input on which a program differs from hopheap");
+  cmd->footer(wrap(
+      "Random testing of one program against the reference hopheap, both run in memory, on "
+      "small random valid inputs (acyclic, vertex numbers shuffled, 0 <= k <= n) until the two "
+      "differ; then the input is shrunk (fewer edges, fewer vertices, smaller k, smaller and "
+      "fewer distinct weights) while they still differ, confirmed through the real "
+      "executables, and printed with both answers. Seeded and reproducible. For a reference "
+      "solver a difference is a fault, reported as such. Exit status 0 when a difference was "
+      "found (and confirmed), 1 when none was found, 2 on trouble."));
+  cmd->add_option("program", c->program, "the program to test")->required();
+  cmd->add_option("--seed", c->hunt.seed, "seed of the random inputs")->capture_default_str();
+  cmd->add_option("--compare", c->compare,
+                  "exact: output bytes must be equal (a missing line end differs); tokens: "
+                  "whitespace-separated tokens must be equal")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"exact", "tokens"}));
+  cmd->add_option("--max-n", c->hunt.max_n, "largest vertex count")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 30));
+  cmd->add_option("--max-m", c->hunt.max_m, "largest edge count")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 1000));
+  cmd->add_option("--min-weight", c->hunt.min_weight, "smallest weight")->capture_default_str();
+  cmd->add_option("--max-weight", c->hunt.max_weight, "largest weight (below INF)")->capture_default_str();
+  cmd->add_flag("--unit", c->hunt.unit, "every weight is 1");
+  cmd->add_option("--tests", c->max_tests, "give up after this many tests")->capture_default_str();
+  cmd->add_option("--seconds", c->max_seconds, "give up after this many seconds (0: no limit)")
+      ->capture_default_str();
+  cmd->add_option("--bin", c->bin, "folder of the executables (default: hopsuite's own)");
+  cmd->add_flag("--no-confirm", c->no_confirm, "do not run the executables on the result");
+  cmd->callback([c, &status] { status = run_hunt(*c); });
+}
+
+}  // namespace hopsuite

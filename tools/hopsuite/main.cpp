@@ -1,0 +1,42 @@
+// hopsuite: generate, validate, compare, hunt and kill, for the fifteen
+// exact-hop bottleneck programs.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <exception>
+
+#include "commands.hpp"
+
+int main(int argc, char** argv) {
+  // A closed pipe must show up as a failed write, never end the tool.
+  std::signal(SIGPIPE, SIG_IGN);
+  CLI::App app{
+      "hopsuite: the workbench for the fifteen exact-hop bottleneck programs.\n"
+      "Generates and validates inputs, runs all programs side by side, hunts for\n"
+      "inputs on which a variant differs from the reference (hopheap), and builds\n"
+      "kill sets: small tests on which every variant fails."};
+  app.require_subcommand(1);
+  int status = hopsuite::kDone;
+  hopsuite::add_gen(app, status);
+  hopsuite::add_check(app, status);
+  hopsuite::add_run(app, status);
+  hopsuite::add_hunt(app, status);
+  hopsuite::add_killset(app, status);
+  hopsuite::add_dot(app, status);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? hopsuite::kDone : hopsuite::kTrouble;
+  } catch (const std::bad_alloc&) {
+    hopsuite::note("hopsuite: out of memory\n");
+    return hopsuite::kTrouble;
+  } catch (const std::exception& e) {
+    try {
+      hopsuite::note(std::string("hopsuite: ") + e.what() + "\n");
+    } catch (...) {
+    }
+    return hopsuite::kTrouble;
+  }
+  return status;
+}

@@ -1,0 +1,102 @@
+// What the workbench knows about the fifteen programs: where the executables
+// are, how to run them in memory, when a reference solver is held to an
+// input, and how an answer is compared with the reference answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process.hpp"
+#include "solvers.hpp"
+
+namespace hopsuite {
+
+using hop::solvers::Program;
+using hop::solvers::Role;
+
+inline constexpr std::string_view kReference = "hopheap";
+
+// Every program by name; a name that is not one of the fifteen gives nullptr.
+const Program* program_named(std::string_view name);
+const Program& reference_program();
+std::string role_name(Role role);
+std::string program_list();  // "hopheap, hopsweep, ..."
+
+// One run's result, in memory or as a process. `reason` is the program's
+// one-line complaint without the "<program>: " prefix.
+struct Outcome {
+  bool ok = false;
+  std::string out;
+  std::string reason;
+};
+
+Outcome run_in_memory(const Program& p, std::string_view input);
+Outcome outcome_of(const ProcessResult& r, std::string_view program);
+
+// exact: the bytes must be equal; tokens: the whitespace-separated tokens.
+// Two failed runs count as equal, a failed and a successful one never.
+enum class Compare { exact, tokens };
+bool same(const Outcome& a, const Outcome& b, Compare mode);
+std::string compare_name(Compare mode);
+
+// The input features that decide which reference solvers apply.
+struct InputFacts {
+  std::int64_t n = -1;              // -1 when unknown
+  std::int64_t k = INT64_MAX;       // INT64_MAX when unknown
+  bool unit_weights = false;
+};
+
+struct ReferenceLimits {
+  std::int32_t subset_max_n = 20;  // subsettable: 2^n rows of n entries
+  std::int32_t order_max_n = 9;    // lexorders: (n - 1)! orderings
+};
+
+// Whether running the program on the input is practical at all: the
+// exhaustive solvers are skipped beyond their limit (unless the hop-count
+// guard answers at once).
+bool worth_running(std::string_view program, const InputFacts& facts, const ReferenceLimits& limits);
+
+// Empty when the reference solver `program` must agree with hopheap on the
+// input; otherwise why it is not held to it.
+std::string exemption(std::string_view program, const InputFacts& facts,
+                      const ReferenceLimits& limits);
+
+// What a reference solver that is held to an input must write, given
+// hopheap's outcome. depthcheck answers whether a walk exists: its 1 stands
+// for any answer of hopheap other than -1 (hopheap writes 0 when k = 0).
+Outcome expected_of(std::string_view program, const Outcome& reference);
+
+// The facts no test can change.
+struct Kinship {
+  std::string_view program;
+  std::string_view twin;
+  bool line_end_only;  // differs from the twin only by the missing line end
+};
+const Kinship* kinship_of(std::string_view program);
+const std::vector<Kinship>& kinships();
+
+// Judges one program against hopheap in memory (hunt, killset).
+class Judge {
+ public:
+  Judge(const Program& target, Compare mode) : target_(target), mode_(mode) {}
+  const Program& target() const { return target_; }
+  Compare mode() const { return mode_; }
+  bool is_reference() const { return target_.role == Role::reference; }
+
+  // True when the program's outcome is not what the reference outcome implies.
+  bool differs(const Outcome& reference, const Outcome& got) const {
+    return !same(is_reference() ? expected_of(target_.name, reference) : reference, got, mode_);
+  }
+
+ private:
+  const Program& target_;
+  Compare mode_;
+};
+
+// Where the executables live: --bin, or the folder of hopsuite itself.
+std::string bin_folder(const std::string& option);
+std::string executable_path(const std::string& folder, std::string_view program);
+
+}  // namespace hopsuite

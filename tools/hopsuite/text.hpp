@@ -1,0 +1,31 @@
+// Small text helpers shared by the commands: quoting, tables, CSV and JSON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hopsuite {
+
+// C-style quoted form of arbitrary bytes: "7\n", "\x00", cut after `limit` bytes.
+std::string escaped(std::string_view bytes, std::size_t limit = 40);
+
+// Whitespace-separated tokens, as formatted extraction sees them.
+std::vector<std::string_view> split_tokens(std::string_view text);
+bool is_space(char c);
+
+// Left-aligned columns, two blanks apart; the first row is the heading.
+std::string render_table(const std::vector<std::vector<std::string>>& rows,
+                         const std::string& indent = "");
+
+std::string csv_field(std::string_view s);
+std::string json_string(std::string_view s);
+
+// Breaks text into lines of at most `width` characters at blanks; "\n" in the
+// text starts a new paragraph.
+std::string wrap(std::string_view text, std::size_t width = 78);
+
+std::string plural(std::int64_t count, std::string_view one, std::string_view many);
+
+}  // namespace hopsuite

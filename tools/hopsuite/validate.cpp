@@ -1,0 +1,269 @@
+#include "validate.hpp"
+
+#include <algorithm>
+
+#include "text.hpp"
+
+namespace hopsuite {
+
+namespace {
+
+struct Token {
+  std::string_view text;
+  Position at;
+};
+
+// Walks the text token by token, keeping line and column.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  std::optional<Token> next() {
+    while (i_ < text_.size() && is_space(text_[i_])) advance();
+    if (i_ == text_.size()) return std::nullopt;
+    Token t{{}, here_};
+    const std::size_t start = i_;
+    while (i_ < text_.size() && !is_space(text_[i_])) advance();
+    t.text = text_.substr(start, i_ - start);
+    return t;
+  }
+
+  // Where the input ends.
+  Position end() const { return here_; }
+
+ private:
+  void advance() {
+    if (text_[i_] == '\n') {
+      ++here_.line;
+      here_.column = 1;
+    } else {
+      ++here_.column;
+    }
+    ++i_;
+  }
+
+  std::string_view text_;
+  std::size_t i_ = 0;
+  Position here_;
+};
+
+enum class Parse { ok, not_integer, out_of_range };
+
+Parse parse_int32(std::string_view s, std::int32_t& value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return Parse::not_integer;
+  std::uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(s[i]) - static_cast<unsigned>('0');
+    if (d >= 10) return Parse::not_integer;
+    if (v <= (1ULL << 32)) v = v * 10 + d;
+  }
+  if (v > (negative ? (1ULL << 31) : (1ULL << 31) - 1)) return Parse::out_of_range;
+  value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v))
+                   : static_cast<std::int32_t>(v);
+  return Parse::ok;
+}
+
+class Checker {
+ public:
+  Checker(std::string_view text, const WeightBounds& bounds, std::size_t keep)
+      : scan_(text), bounds_(bounds), keep_(keep) {}
+
+  Checked run() {
+    out_.n = number("vertex count n");
+    if (ended_) return std::move(out_);
+    out_.m = number("edge count m");
+    if (ended_) return std::move(out_);
+    out_.k = number("hop count k");
+    if (ended_) return std::move(out_);
+    check_header();
+    if (!out_.m) return std::move(out_);  // the triples cannot be told apart
+    const std::int64_t m = std::max<std::int32_t>(*out_.m, 0);
+    std::vector<Triple> edges;
+    std::vector<Position> at;
+    bool all_parsed = true;
+    for (std::int64_t i = 0; i < m; ++i) {
+      Token tail, head, weight;
+      const std::string where = "triple " + std::to_string(i + 1);
+      const auto u = number(("tail of " + where).c_str(), &tail);
+      const auto v = ended_ ? std::nullopt : number(("head of " + where).c_str(), &head);
+      const auto w = ended_ ? std::nullopt : number(("weight of " + where).c_str(), &weight);
+      if (ended_) break;
+      if (!u || !v || !w) {
+        all_parsed = false;
+        continue;
+      }
+      check_vertex(*u, "tail", where, tail.at);
+      check_vertex(*v, "head", where, head.at);
+      check_weight(*w, where, weight.at);
+      edges.push_back({*u, *v, *w});
+      at.push_back(tail.at);
+    }
+    if (ended_) return std::move(out_);
+    if (const auto extra = scan_.next()) {
+      report(extra->at, "unexpected text after the last triple: " + escaped(extra->text) +
+                            " (only whitespace may follow)");
+    }
+    if (all_parsed) {
+      check_cycles(edges, at);
+      if (out_.n && out_.k && *out_.m >= 0) out_.problem = Problem{*out_.n, *out_.k, std::move(edges)};
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void report(Position at, std::string message) {
+    if (out_.violations.size() < keep_) out_.violations.push_back({at, std::move(message)});
+    ++out_.total;
+  }
+
+  // Next number; nothing when it is missing (input ended) or malformed.
+  std::optional<std::int32_t> number(const char* what, Token* token = nullptr) {
+    const auto t = scan_.next();
+    if (!t) {
+      std::string msg = std::string("input ends early: the ") + what + " is missing";
+      if (count_ >= 3) msg += " (m = " + std::to_string(*out_.m) + " triples expected)";
+      report(scan_.end(), msg);
+      ended_ = true;
+      return std::nullopt;
+    }
+    if (token) *token = *t;
+    if (count_ < 3) header_at_[count_] = t->at;
+    ++count_;
+    std::int32_t value = 0;
+    switch (parse_int32(t->text, value)) {
+      case Parse::ok:
+        return value;
+      case Parse::not_integer:
+        report(t->at, std::string("the ") + what + " " + escaped(t->text) +
+                          " is not a decimal integer");
+        return std::nullopt;
+      case Parse::out_of_range:
+        report(t->at, std::string("the ") + what + " " + escaped(t->text) +
+                          " is outside the 32-bit signed range");
+        return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  void check_header() {
+    if (out_.n && *out_.n < 1) {
+      report(header_at_[0], "n = " + std::to_string(*out_.n) + ": the vertex count must be at least 1");
+    }
+    if (out_.m && *out_.m < 0) {
+      report(header_at_[1], "m = " + std::to_string(*out_.m) + ": the edge count must be at least 0");
+    }
+    if (out_.k && *out_.k < 0) {
+      report(header_at_[2], "k = " + std::to_string(*out_.k) + ": the hop count must be at least 0");
+    }
+  }
+
+  bool vertices_checkable() const { return out_.n && *out_.n >= 1; }
+
+  void check_vertex(std::int32_t x, const char* role, const std::string& where, Position at) {
+    if (!vertices_checkable() || (x >= 1 && x <= *out_.n)) return;
+    report(at, where + ": " + role + " " + std::to_string(x) +
+                   " is not a vertex number from 1 to n = " + std::to_string(*out_.n));
+  }
+
+  void check_weight(std::int32_t w, const std::string& where, Position at) {
+    if (w > bounds_.max) {
+      report(at, where + ": weight " + std::to_string(w) +
+                     (bounds_.max == hop::INF - 1
+                          ? std::string(" is not below INF = ") + std::to_string(hop::INF)
+                          : " is above the largest allowed weight " + std::to_string(bounds_.max)));
+    } else if (w < bounds_.min) {
+      report(at, where + ": weight " + std::to_string(w) + " is below the smallest allowed weight " +
+                     std::to_string(bounds_.min));
+    }
+  }
+
+  // Self-loops one by one, then one directed cycle among the other edges.
+  void check_cycles(const std::vector<Triple>& edges, const std::vector<Position>& at) {
+    if (!vertices_checkable()) return;
+    const std::int32_t n = *out_.n;
+    auto usable = [&](const Triple& e) { return e.u >= 1 && e.u <= n && e.v >= 1 && e.v <= n; };
+    std::vector<std::int32_t> indegree(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<std::vector<std::int32_t>> out(static_cast<std::size_t>(n) + 1);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Triple& e = edges[i];
+      if (!usable(e)) continue;
+      if (e.u == e.v) {
+        report(at[i], "triple " + std::to_string(i + 1) + ": self-loop " + std::to_string(e.u) +
+                          " -> " + std::to_string(e.v) + ": the graph must be acyclic");
+        continue;
+      }
+      out[static_cast<std::size_t>(e.u)].push_back(e.v);
+      ++indegree[static_cast<std::size_t>(e.v)];
+    }
+    std::vector<std::int32_t> queue;
+    for (std::int32_t x = 1; x <= n; ++x) {
+      if (indegree[static_cast<std::size_t>(x)] == 0) queue.push_back(x);
+    }
+    for (std::size_t front = 0; front < queue.size(); ++front) {
+      for (const std::int32_t y : out[static_cast<std::size_t>(queue[front])]) {
+        if (--indegree[static_cast<std::size_t>(y)] == 0) queue.push_back(y);
+      }
+    }
+    if (queue.size() == static_cast<std::size_t>(n)) return;
+
+    // Every vertex left over has an in-edge from another left-over vertex, so
+    // walking such in-edges backwards must come round to a vertex again.
+    std::vector<std::int64_t> into(static_cast<std::size_t>(n) + 1, -1);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Triple& e = edges[i];
+      if (!usable(e) || e.u == e.v) continue;
+      if (indegree[static_cast<std::size_t>(e.u)] > 0 && indegree[static_cast<std::size_t>(e.v)] > 0 &&
+          into[static_cast<std::size_t>(e.v)] < 0) {
+        into[static_cast<std::size_t>(e.v)] = static_cast<std::int64_t>(i);
+      }
+    }
+    std::int32_t x = 1;
+    while (indegree[static_cast<std::size_t>(x)] == 0) ++x;
+    std::vector<std::int64_t> seen(static_cast<std::size_t>(n) + 1, -1);
+    std::vector<std::int32_t> walk;
+    while (seen[static_cast<std::size_t>(x)] < 0) {
+      seen[static_cast<std::size_t>(x)] = static_cast<std::int64_t>(walk.size());
+      walk.push_back(x);
+      x = edges[static_cast<std::size_t>(into[static_cast<std::size_t>(x)])].u;
+    }
+    // Edges of the cycle in forward order, starting with the earliest in the input.
+    std::vector<std::size_t> cycle;
+    for (auto j = static_cast<std::size_t>(seen[static_cast<std::size_t>(x)]); j < walk.size(); ++j) {
+      cycle.push_back(static_cast<std::size_t>(into[static_cast<std::size_t>(walk[j])]));
+    }
+    std::reverse(cycle.begin(), cycle.end());
+    std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
+    std::string path = std::to_string(edges[cycle[0]].u);
+    std::string triples;
+    const std::size_t shown = std::min<std::size_t>(cycle.size(), 12);
+    for (std::size_t j = 0; j < shown; ++j) {
+      path += " -> " + std::to_string(edges[cycle[j]].v);
+      triples += (j ? ", " : "") + std::to_string(cycle[j] + 1);
+    }
+    if (shown < cycle.size()) {
+      path += " -> ...";
+      triples += ", ...";
+    }
+    report(at[cycle[0]], "directed cycle " + path + " (triples " + triples +
+                             "): the graph must be acyclic");
+  }
+
+  Scanner scan_;
+  WeightBounds bounds_;
+  std::size_t keep_;
+  Checked out_;
+  bool ended_ = false;
+  std::size_t count_ = 0;
+  Position header_at_[3];
+};
+
+}  // namespace
+
+Checked check_input(std::string_view text, const WeightBounds& bounds, std::size_t keep) {
+  return Checker(text, bounds, keep).run();
+}
+
+}  // namespace hopsuite
