@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "exhaustive/memory_at_hand.hpp"
 #include "solvers.hpp"
 
 namespace hop::solvers {
@@ -23,7 +22,6 @@ std::vector<std::int32_t> first_ordering(std::int32_t n) {
   std::vector<std::int32_t> order;
   if (n <= 1) return order;
   const auto count = static_cast<std::size_t>(n) - 1;
-  ensure_memory_at_hand(count * sizeof(std::int32_t));
   order.resize(count);
   // Counted in 32 unsigned bits: the last value may be the largest int32.
   std::uint32_t value = 2;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "exhaustive/memory_at_hand.hpp"
 #include "hop/adjacency.hpp"
 #include "solvers.hpp"
 
@@ -67,9 +66,6 @@ std::int32_t scan(const Adjacency<Arc>& out, std::int32_t n, std::int32_t k, std
 
 void subsettable(Reader& in, Writer& out) {
   const Header h = read_header(in);
-  // The list offsets are sized by n before any triple, whatever the table
-  // will need later.
-  ensure_memory_at_hand(sizeof(std::uint32_t) * (size_from(h.n) + 1));
   AdjacencyBuilder<Arc> lists(h.n);
   lists.reserve(h.m);
   // A tail outside 1..n has no out-list to go to, and a head outside it no
@@ -83,7 +79,6 @@ void subsettable(Reader& in, Writer& out) {
   if (rows <= 1) return write_answer(out, -1, LineEnd::yes);  // n = 0: no row for {vertex 1}
   const Adjacency<Arc> adj = std::move(lists).build();
   const std::size_t entries = table_entries(static_cast<std::int64_t>(rows), h.n, sizeof(std::int32_t));
-  ensure_memory_at_hand(entries * sizeof(std::int32_t));
   std::vector<std::int32_t> table(entries, INF);
   const std::int32_t best = scan(adj, h.n, h.k, static_cast<std::uint32_t>(rows), table.data());
   write_answer(out, best == INF ? -1 : best, LineEnd::yes);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "exhaustive/memory_at_hand.hpp"
 #include "hop/adjacency.hpp"
 #include "solvers.hpp"
 
@@ -25,9 +24,6 @@ bool cheaper(const Choice& a, const Choice& b) {
 
 void cheapfirst(Reader& in, Writer& out) {
   const Header h = read_header(in);
-  // The offsets of the lists, and their copy while they are grouped, are
-  // filled at once: check that both fit before creating them.
-  ensure_memory_at_hand(2 * sizeof(std::uint32_t) * (size_from(h.n) + 1));
   AdjacencyBuilder<Choice> lists(h.n);
   lists.reserve(h.m);
   read_edges(in, h, [&](const Edge& e, std::int32_t i) {
