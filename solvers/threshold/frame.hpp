@@ -48,13 +48,20 @@ struct Arc {
   std::int32_t edge;  // index into the weights, which stay in input order
 };
 
+// The lists are laid out in scan order: row p holds the out-list of the p-th
+// vertex the probe scans, and every vertex is named by its slot in the depth
+// table, which is its scan position. Renaming the vertices changes no probe's
+// result (the scan visits the same vertices and edges in the same order, and
+// the final tests look at the whole table) but turns the scan into one
+// forward pass over memory.
 struct Graph {
   std::int32_t n = 0;
   std::int32_t k = 0;
   // Tails and heads live only in the lists; nothing looks them up by edge index.
   std::vector<std::int32_t> weight;  // by edge index
-  Adjacency<Arc> out;
-  std::vector<std::int32_t> order;  // the topological order, when scanned along it
+  Adjacency<Arc> out;                // rows in scan order, heads as slots
+  std::int32_t scanned = 0;          // rows: vertices in the scan order
+  std::int32_t start = 0;            // slot of vertex 0
 };
 
 namespace detail {
@@ -62,6 +69,31 @@ namespace detail {
 // Grows with the input beyond this, so a huge m on a short input ends as
 // "input ends early" rather than as a huge allocation.
 inline constexpr std::size_t kReserveCap = std::size_t{1} << 20;
+
+// Lists of the vertices of `order`, in that order, with every head renamed to
+// its slot: its position in the order, or for a vertex the order leaves out,
+// a slot after all of them. Sets `start` to the slot of vertex 0.
+inline Adjacency<Arc> in_scan_order(const Adjacency<Arc>& out, const std::vector<std::int32_t>& order,
+                                    std::int32_t n, std::int32_t& start) {
+  std::vector<std::int32_t> slot(static_cast<std::size_t>(n), -1);
+  std::int32_t next = 0;
+  for (const std::int32_t v : order) slot[static_cast<std::size_t>(v)] = next++;
+  for (auto& s : slot) {
+    if (s < 0) s = next++;
+  }
+  if (n > 0) start = slot[0];
+  Adjacency<Arc> laid;
+  laid.first.reserve(order.size() + 1);
+  laid.first.push_back(0);
+  std::size_t arcs = 0;
+  for (const std::int32_t u : order) arcs += out.of(u).size();
+  laid.items.reserve(arcs);
+  for (const std::int32_t u : order) {
+    for (const Arc& a : out.of(u)) laid.items.push_back({slot[static_cast<std::size_t>(a.to)], a.edge});
+    laid.first.push_back(static_cast<std::uint32_t>(laid.items.size()));
+  }
+  return laid;
+}
 
 template <ScanOrder scan_order>
 Graph read_graph(Reader& in) {
@@ -82,11 +114,16 @@ Graph read_graph(Reader& in) {
     if constexpr (scan_order == ScanOrder::topological) ++counts[static_cast<std::size_t>(e.to)];
   });
   g.out = std::move(lists).build();
+  g.scanned = g.n;
   if constexpr (scan_order == ScanOrder::topological) {
     // The counts are not read again, so the order may use them up.
-    g.order = topological_order(g.n, counts, [&](std::int32_t u, auto&& visit) {
-      for (const Arc& a : g.out.of(u)) visit(a.to);
-    });
+    const std::vector<std::int32_t> order =
+        topological_order(g.n, counts, [&](std::int32_t u, auto&& visit) {
+          for (const Arc& a : g.out.of(u)) visit(a.to);
+        });
+    std::vector<std::int32_t>().swap(counts);
+    g.out = in_scan_order(g.out, order, g.n, g.start);
+    g.scanned = static_cast<std::int32_t>(order.size());
   }
   return g;
 }
@@ -133,7 +170,7 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
     }
     // Written without looking at n: a probe runs only when there is an edge,
     // and an edge names vertices from 1 to n, so n >= 1 here.
-    if constexpr (S.start_entries == StartEntries::vertex_0_set_to_0) entry[0] = 0;
+    if constexpr (S.start_entries == StartEntries::vertex_0_set_to_0) entry[g.start] = 0;
   }
 
   // True when the early exit accepts.
@@ -158,14 +195,8 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
     }
     return false;
   };
-  if constexpr (S.scan_order == ScanOrder::topological) {
-    for (const std::int32_t u : g.order) {
-      if (scan(u)) return true;
-    }
-  } else {
-    for (std::int32_t u = 0; u < g.n; ++u) {
-      if (scan(u)) return true;
-    }
+  for (std::int32_t u = 0; u < g.scanned; ++u) {
+    if (scan(u)) return true;
   }
 
   if constexpr (S.final_test == FinalTest::some_entry_above_0) {
