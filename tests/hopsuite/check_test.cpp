@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "graphs.hpp"
+#include "solvers.hpp"
+#include "suite_util.hpp"
+#include "validate.hpp"
+
+namespace hop::test {
+namespace {
+
+// Each kind of violation, with the line and column where it is reported.
+TEST(Check, ReportsEachViolationWithLineAndColumn) {
+  struct Row {
+    std::string input;
+    std::vector<std::string> reports;  // "LINE:COL: fragment"
+  };
+  const std::vector<Row> rows = {
+      {"", {"1:1: input ends early: the vertex count n is missing"}},
+      {"3 2", {"1:4: input ends early: the hop count k is missing"}},
+      {"3 2 2\n1 2 5\n2 3", {"3:4: input ends early: the weight of triple 2 is missing (m = 2 triples expected)"}},
+      {"3 x 2\n", {"1:3: the edge count m \"x\" is not a decimal integer"}},
+      {"3 2 2\n1 2 5\n2 3 1e5\n", {"3:5: the weight of triple 2 \"1e5\" is not a decimal integer"}},
+      {"3 2 2\n1 2 5\n2 3 99999999999\n", {"3:5: the weight of triple 2 \"99999999999\" is outside the 32-bit signed range"}},
+      {"3 1 2\n-2147483649 2 5\n", {"2:1: the tail of triple 1 \"-2147483649\" is outside the 32-bit signed range"}},
+      {"0 0 0\n", {"1:1: n = 0: the vertex count must be at least 1"}},
+      {"3 -1 0\n", {"1:3: m = -1: the edge count must be at least 0"}},
+      {"3 0 -2\n", {"1:5: k = -2: the hop count must be at least 0"}},
+      {"3 2 2\n1 2 5\n  2 4 7\n", {"3:5: triple 2: head 4 is not a vertex number from 1 to n = 3"}},
+      {"3 1 1\n0 2 5\n", {"2:1: triple 1: tail 0 is not a vertex number from 1 to n = 3"}},
+      {"3 2 2\n1 2 5\n2 3 1073741823\n", {"3:5: triple 2: weight 1073741823 is not below INF = 1073741823"}},
+      {"3 2 1\n1 2 5\n2 2 7\n", {"3:1: triple 2: self-loop 2 -> 2: the graph must be acyclic"}},
+      {"4 4 2\n1 2 5\n3 4 1\n4 2 1\n2 3 7\n",
+       {"3:1: directed cycle 3 -> 4 -> 2 -> 3 (triples 2, 3, 4): the graph must be acyclic"}},
+      {"3 2 2\n1 2 5\n2 3 7\n9 9\n", {"4:1: unexpected text after the last triple: \"9\" (only whitespace may follow)"}},
+      {"3 0 0 \x01\n", {"1:7: unexpected text after the last triple: \"\\x01\""}},
+      {"0 1 -1\n1 2 1073741824\n",
+       {"1:1: n = 0", "1:5: k = -1", "2:5: triple 1: weight 1073741824 is not below INF"}},
+  };
+  TempDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input);
+    const std::string file = dir / "t.in";
+    spit(file, row.input);
+    const RunResult r = hopsuite({"check", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), row.reports.size() + 1) << r.out;
+    for (std::size_t i = 0; i < row.reports.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(file + ":" + row.reports[i], 0), 0u) << lines[i];
+    }
+    EXPECT_EQ(lines.back(), file + ": invalid (" + std::to_string(row.reports.size()) +
+                                (row.reports.size() == 1 ? " problem)" : " problems)"));
+  }
+}
+
+TEST(Check, AcceptsEveryLayoutOfAValidInput) {
+  for (const std::string input : {"3 2 2\n1 2 5\n2 3 7\n", "3 2 2 1 2 5 2 3 7", "\t3\r\n2 2\n\n1 2 5 2 3 7\n\n  ",
+                                  "+3 02 2 1 2 -5 2 3 1073741822", "1 0 0", "2 3 1\n1 2 4\n1 2 9\n1 2 4\n"}) {
+    SCOPED_TRACE(input);
+    const RunResult r = hopsuite({"check"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("<stdin>: valid (n = ", 0), 0u) << r.out;
+  }
+}
+
+TEST(Check, WeightBoundsCanBeGiven) {
+  const std::string input = "3 2 2\n1 2 -5\n2 3 2000000000\n";
+  EXPECT_EQ(hopsuite({"check"}, input).status, 1);
+  const RunResult wide = hopsuite({"check", "--max-weight", "2000000000"}, input);
+  EXPECT_EQ(wide.status, 0) << wide.out;
+  const RunResult narrow = hopsuite({"check", "--min-weight", "0", "--max-weight", "10"}, input);
+  EXPECT_EQ(narrow.status, 1);
+  EXPECT_NE(narrow.out.find("<stdin>:2:5: triple 1: weight -5 is below the smallest allowed weight 0"),
+            std::string::npos)
+      << narrow.out;
+  EXPECT_NE(narrow.out.find("<stdin>:3:5: triple 2: weight 2000000000 is above the largest allowed weight 10"),
+            std::string::npos)
+      << narrow.out;
+  EXPECT_EQ(hopsuite({"check", "--min-weight", "5", "--max-weight", "4"}, input).status, 2);
+}
+
+TEST(Check, SeveralFilesAndUnreadableOnes) {
+  TempDir dir;
+  spit(dir / "good.in", "3 2 2\n1 2 5\n2 3 7\n");
+  spit(dir / "bad.in", "3 2 2\n1 2 5\n");
+  const RunResult both = hopsuite({"check", dir / "good.in", dir / "bad.in"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.out.find(dir / "good.in" + ": valid"), std::string::npos);
+  EXPECT_NE(both.out.find(dir / "bad.in" + ": invalid"), std::string::npos);
+  EXPECT_EQ(hopsuite({"check", dir / "good.in", dir / "good.in"}).status, 0);
+  const RunResult missing = hopsuite({"check", dir / "nope.in"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot open " + dir / "nope.in"), std::string::npos) << missing.err;
+  EXPECT_EQ(hopsuite({"check", dir.path().string()}).status, 1);  // a folder is not an input
+}
+
+TEST(Check, ListsAtMostMaxReportsViolations) {
+  std::string input = "2 50 1\n";
+  for (int i = 0; i < 50; ++i) input += "1 7 1\n";
+  const RunResult r = hopsuite({"check", "--max-reports", "3"}, input);
+  EXPECT_EQ(r.status, 1);
+  const auto lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_EQ(lines[3], "<stdin>: ... and 47 more problems");
+  EXPECT_EQ(lines[4], "<stdin>: invalid (50 problems)");
+}
+
+// Whatever check accepts, every reference solver answers, and they agree.
+TEST(Check, AcceptedInputsAreAnsweredAlikeByTheReferences) {
+  rc::check([] {
+    GraphShape shape;
+    shape.acyclic = *rc::gen::arbitrary<bool>();
+    const std::string input = to_input(*gen_graph(shape));
+    if (!hopsuite::check_input(input).valid()) return;
+    const std::string want = run_entry(solvers::hopheap, input);
+    RC_ASSERT(want.rfind("error", 0) != 0);
+    RC_ASSERT(run_entry(solvers::hopsweep, input) == want);
+    RC_ASSERT(run_entry(solvers::subsettable, input) == want);
+    RC_ASSERT(run_entry(solvers::lexorders, input) == want);
+  });
+}
+
+}  // namespace
+}  // namespace hop::test

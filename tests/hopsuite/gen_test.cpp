@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "generator.hpp"
+#include "graphs.hpp"
+#include "rng.hpp"
+#include "solvers.hpp"
+#include "suite_util.hpp"
+#include "validate.hpp"
+
+namespace hop::test {
+namespace {
+
+using hopsuite::GenOptions;
+
+TEST(Gen, WritesTheGoldenBytesForFixedSeeds) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string golden;
+  };
+  const std::vector<Row> rows = {
+      {{}, "gen-default.in"},
+      {{"-n", "8", "-m", "12", "-k", "3", "--seed", "42"}, "gen-n8-m12-k3-seed42.in"},
+      {{"-n", "6", "-m", "7", "-k", "5", "--unit", "--plant", "--seed", "7"}, "gen-unit-plant-seed7.in"},
+      {{"-n", "4", "-m", "10", "-k", "6", "--cycles", "--self-loops", "--parallel", "--plant", "--seed", "9"},
+       "gen-cycles-loops-parallel-plant-seed9.in"},
+      {{"-n", "5", "-m", "10", "-k", "4", "--min-weight", "-5", "--max-weight", "5", "--seed", "3"},
+       "gen-complete-dag-seed3.in"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.golden);
+    std::vector<std::string> args{"gen"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult r = hopsuite(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, slurp(source_path("tests/hopsuite/golden/" + row.golden)));
+  }
+}
+
+TEST(Gen, SameSeedSameBytesOtherSeedOtherBytes) {
+  const std::vector<std::string> args{"gen", "-n", "30", "-m", "60", "-k", "7", "--plant"};
+  auto with_seed = [&](const char* seed) {
+    auto a = args;
+    a.insert(a.end(), {"--seed", seed});
+    return hopsuite(a).out;
+  };
+  EXPECT_EQ(with_seed("5"), with_seed("5"));
+  EXPECT_NE(with_seed("5"), with_seed("6"));
+}
+
+// The random draws are plain integer arithmetic: these values hold on every machine.
+TEST(Gen, RandomDrawsAreFixedArithmetic) {
+  hopsuite::Rng rng(1);
+  std::vector<std::uint64_t> draws;
+  for (int i = 0; i < 4; ++i) draws.push_back(rng.below(1000));
+  hopsuite::Rng again(1);
+  for (const std::uint64_t d : draws) EXPECT_EQ(again.below(1000), d);
+  std::vector<int> items{1, 2, 3, 4, 5, 6, 7, 8};
+  rng.shuffle(items);
+  EXPECT_EQ(std::multiset<int>(items.begin(), items.end()), (std::multiset<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  for (int i = 0; i < 1000; ++i) {
+    const auto x = rng.between(-3, 3);
+    EXPECT_GE(x, -3);
+    EXPECT_LE(x, 3);
+  }
+}
+
+std::string hopheap_on(const hopsuite::Problem& p) {
+  return run_entry(solvers::hopheap, hopsuite::to_text(p));
+}
+
+TEST(Gen, KeepsEveryPromiseOfItsOptions) {
+  hopsuite::Rng pick(2024);
+  for (int round = 0; round < 400; ++round) {
+    GenOptions o;
+    o.seed = pick.next();
+    o.n = static_cast<std::int32_t>(pick.between(1, 12));
+    o.cycles = pick.chance(1, 3);
+    o.self_loops = pick.chance(1, 4);
+    o.parallel = pick.chance(1, 3);
+    o.unit = pick.chance(1, 4);
+    o.min_weight = static_cast<std::int32_t>(pick.between(-5, 5));
+    o.max_weight = o.min_weight + static_cast<std::int32_t>(pick.between(0, 20));
+    const std::uint64_t n = static_cast<std::uint64_t>(o.n);
+    const std::uint64_t room = (o.cycles ? n * (n - 1) : n * (n - 1) / 2) + (o.self_loops ? n : 0);
+    if (room == 0) continue;
+    o.m = static_cast<std::int32_t>(pick.between(0, o.parallel ? 2 * static_cast<std::int64_t>(room)
+                                                                : static_cast<std::int64_t>(room)));
+    o.k = static_cast<std::int32_t>(pick.between(0, o.cycles ? o.m : std::min(o.m, o.n - 1)));
+    o.plant = pick.chance(1, 2) && (o.k == 0 || o.n > 1 || o.self_loops);
+    SCOPED_TRACE(::testing::Message() << "seed " << o.seed << " n " << o.n << " m " << o.m << " k " << o.k
+                                      << " cycles " << o.cycles << " loops " << o.self_loops
+                                      << " parallel " << o.parallel << " plant " << o.plant);
+    const hopsuite::Problem p = hopsuite::generate(o);
+    ASSERT_EQ(p.edges.size(), static_cast<std::size_t>(o.m));
+    EXPECT_EQ(p.n, o.n);
+    EXPECT_EQ(p.k, o.k);
+    std::set<std::pair<int, int>> pairs;
+    for (const auto& e : p.edges) {
+      EXPECT_TRUE(e.u >= 1 && e.u <= o.n && e.v >= 1 && e.v <= o.n);
+      if (!o.self_loops) {
+        EXPECT_NE(e.u, e.v);
+      }
+      if (o.unit) {
+        EXPECT_EQ(e.w, 1);
+      }
+      if (!o.unit) {
+        EXPECT_TRUE(e.w >= o.min_weight && e.w <= o.max_weight) << e.w;
+      }
+      pairs.insert({e.u, e.v});
+    }
+    if (!o.parallel) {
+      EXPECT_EQ(pairs.size(), p.edges.size()) << "parallel edges";
+    }
+    const hopsuite::WeightBounds bounds{o.unit ? 1 : o.min_weight, o.unit ? 1 : o.max_weight};
+    if (!o.cycles && !o.self_loops) {
+      EXPECT_TRUE(hopsuite::check_input(hopsuite::to_text(p), bounds).valid()) << hopsuite::to_text(p);
+    }
+    if (o.plant && !o.cycles && o.k < o.n) {
+      EXPECT_NE(hopheap_on(p), "-1\n") << hopsuite::to_text(p);
+    }
+  }
+}
+
+TEST(Gen, VertexNumbersDoNotFollowTheHiddenOrder) {
+  GenOptions o;
+  o.n = 40;
+  o.m = 200;
+  int backwards = 0;
+  for (const auto& e : hopsuite::generate(o).edges) backwards += e.u > e.v;
+  EXPECT_GT(backwards, 40);
+  EXPECT_LT(backwards, 160);
+}
+
+TEST(Gen, OptionsThatCannotBeMetAreClearErrors) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string fragment;
+  };
+  const std::vector<Row> rows = {
+      {{"-n", "3", "-m", "4"}, "m = 4 edges do not fit: at most 3 distinct pairs"},
+      {{"-n", "3", "-m", "2", "-k", "3", "--plant"}, "k must be below n"},
+      {{"-n", "5", "-m", "2", "-k", "3", "--plant"}, "only m = 2 edges"},
+      {{"-n", "0"}, "n must be at least 1"},
+      {{"-n", "1", "-m", "1"}, "allow --self-loops"},
+      {{"--min-weight", "5", "--max-weight", "4"}, "--min-weight is above --max-weight"},
+      {{"-k", "-1"}, "k must be at least 0"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args{"gen"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult r = hopsuite(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("hopsuite: gen: ", 0), 0u);
+    EXPECT_NE(r.err.find(row.fragment), std::string::npos);
+  }
+  const RunResult bad = hopsuite({"gen", "-n", "x"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err, "");
+}
+
+TEST(Gen, LargeInputsAreQuick) {
+  const RunResult r = hopsuite({"gen", "-n", "100000", "-m", "300000", "-k", "20", "--plant"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 300001);
+}
+
+}  // namespace
+}  // namespace hop::test

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "graphs.hpp"
+#include "solvers.hpp"
+#include "suite_util.hpp"
+
+namespace hop::test {
+namespace {
+
+// The minimal input printed between "minimal input (...):" and the blank line.
+std::string minimal_input(const std::string& out) {
+  const auto start = out.find("):\n", out.find("minimal input ("));
+  if (start == std::string::npos) return "";
+  const auto end = out.find("\n\n", start + 3);
+  return out.substr(start + 3, end + 1 - (start + 3));
+}
+
+struct Parsed {
+  std::int32_t n = 0, k = 0;
+  std::vector<Triple> edges;
+};
+
+Parsed parse(const std::string& input) {
+  std::istringstream in(input);
+  Parsed p;
+  std::size_t m = 0;
+  in >> p.n >> m >> p.k;
+  for (std::size_t i = 0; i < m; ++i) {
+    Triple t{};
+    in >> t.u >> t.v >> t.w;
+    p.edges.push_back(t);
+  }
+  return p;
+}
+
+std::string text(const Parsed& p) {
+  Graph g;
+  g.n = p.n;
+  g.k = p.k;
+  g.edges = p.edges;
+  return to_input(g);
+}
+
+bool tokens_differ(Entry variant, const std::string& input) {
+  return words(run_entry(solvers::hopheap, input)) != words(run_entry(variant, input));
+}
+
+// No single step of the shrinker makes the input smaller while the variant still differs.
+void expect_one_minimal(Entry variant, const Parsed& p) {
+  for (std::size_t i = 0; i < p.edges.size(); ++i) {
+    Parsed c = p;
+    c.edges.erase(c.edges.begin() + static_cast<std::ptrdiff_t>(i));
+    EXPECT_FALSE(tokens_differ(variant, text(c))) << "edge " << i + 1 << " can go";
+  }
+  if (p.k > 0) {
+    Parsed c = p;
+    c.k = p.k - 1;
+    EXPECT_FALSE(tokens_differ(variant, text(c))) << "k can be smaller";
+  }
+  for (std::int32_t v = 1; v <= p.n && p.n > 1; ++v) {
+    Parsed c;
+    c.n = p.n - 1;
+    c.k = p.k;
+    for (const Triple& e : p.edges) {
+      if (e.u != v && e.v != v) c.edges.push_back({e.u > v ? e.u - 1 : e.u, e.v > v ? e.v - 1 : e.v, e.w});
+    }
+    EXPECT_FALSE(tokens_differ(variant, text(c))) << "vertex " << v << " can go";
+  }
+  for (std::size_t i = 0; i < p.edges.size(); ++i) {
+    if (p.edges[i].w <= 1) continue;
+    Parsed c = p;
+    c.edges[i].w = 1;
+    EXPECT_FALSE(tokens_differ(variant, text(c))) << "weight of edge " << i + 1 << " can be 1";
+  }
+}
+
+TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
+  const std::vector<std::pair<std::string, Entry>> variants = {
+      {"hopheap-total", solvers::hopheap_total},
+      {"gatescan-capped", solvers::gatescan_capped},
+      {"gatescan-fewest", solvers::gatescan_fewest},
+      {"gatescan-allsources", solvers::gatescan_allsources},
+      {"gatescan-shortfall", solvers::gatescan_shortfall},
+      {"gatescan-blankfill", solvers::gatescan_blankfill},
+      {"gatescan-indexorder", solvers::gatescan_indexorder},
+      {"cheapfirst", solvers::cheapfirst},
+  };
+  for (const auto& [name, entry] : variants) {
+    for (const char* seed : {"1", "7"}) {
+      SCOPED_TRACE(name + " seed " + seed);
+      const RunResult r = hopsuite({"hunt", name, "--compare", "tokens", "--seed", seed});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(r.out.find(name + " against hopheap (compare: tokens, seed " + seed + "): differs on test "),
+                std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("confirmed by the executables in "), std::string::npos);
+      const std::string input = minimal_input(r.out);
+      ASSERT_FALSE(input.empty()) << r.out;
+      const RunResult ref = run_process(program_path("hopheap"), {}, input);
+      const RunResult got = run_process(program_path(name), {}, input);
+      EXPECT_NE(words(ref.out), words(got.out)) << input;
+      EXPECT_NE(r.out.find("\nhopheap:"), std::string::npos);
+      EXPECT_EQ(hopsuite({"check"}, input).status, 0) << input;
+      expect_one_minimal(entry, parse(input));
+    }
+  }
+}
+
+TEST(Hunt, UnitWeightsStayUnitWhileShrinking) {
+  const RunResult r = hopsuite({"hunt", "gatescan-indexorder", "--compare", "tokens", "--seed", "3", "--unit"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const Parsed p = parse(minimal_input(r.out));
+  for (const Triple& e : p.edges) EXPECT_EQ(e.w, 1);
+}
+
+TEST(Hunt, BareProgramsDifferOnlyInTheLineEnd) {
+  for (const std::string name : {"hopheap-bare", "hopsweep-bare"}) {
+    SCOPED_TRACE(name);
+    const RunResult exact = hopsuite({"hunt", name});
+    ASSERT_EQ(exact.status, 0) << exact.out;
+    EXPECT_EQ(minimal_input(exact.out), "1 0 0\n");  // the smallest valid input there is
+    EXPECT_NE(exact.out.find("hopheap:" + std::string(name.size() - 6, ' ') + "\"0\\n\"\n" + name + ": \"0\"\n"),
+              std::string::npos)
+        << exact.out;
+    EXPECT_NE(exact.out.find("note: the two differ only in whitespace"), std::string::npos);
+
+    const RunResult tokens = hopsuite({"hunt", name, "--compare", "tokens", "--tests", "20000"});
+    EXPECT_EQ(tokens.status, 1);
+    EXPECT_NE(tokens.out.find("no difference found: " + name + " against hopheap (compare: tokens, seed 1), 20000 tests"),
+              std::string::npos)
+        << tokens.out;
+    EXPECT_NE(tokens.out.find("a token comparison never tells them apart"), std::string::npos);
+  }
+}
+
+TEST(Hunt, ReferenceSolversShowNoDifference) {
+  for (const std::string name : {"hopsweep", "subsettable", "lexorders", "depthcheck"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = hopsuite({"hunt", name, "--tests", "20000", "--max-n", "7"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("no difference found: " + name + " against hopheap (compare: exact bytes"),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_NE(hopsuite({"hunt", "depthcheck", "--tests", "10"}).out.find("held to unit weights only"),
+            std::string::npos);
+}
+
+TEST(Hunt, IsReproducible) {
+  const std::vector<std::string> args{"hunt", "cheapfirst", "--compare", "tokens", "--seed", "11", "--no-confirm"};
+  const RunResult a = hopsuite(args);
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(a.out, hopsuite(args).out);
+  EXPECT_EQ(a.out.find("confirmed"), std::string::npos);
+}
+
+TEST(Hunt, AnExecutableThatDisagreesWithItsInMemoryTwinIsReported) {
+  TempDir bin;
+  link_real_programs(bin, {"hopheap-total"});
+  write_script(bin, "hopheap-total", "printf 42");
+  const RunResult r = hopsuite({"hunt", "hopheap-total", "--compare", "tokens", "--bin", bin.path().string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("NOT CONFIRMED by the executables:\n  the executable hopheap-total wrote \"42\""),
+            std::string::npos)
+      << r.out;
+
+  TempDir empty;
+  const RunResult missing = hopsuite({"hunt", "cheapfirst", "--bin", empty.path().string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.out.find("hopheap not found in " + empty.path().string()), std::string::npos) << missing.out;
+}
+
+TEST(Hunt, BadRequestsAreClearErrors) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string fragment;
+  };
+  const std::vector<Row> rows = {
+      {{"hunt", "hopheap"}, "hopheap is the reference"},
+      {{"hunt", "nosuch"}, "unknown program \"nosuch\"; one of: hopheap, hopsweep"},
+      {{"hunt", "cheapfirst", "--max-weight", "1073741823"}, "below INF"},
+      {{"hunt", "cheapfirst", "--min-weight", "5", "--max-weight", "2"}, "--min-weight is above --max-weight"},
+      {{"hunt", "cheapfirst", "--compare", "bytes"}, "--compare"},
+      {{"hunt"}, "program"},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = hopsuite(row.args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(row.fragment), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace hop::test
