@@ -40,6 +40,11 @@ RunResult run_process(const std::string& path, const std::vector<std::string>& a
   check(pipe2(out_pipe, O_CLOEXEC) == 0, "pipe");
   check(pipe2(err_pipe, O_CLOEXEC) == 0, "pipe");
   signal(SIGPIPE, SIG_IGN);
+  int out_read = out_pipe[0];
+  if (options.close_stdout_reader) {
+    close(out_read);  // before the fork, so no process holds a reading end
+    out_read = -1;
+  }
 
   const pid_t pid = fork();
   check(pid >= 0, "fork");
@@ -86,7 +91,7 @@ RunResult run_process(const std::string& path, const std::vector<std::string>& a
       in_fd = -1;
     }
   }
-  int out_fd = out_pipe[0], err_fd = err_pipe[0];
+  int out_fd = out_read, err_fd = err_pipe[0];
   const double deadline = now() + options.timeout_seconds;
   bool timed_out = false;
   while (out_fd >= 0 || err_fd >= 0) {

@@ -19,6 +19,9 @@ struct RunOptions {
   std::optional<std::string> stdin_path;
   std::optional<std::string> stdout_path;  // standard output to this file
   bool close_stdout = false;
+  // Standard output is a pipe whose reading end is closed before the
+  // program starts, so every write to it fails (EPIPE).
+  bool close_stdout_reader = false;
   bool keep_stdin_open = false;  // the pipe stays open after `input`
   double timeout_seconds = 60;
 };

@@ -1,0 +1,55 @@
+// Runs one program in memory on arbitrary bytes and checks that the run ends
+// as the error policy demands: one decimal answer (with the program's line
+// end) or a clean one-line failure with no output. Shared by the libFuzzer
+// targets and by the regression replay of the default test run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "solvers.hpp"
+
+namespace hop::fuzz {
+
+// How one run ended.
+struct Outcome {
+  bool ok = false;
+  std::string text;  // the output when ok, else the reason
+};
+
+// The problem as far as it parses: the header and the triples that precede
+// the first malformed or missing number.
+struct Peek {
+  bool header = false;
+  Header h{};
+  std::vector<Edge> edges;  // to_index()'d like the reader does
+  bool complete = false;    // all max(m, 0) triples parsed
+};
+
+Peek peek(std::string_view input);
+
+// True when the header asks `program` for more memory or time than one fuzz
+// iteration may take; such inputs are skipped, the program is not changed.
+bool too_costly(std::string_view program, const Peek& p);
+
+// Runs the entry the way the program's main does, but tells apart the
+// exception types: anything other than a Failure, the length error with its
+// stated text or an allocation failure sets `problem`, and so does an
+// exception thrown after the answer was written.
+Outcome run(const solvers::Program& program, std::string_view input, std::string& problem);
+
+// Checks `program` on `input`, and where the programs' definitions promise it,
+// that related programs agree with it. Empty when every invariant holds;
+// otherwise a description of the first one broken. Skipped inputs (see
+// too_costly) give the empty string too; `skipped`, if given, tells.
+std::string check(const solvers::Program& program, std::string_view input, bool* skipped = nullptr);
+
+// The format check alone: an answer is one decimal integer without leading
+// zeros or "-0", followed by "\n" exactly when the program writes a line end;
+// a failure is a non-empty single line and comes with no output.
+std::string format_problem(const solvers::Program& program, const Outcome& outcome);
+
+}  // namespace hop::fuzz
