@@ -65,6 +65,10 @@ void expect_one_minimal(Entry variant, const Parsed& p) {
       if (e.u != v && e.v != v) c.edges.push_back({e.u > v ? e.u - 1 : e.u, e.v > v ? e.v - 1 : e.v, e.w});
     }
     EXPECT_FALSE(tokens_differ(variant, text(c))) << "vertex " << v << " can go";
+    if (c.k > 0) {
+      --c.k;
+      EXPECT_FALSE(tokens_differ(variant, text(c))) << "vertex " << v << " can go with one hop";
+    }
   }
   for (std::size_t i = 0; i < p.edges.size(); ++i) {
     if (p.edges[i].w <= 1) continue;

@@ -67,7 +67,10 @@ class Shrinker {
         if (e.u == v || e.v == v) continue;
         c.edges.push_back({e.u > v ? e.u - 1 : e.u, e.v > v ? e.v - 1 : e.v, e.w});
       }
-      any |= accept(std::move(c));
+      // A path may need one hop less once one of its vertices is gone.
+      Problem shorter = c;
+      --shorter.k;
+      any |= accept(std::move(c)) || (shorter.k >= b_.min_k && accept(std::move(shorter)));
     }
     return any;
   }
