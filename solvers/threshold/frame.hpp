@@ -173,30 +173,41 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
     if constexpr (S.start_entries == StartEntries::vertex_0_set_to_0) entry[g.start] = 0;
   }
 
-  // True when the early exit accepts.
-  const auto scan = [&](std::int32_t u) {
-    if (!admits<S.vertex_gate>(entry[u], k)) return false;
-    for (const Arc& a : g.out.of(u)) {
-      if (weight[a.edge] > threshold) continue;
+  // The lists lie back to back in scan order, so the arcs a few steps ahead
+  // are known: their weight and head entry are fetched early, which hides
+  // the latency of those scattered reads.
+  const Arc* const arcs = g.out.items.data();
+  const std::uint32_t* const first = g.out.first.data();
+  const std::size_t total = g.out.items.size();
+  constexpr std::size_t kAhead = 32;
+  for (std::int32_t u = 0; u < g.scanned; ++u) {
+    if (!admits<S.vertex_gate>(entry[u], k)) continue;
+    const std::size_t end = first[u + 1];
+    for (std::size_t i = first[u]; i < end; ++i) {
+      if (i + kAhead < total) {
+        __builtin_prefetch(&weight[arcs[i + kAhead].edge]);
+        __builtin_prefetch(&entry[arcs[i + kAhead].to], 1);
+      }
+      const Arc& a = arcs[i];
       // The entry of u is read afresh: a self-loop may just have raised it.
+      // Whether an edge is usable is close to a coin toss, so the relaxation
+      // is computed without branches and stored back unchanged when it
+      // does not apply.
       const std::int32_t from = entry[u];
       std::int32_t& to = entry[a.to];
+      const std::int32_t held = to;
+      const std::int32_t raised = from + 1;
+      bool writes = weight[a.edge] <= threshold;
       if constexpr (S.relaxation == Relaxation::deepening) {
-        if (from < to) continue;
-        to = from + 1;
+        writes &= from >= held;
       } else {
-        const std::int32_t d = from + 1;
-        if (to <= d) continue;
-        to = d;
+        writes &= held > raised;
       }
+      to = writes ? raised : held;
       if constexpr (S.early_exit != EarlyExit::none) {
-        if (to >= exit_at) return true;
+        if (writes && raised >= exit_at) return true;
       }
     }
-    return false;
-  };
-  for (std::int32_t u = 0; u < g.scanned; ++u) {
-    if (scan(u)) return true;
   }
 
   if constexpr (S.final_test == FinalTest::some_entry_above_0) {
