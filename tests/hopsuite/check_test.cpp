@@ -31,6 +31,8 @@ TEST(Check, ReportsEachViolationWithLineAndColumn) {
       {"3 2 1\n1 2 5\n2 2 7\n", {"3:1: triple 2: self-loop 2 -> 2: the graph must be acyclic"}},
       {"4 4 2\n1 2 5\n3 4 1\n4 2 1\n2 3 7\n",
        {"3:1: directed cycle 3 -> 4 -> 2 -> 3 (triples 2, 3, 4): the graph must be acyclic"}},
+      {"2147483647 2 1\n1 2147483647 5\n2147483647 1 5\n",
+       {"2:1: directed cycle 1 -> 2147483647 -> 1 (triples 1, 2): the graph must be acyclic"}},
       {"3 2 2\n1 2 5\n2 3 7\n9 9\n", {"4:1: unexpected text after the last triple: \"9\" (only whitespace may follow)"}},
       {"3 0 0 \x01\n", {"1:7: unexpected text after the last triple: \"\\x01\""}},
       {"0 1 -1\n1 2 1073741824\n",
@@ -56,7 +58,8 @@ TEST(Check, ReportsEachViolationWithLineAndColumn) {
 
 TEST(Check, AcceptsEveryLayoutOfAValidInput) {
   for (const std::string input : {"3 2 2\n1 2 5\n2 3 7\n", "3 2 2 1 2 5 2 3 7", "\t3\r\n2 2\n\n1 2 5 2 3 7\n\n  ",
-                                  "+3 02 2 1 2 -5 2 3 1073741822", "1 0 0", "2 3 1\n1 2 4\n1 2 9\n1 2 4\n"}) {
+                                  "+3 02 2 1 2 -5 2 3 1073741822", "1 0 0", "2 3 1\n1 2 4\n1 2 9\n1 2 4\n",
+                                  "2147483647 2 0\n2147483647 1 5\n1 2 -2147483648\n"}) {
     SCOPED_TRACE(input);
     const RunResult r = hopsuite({"check"}, input);
     EXPECT_EQ(r.status, 0);

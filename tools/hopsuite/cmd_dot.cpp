@@ -117,6 +117,9 @@ void add_dot(CLI::App& app, int& status) {
       }
       throw Trouble("dot: " + name + ": cannot draw: " + why);
     }
+    if (c.problem->n > 100'000 || c.problem->edges.size() > 1'000'000) {
+      throw Trouble("dot: " + name + ": too large to draw (more than 100000 vertices or 1000000 edges)");
+    }
     for (const Triple& e : c.problem->edges) {
       if (e.u < 1 || e.u > c.problem->n || e.v < 1 || e.v > c.problem->n) {
         throw Trouble("dot: " + name + ": cannot draw an edge " + std::to_string(e.u) + " -> " +
@@ -127,7 +130,7 @@ void add_dot(CLI::App& app, int& status) {
     try {
       walk = best_walk(*c.problem);
     } catch (const std::length_error&) {
-      throw Trouble("dot: " + name + ": too large to draw: (k + 1) x n is beyond 2^27 entries");
+      throw Trouble("dot: " + name + ": too large to draw ((k + 1) x n above 2^27)");
     }
     std::int64_t answer = 0;
     if (hopheap_answer(input, answer) && answer != walk.bottleneck) {

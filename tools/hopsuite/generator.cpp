@@ -10,6 +10,9 @@ namespace hopsuite {
 
 namespace {
 
+// Keeps the vertex order and the edge list well inside memory.
+constexpr std::int32_t kLargest = 100'000'000;
+
 std::uint64_t key(std::int32_t u, std::int32_t v) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(u)) << 32) |
          static_cast<std::uint32_t>(v);
@@ -52,6 +55,9 @@ class Builder {
   void validate() const {
     if (o_.n < 1) throw GenError("n must be at least 1");
     if (o_.m < 0) throw GenError("m must be at least 0");
+    if (o_.n > kLargest || o_.m > kLargest) {
+      throw GenError("n and m above " + std::to_string(kLargest) + " are not supported");
+    }
     if (o_.k < 0) throw GenError("k must be at least 0");
     if (o_.min_weight > o_.max_weight) throw GenError("--min-weight is above --max-weight");
     const std::uint64_t room = pair_count();

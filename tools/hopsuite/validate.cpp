@@ -184,55 +184,72 @@ class Checker {
   void check_cycles(const std::vector<Triple>& edges, const std::vector<Position>& at) {
     if (!vertices_checkable()) return;
     const std::int32_t n = *out_.n;
-    auto usable = [&](const Triple& e) { return e.u >= 1 && e.u <= n && e.v >= 1 && e.v <= n; };
-    std::vector<std::int32_t> indegree(static_cast<std::size_t>(n) + 1, 0);
-    std::vector<std::vector<std::int32_t>> out(static_cast<std::size_t>(n) + 1);
+    // Only the vertices that edges touch matter (n itself may be huge), so
+    // they are renumbered 0, 1, ... in increasing order.
+    std::vector<std::size_t> arcs;
+    std::vector<std::int32_t> ids;
     for (std::size_t i = 0; i < edges.size(); ++i) {
       const Triple& e = edges[i];
-      if (!usable(e)) continue;
+      if (e.u < 1 || e.u > n || e.v < 1 || e.v > n) continue;
       if (e.u == e.v) {
         report(at[i], "triple " + std::to_string(i + 1) + ": self-loop " + std::to_string(e.u) +
                           " -> " + std::to_string(e.v) + ": the graph must be acyclic");
         continue;
       }
-      out[static_cast<std::size_t>(e.u)].push_back(e.v);
-      ++indegree[static_cast<std::size_t>(e.v)];
+      arcs.push_back(i);
+      ids.push_back(e.u);
+      ids.push_back(e.v);
     }
-    std::vector<std::int32_t> queue;
-    for (std::int32_t x = 1; x <= n; ++x) {
-      if (indegree[static_cast<std::size_t>(x)] == 0) queue.push_back(x);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto id = [&](std::int32_t x) {
+      return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), x) - ids.begin());
+    };
+    const std::size_t count = ids.size();
+    std::vector<std::int32_t> indegree(count, 0);
+    std::vector<std::size_t> first(count + 1, 0);
+    for (const std::size_t a : arcs) {
+      ++first[id(edges[a].u) + 1];
+      ++indegree[id(edges[a].v)];
+    }
+    for (std::size_t x = 0; x < count; ++x) first[x + 1] += first[x];
+    std::vector<std::size_t> heads(arcs.size());
+    {
+      std::vector<std::size_t> next(first.begin(), first.end() - 1);
+      for (const std::size_t a : arcs) heads[next[id(edges[a].u)]++] = id(edges[a].v);
+    }
+    std::vector<std::size_t> queue;
+    for (std::size_t x = 0; x < count; ++x) {
+      if (indegree[x] == 0) queue.push_back(x);
     }
     for (std::size_t front = 0; front < queue.size(); ++front) {
-      for (const std::int32_t y : out[static_cast<std::size_t>(queue[front])]) {
-        if (--indegree[static_cast<std::size_t>(y)] == 0) queue.push_back(y);
+      const std::size_t x = queue[front];
+      for (std::size_t j = first[x]; j < first[x + 1]; ++j) {
+        if (--indegree[heads[j]] == 0) queue.push_back(heads[j]);
       }
     }
-    if (queue.size() == static_cast<std::size_t>(n)) return;
+    if (queue.size() == count) return;
 
     // Every vertex left over has an in-edge from another left-over vertex, so
     // walking such in-edges backwards must come round to a vertex again.
-    std::vector<std::int64_t> into(static_cast<std::size_t>(n) + 1, -1);
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      const Triple& e = edges[i];
-      if (!usable(e) || e.u == e.v) continue;
-      if (indegree[static_cast<std::size_t>(e.u)] > 0 && indegree[static_cast<std::size_t>(e.v)] > 0 &&
-          into[static_cast<std::size_t>(e.v)] < 0) {
-        into[static_cast<std::size_t>(e.v)] = static_cast<std::int64_t>(i);
-      }
+    std::vector<std::int64_t> into(count, -1);
+    for (const std::size_t a : arcs) {
+      const std::size_t u = id(edges[a].u), v = id(edges[a].v);
+      if (indegree[u] > 0 && indegree[v] > 0 && into[v] < 0) into[v] = static_cast<std::int64_t>(a);
     }
-    std::int32_t x = 1;
-    while (indegree[static_cast<std::size_t>(x)] == 0) ++x;
-    std::vector<std::int64_t> seen(static_cast<std::size_t>(n) + 1, -1);
-    std::vector<std::int32_t> walk;
-    while (seen[static_cast<std::size_t>(x)] < 0) {
-      seen[static_cast<std::size_t>(x)] = static_cast<std::int64_t>(walk.size());
+    std::size_t x = 0;
+    while (indegree[x] == 0) ++x;
+    std::vector<std::int64_t> seen(count, -1);
+    std::vector<std::size_t> walk;
+    while (seen[x] < 0) {
+      seen[x] = static_cast<std::int64_t>(walk.size());
       walk.push_back(x);
-      x = edges[static_cast<std::size_t>(into[static_cast<std::size_t>(x)])].u;
+      x = id(edges[static_cast<std::size_t>(into[x])].u);
     }
     // Edges of the cycle in forward order, starting with the earliest in the input.
     std::vector<std::size_t> cycle;
-    for (auto j = static_cast<std::size_t>(seen[static_cast<std::size_t>(x)]); j < walk.size(); ++j) {
-      cycle.push_back(static_cast<std::size_t>(into[static_cast<std::size_t>(walk[j])]));
+    for (auto j = static_cast<std::size_t>(seen[x]); j < walk.size(); ++j) {
+      cycle.push_back(static_cast<std::size_t>(into[walk[j]]));
     }
     std::reverse(cycle.begin(), cycle.end());
     std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
