@@ -1,82 +1,34 @@
 // Best-first search over (hop count, vertex) states, one table row per hop
 // count. hopheap-total runs the same frame with 64-bit sums.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
-#include "hop/adjacency.hpp"
+#include "heap/search.hpp"
 #include "solvers.hpp"
 
 namespace hop::solvers {
 
 namespace {
 
-struct Arc {
-  std::int32_t to;
-  std::int32_t weight;
-};
-
-struct Problem {
-  Header h;
-  Adjacency<Arc> out;
-};
-
-// Reads the problem into per-vertex out-lists of (to, weight), input order.
-Problem read_problem(Reader& in) {
-  const Header h = read_header(in);
-  AdjacencyBuilder<Arc> lists(h.n);
-  lists.reserve(h.m);
-  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
-    check_vertices(e, i, h.n);
-    lists.add(e.from, Arc{e.to, e.weight});
-  });
-  return {h, std::move(lists).build()};
-}
+using namespace heap;
 
 // k = -1 passes the guard but leaves the table without a row for hop 0.
 void check_table_rows(std::int32_t k) {
   if (k == -1) throw Failure("k = -1 leaves the table without a row for hop count 0");
 }
 
-template <class Value>
-struct State {
-  Value d;
-  std::int32_t h;
-  std::int32_t v;
-};
-
-// Min-heap order on (d, h, v), lexicographic.
-template <class Value>
-struct Later {
-  bool operator()(const State<Value>& a, const State<Value>& b) const {
-    if (a.d != b.d) return a.d > b.d;
-    if (a.h != b.h) return a.h > b.h;
-    return a.v > b.v;
-  }
-};
-
-// Bottleneck search; returns -1 when row k has no entry below INF.
+// Returns -1 when row k has no entry below INF.
 std::int32_t bottleneck_search(const Problem& p) {
   const std::int32_t n = p.h.n, k = p.h.k;
   check_table_rows(k);
   const auto cols = static_cast<std::size_t>(n);
   std::vector<std::int32_t> table(table_entries(std::int64_t{k} + 1, n, sizeof(std::int32_t)), INF);
   table[0] = 0;
-  std::vector<State<std::int32_t>> frontier{{0, 0, 0}};
-  const Later<std::int32_t> later;
-  while (!frontier.empty()) {
-    std::pop_heap(frontier.begin(), frontier.end(), later);
-    const auto [d, h, v] = frontier.back();
-    frontier.pop_back();
-    if (table[static_cast<std::size_t>(h) * cols + static_cast<std::size_t>(v)] < d) continue;
-    if (h == k) continue;
-    std::int32_t* next = table.data() + static_cast<std::size_t>(h + 1) * cols;
-    for (const Arc& a : p.out.of(v)) {
-      const std::int32_t c = d >= a.weight ? d : a.weight;
-      if (next[a.to] <= c) continue;
-      next[a.to] = c;
-      frontier.push_back({c, h + 1, a.to});
-      std::push_heap(frontier.begin(), frontier.end(), later);
-    }
+  if (PackedFrontier::fits(table.size())) {
+    expand_all(p, table, PackedFrontier{cols});
+  } else {
+    expand_all(p, table, WideFrontier{cols});
   }
   const std::int32_t* last = table.data() + static_cast<std::size_t>(k) * cols;
   const std::int32_t best = *std::min_element(last, last + cols);

@@ -54,7 +54,7 @@ inline std::size_t size_from(std::int64_t count) {
 // after the last number asked for is looked at.
 class Reader {
  public:
-  explicit Reader(std::string_view bytes);
+  explicit Reader(std::string_view bytes);  // the bytes must outlive the reader
   explicit Reader(int fd);
   // Standard input through formatted stream extraction with synchronisation
   // off: the plain way, kept only as the baseline the benchmarks compare with.
