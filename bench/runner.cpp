@@ -1,6 +1,7 @@
 // Times every program end to end on the large inputs, next to its plain
 // build (formatted stream extraction), and records peak memory.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -31,22 +32,28 @@ double now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// posix_spawn, not fork: a forked child starts with the runner's own
+// resident pages, which would count in its peak.
 Measure run_once(const std::string& exe, const std::string& input) {
   Measure r;
   int out_pipe[2];
   if (pipe(out_pipe) != 0) return r;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  posix_spawn_file_actions_addclose(&actions, out_pipe[1]);
+  char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
   const double start = now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(input.c_str(), O_RDONLY);
-    if (fd < 0) _exit(126);
-    dup2(fd, 0);
-    dup2(out_pipe[1], 1);
-    close(out_pipe[0]);
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
+  if (spawned != 0) {
+    close(out_pipe[0]);
+    return r;
+  }
   char buf[256];
   ssize_t got;
   while ((got = read(out_pipe[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<std::size_t>(got));
@@ -73,7 +80,7 @@ struct Shape {
   std::int64_t n = 0, m = 0, k = 0, distinct_weights = 0, distinct_pairs = 0;
 };
 
-Shape shape_of(const std::string& path) {
+Shape read_shape(const std::string& path) {
   std::ifstream in(path);
   Shape s;
   in >> s.n >> s.m >> s.k;
@@ -107,6 +114,26 @@ double described_bytes(const std::string& program, const Shape& s) {
   return 0;
 }
 
+// Counted in a child process: the sets grow large, and the peak of every
+// child the runner starts later would begin at the runner's own.
+Shape shape_of(const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const Shape s = read_shape(path);
+    (void)!write(fds[1], &s, sizeof s);
+    _exit(0);
+  }
+  close(fds[1]);
+  Shape s;
+  if (read(fds[0], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) s = {};
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,7 +158,8 @@ int main(int argc, char** argv) {
   std::ofstream(inputs + "/tiny.in") << "1 0 0\n";
   const long base_kb = median_of(bin + "/hopheap", inputs + "/tiny.in", 3).peak_kb;
   std::printf("Median of %d runs; peak resident memory over all runs; process baseline %ld KiB "
-              "(subtracted in the memory ratio).\n\n", runs, base_kb);
+              "(subtracted in the memory ratio, which is left at 0 below 1 MiB described).\n\n",
+              runs, base_kb);
   std::printf("| program | input | fast s | plain s | plain/fast | peak MiB | described MiB | memory ratio | answer |\n");
   std::printf("|---|---|---:|---:|---:|---:|---:|---:|---|\n");
   int failures = 0;
@@ -151,7 +179,7 @@ int main(int argc, char** argv) {
     std::printf("| %s | %s | %.3f | %.3f | %.1fx | %.1f | %.1f | %.2f | %s |\n", program.c_str(),
                 input_name.c_str(), fast.seconds, plain.seconds, plain.seconds / fast.seconds,
                 static_cast<double>(fast.peak_kb) / 1024, described / (1 << 20),
-                described > 0 ? used / described : 0.0, answer.c_str());
+                described >= (1 << 20) ? used / described : 0.0, answer.c_str());
     std::fflush(stdout);
   }
   return failures == 0 ? 0 : 1;
