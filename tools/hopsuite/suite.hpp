@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process.hpp"
+#include "spawn.hpp"
 #include "solvers.hpp"
 
 namespace hopsuite {

@@ -1,4 +1,4 @@
-#include "process.hpp"
+#include "spawn.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
