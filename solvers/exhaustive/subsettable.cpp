@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "hop/adjacency.hpp"
+#include "heap/search.hpp"
 #include "solvers.hpp"
 
 namespace hop::solvers {
 
 namespace {
 
-struct Arc {
-  std::int32_t to;
-  std::int32_t weight;
-};
+using heap::Arc;
 
 // The row count is 1 << n as a 32-bit signed value: negative for n = 31, so
 // the table fails with the length error. n >= 32 has no such value at all
@@ -65,22 +62,17 @@ std::int32_t scan(const Adjacency<Arc>& out, std::int32_t n, std::int32_t k, std
 }  // namespace
 
 void subsettable(Reader& in, Writer& out) {
-  const Header h = read_header(in);
-  AdjacencyBuilder<Arc> lists(h.n);
-  lists.reserve(h.m);
-  // A tail outside 1..n has no out-list to go to, and a head outside it no
-  // bit in the mask: both fail as soon as the triple is read.
-  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
-    check_vertices(e, i, h.n);
-    lists.add(e.from, Arc{e.to, e.weight});
-  });
+  // The same out-lists as the heap search. A tail outside 1..n has no
+  // out-list to go to, and a head outside it no bit in the mask: both fail as
+  // soon as the triple is read.
+  const heap::Problem p = heap::read_problem(in);
+  const Header& h = p.h;
   if (h.k >= h.n) return write_answer(out, -1, LineEnd::yes);
   const std::size_t rows = row_count(h.n);
   if (rows <= 1) return write_answer(out, -1, LineEnd::yes);  // n = 0: no row for {vertex 1}
-  const Adjacency<Arc> adj = std::move(lists).build();
   const std::size_t entries = table_entries(static_cast<std::int64_t>(rows), h.n, sizeof(std::int32_t));
   std::vector<std::int32_t> table(entries, INF);
-  const std::int32_t best = scan(adj, h.n, h.k, static_cast<std::uint32_t>(rows), table.data());
+  const std::int32_t best = scan(p.out, h.n, h.k, static_cast<std::uint32_t>(rows), table.data());
   write_answer(out, best == INF ? -1 : best, LineEnd::yes);
 }
 

@@ -13,14 +13,6 @@ namespace {
 
 using namespace hop::solvers;
 
-// The same triples in another order (Fisher-Yates driven by the generator).
-std::vector<Triple> reordered(std::vector<Triple> edges) {
-  for (std::size_t i = edges.size(); i > 1; --i) {
-    std::swap(edges[i - 1], edges[*rc::gen::inRange<std::size_t>(0, i)]);
-  }
-  return edges;
-}
-
 // Weights below INF: mostly small (so ties and parallel edges matter), now and
 // then spread over the whole range down to the smallest int32.
 GraphShape shape_below_inf(bool acyclic) {

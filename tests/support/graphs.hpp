@@ -73,6 +73,14 @@ inline rc::Gen<Graph> gen_graph(GraphShape shape) {
   });
 }
 
+// The same triples in another order (Fisher-Yates driven by the generator).
+inline std::vector<Triple> reordered(std::vector<Triple> edges) {
+  for (std::size_t i = edges.size(); i > 1; --i) {
+    std::swap(edges[i - 1], edges[*rc::gen::inRange<std::size_t>(0, i)]);
+  }
+  return edges;
+}
+
 // The solver's exact output, or "error: <reason>".
 inline std::string run_entry(Entry entry, const std::string& input) {
   std::string out, reason;

@@ -13,14 +13,6 @@ namespace {
 
 using namespace hop::solvers;
 
-// The same triples in another order (Fisher-Yates driven by the generator).
-std::vector<Triple> reordered(std::vector<Triple> edges) {
-  for (std::size_t i = edges.size(); i > 1; --i) {
-    std::swap(edges[i - 1], edges[*rc::gen::inRange<std::size_t>(0, i)]);
-  }
-  return edges;
-}
-
 std::int64_t value_of(const std::string& out) { return std::stoll(out); }
 
 // On an acyclic graph a completed walk is a k-hop path, so the greedy answer
