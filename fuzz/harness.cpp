@@ -158,8 +158,12 @@ bool too_costly(std::string_view program, const Peek& p) {
     return n > kMaxVertices || std::max<std::int64_t>(k, 0) * (n + edges) > kMaxSteps;
   }
   if (is(program, {"gatescan-capped", "gatescan-fewest", "gatescan-allsources", "gatescan-shortfall",
-                   "gatescan-blankfill", "gatescan-indexorder", "depthcheck"})) {
-    if (m < 0 || n < 0) return false;
+                   "gatescan-blankfill", "gatescan-indexorder"})) {
+    if (m < 0 || n < 0) return false;  // sized by m, then n, before any triple
+    return n > kMaxVertices || m > kMaxHeaderEdges;
+  }
+  if (program == "depthcheck") {
+    if (n < 0) return false;  // a negative m only means no triple
     return n > kMaxVertices || m > kMaxHeaderEdges;
   }
   if (program == "subsettable") {
