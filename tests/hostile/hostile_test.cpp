@@ -76,8 +76,11 @@ class Hostile : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(Hostile, TypicalInputInAnySpellingAndNothingAfterTheLastNumberIsRead) {
-  const std::string p = program();
+  // Leading zeros past the reader's chunk size, and blanks as well.
+  const std::string zeros(70000, '0'), blanks(70000, ' ');
   expect_cases({
+      typical(zeros + "3 2 2 1 2 5 2 3 " + zeros + "7"),
+      typical(blanks + "3 2 2 1 2 5" + blanks + "2 3 7" + blanks),
       typical(lay_out(kTypical).text),
       typical("3 2 2 1 2 5 2 3 7"),  // no final line end
       typical("+3 +2 +2\n+1 +2 +5\n+2 +3 +7\n"),
@@ -140,6 +143,9 @@ TEST_P(Hostile, TokensThatAreNotDecimalIntegersAreRefusedInEveryField) {
 
 TEST_P(Hostile, NumbersOutsideThe32BitRangeAreRefusedInEveryField) {
   expect_refused_everywhere(program(), kOutOfRange, "is outside the 32-bit signed range");
+  // A number longer than the reader's chunk.
+  expect_case(fails(program(), "3 2 2 1 2 5 2 3 1" + std::string(70000, '9'),
+                    "number 9 (weight of triple 2) at byte 16 is outside the 32-bit signed range"));
 }
 
 // The extreme weights on the path 1 -> 2 -> 3, with k = 2 and k = 3.
