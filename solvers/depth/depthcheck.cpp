@@ -19,14 +19,16 @@ void depthcheck(Reader& in, Writer& out) {
   read_edges(in, h, [&](const Edge& e, std::int32_t i) {
     check_vertices(e, i, h.n);
     heads.add(e.from, e.to);
-    ++counts[static_cast<std::size_t>(e.to)];
   });
   if (h.n == 0) throw Failure("n = 0 leaves no vertex 1 to count depths from");
   const Adjacency<std::int32_t> lists = std::move(heads).build();
-  const std::vector<std::int32_t> order =
-      topological_order(h.n, counts, [&](std::int32_t u, auto&& visit) {
+  count_heads(counts, lists, [](std::int32_t v) { return v; });
+  const std::vector<std::int32_t> order = topological_order(
+      h.n, counts,
+      [&](std::int32_t u, auto&& visit) {
         for (const std::int32_t v : lists.of(u)) visit(v);
-      });
+      },
+      lists.lookahead());
 
   const auto n = static_cast<std::size_t>(h.n);
   const auto depth = std::make_unique_for_overwrite<std::int32_t[]>(n);

@@ -111,16 +111,18 @@ Graph read_graph(Reader& in) {
     check_vertices(e, i, h.n);
     g.weight.push_back(e.weight);
     lists.add(e.from, Arc{e.to, i});
-    if constexpr (scan_order == ScanOrder::topological) ++counts[static_cast<std::size_t>(e.to)];
   });
   g.out = std::move(lists).build();
   g.scanned = g.n;
   if constexpr (scan_order == ScanOrder::topological) {
+    count_heads(counts, g.out, [](const Arc& a) { return a.to; });
     // The counts are not read again, so the order may use them up.
-    const std::vector<std::int32_t> order =
-        topological_order(g.n, counts, [&](std::int32_t u, auto&& visit) {
+    const std::vector<std::int32_t> order = topological_order(
+        g.n, counts,
+        [&](std::int32_t u, auto&& visit) {
           for (const Arc& a : g.out.of(u)) visit(a.to);
-        });
+        },
+        g.out.lookahead());
     std::vector<std::int32_t>().swap(counts);
     g.out = in_scan_order(g.out, order, g.n, g.start);
     g.scanned = static_cast<std::int32_t>(order.size());

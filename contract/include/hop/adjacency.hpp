@@ -20,7 +20,29 @@ struct Adjacency {
     const auto i = static_cast<std::size_t>(u);
     return {items.data() + first[i], items.data() + first[i + 1]};
   }
+
+  // For topological_order: fetches the offsets of `far` and the list of
+  // `near` ahead of their turn.
+  auto lookahead() const {
+    return [this](std::int32_t far, std::int32_t near) {
+      __builtin_prefetch(&first[static_cast<std::size_t>(far)]);
+      __builtin_prefetch(items.data() + first[static_cast<std::size_t>(near)]);
+    };
+  }
 };
+
+// Adds one to the count of the head of every list entry. Counting after the
+// lists are built lets the scattered increments be fetched ahead.
+template <class T, class HeadOf>
+void count_heads(std::span<std::int32_t> counts, const Adjacency<T>& lists, HeadOf head_of) {
+  const T* const items = lists.items.data();
+  const std::size_t total = lists.items.size();
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < total; ++i) {
+    if (i + kAhead < total) __builtin_prefetch(&counts[static_cast<std::size_t>(head_of(items[i + kAhead]))], 1);
+    ++counts[static_cast<std::size_t>(head_of(items[i]))];
+  }
+}
 
 template <class T>
 class AdjacencyBuilder {
@@ -41,19 +63,30 @@ class AdjacencyBuilder {
   void add(std::int32_t from, const T& item) {
     tails_.push_back(from);
     items_.push_back(item);
-    ++first_[static_cast<std::size_t>(from) + 1];
   }
 
   // Groups the items by vertex with one stable scatter, so each list keeps
-  // input order.
+  // input order. Both passes jump around the per-vertex arrays, so the
+  // entries a few items ahead are fetched early.
   Adjacency<T> build() && {
     Adjacency<T> adj;
+    const std::size_t total = items_.size();
+    const std::int32_t* const tails = tails_.data();
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < total; ++i) {
+      if (i + kAhead < total) __builtin_prefetch(&first_[static_cast<std::size_t>(tails[i + kAhead]) + 1], 1);
+      ++first_[static_cast<std::size_t>(tails[i]) + 1];
+    }
     for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
-    adj.items.resize(items_.size());
+    adj.items.resize(total);
     {
       std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
-      for (std::size_t i = 0; i < items_.size(); ++i) {
-        adj.items[next[static_cast<std::size_t>(tails_[i])]++] = items_[i];
+      for (std::size_t i = 0; i < total; ++i) {
+        if (i + kAhead < total) __builtin_prefetch(&next[static_cast<std::size_t>(tails[i + kAhead])], 1);
+        if (i + kAhead / 2 < total) {
+          __builtin_prefetch(adj.items.data() + next[static_cast<std::size_t>(tails[i + kAhead / 2])], 1);
+        }
+        adj.items[next[static_cast<std::size_t>(tails[i])]++] = items_[i];
       }
     }
     adj.first = std::move(first_);
