@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <span>
 #include <vector>
 
@@ -43,23 +44,27 @@ constexpr bool well_formed(const ProbeSettings& s) {
   return (s.early_exit == EarlyExit::none) == (s.final_test != FinalTest::reject);
 }
 
+// A list entry while the lists are built; it carries its edge's weight so
+// that laying the rows out needs no lookup by edge index.
 struct Arc {
   std::int32_t to;
-  std::int32_t edge;  // index into the weights, which stay in input order
+  std::int32_t weight;
 };
 
 // The lists are laid out in scan order: row p holds the out-list of the p-th
-// vertex the probe scans, and every vertex is named by its slot in the depth
-// table, which is its scan position. Renaming the vertices changes no probe's
-// result (the scan visits the same vertices and edges in the same order, and
-// the final tests look at the whole table) but turns the scan into one
-// forward pass over memory.
+// vertex the probe scans, every vertex is named by its slot in the depth
+// table, which is its scan position, and every edge by its place in the
+// rows, which is where its weight is kept. Renaming vertices and edges
+// changes no probe's result (the scan visits the same vertices and edges in
+// the same order with the same weights, and the final tests look at the
+// whole table) but turns the scan into one forward pass over memory.
 struct Graph {
   std::int32_t n = 0;
   std::int32_t k = 0;
-  // Tails and heads live only in the lists; nothing looks them up by edge index.
-  std::vector<std::int32_t> weight;  // by edge index
-  Adjacency<Arc> out;                // rows in scan order, heads as slots
+  std::vector<std::int32_t> weight;  // by edge index, input order, every edge
+  std::vector<std::uint32_t> first;  // scanned + 1 offsets into the rows
+  std::vector<std::int32_t> head;    // heads as slots, rows in scan order
+  std::vector<std::int32_t> row_weight;  // the weight of each row entry
   std::int32_t scanned = 0;          // rows: vertices in the scan order
   std::int32_t start = 0;            // slot of vertex 0
 };
@@ -70,29 +75,42 @@ namespace detail {
 // "input ends early" rather than as a huge allocation.
 inline constexpr std::size_t kReserveCap = std::size_t{1} << 20;
 
-// Lists of the vertices of `order`, in that order, with every head renamed to
+// Rows of the vertices of `order`, in that order, with every head renamed to
 // its slot: its position in the order, or for a vertex the order leaves out,
 // a slot after all of them. Sets `start` to the slot of vertex 0.
-inline Adjacency<Arc> in_scan_order(const Adjacency<Arc>& out, const std::vector<std::int32_t>& order,
-                                    std::int32_t n, std::int32_t& start) {
-  std::vector<std::int32_t> slot(static_cast<std::size_t>(n), -1);
+inline void lay_out(Graph& g, const Adjacency<Arc>& out, const std::vector<std::int32_t>& order) {
+  const auto n = static_cast<std::size_t>(g.n);
+  std::vector<std::int32_t> slot(n, -1);
   std::int32_t next = 0;
   for (const std::int32_t v : order) slot[static_cast<std::size_t>(v)] = next++;
   for (auto& s : slot) {
     if (s < 0) s = next++;
   }
-  if (n > 0) start = slot[0];
-  Adjacency<Arc> laid;
-  laid.first.reserve(order.size() + 1);
-  laid.first.push_back(0);
+  if (n > 0) g.start = slot[0];
   std::size_t arcs = 0;
   for (const std::int32_t u : order) arcs += out.of(u).size();
-  laid.items.reserve(arcs);
-  for (const std::int32_t u : order) {
-    for (const Arc& a : out.of(u)) laid.items.push_back({slot[static_cast<std::size_t>(a.to)], a.edge});
-    laid.first.push_back(static_cast<std::uint32_t>(laid.items.size()));
+  g.first.resize(order.size() + 1);
+  g.head.resize(arcs);
+  g.row_weight.resize(arcs);
+  // Rows are gathered in scan order from scattered places; the offsets and
+  // rows a few steps ahead are fetched early.
+  constexpr std::size_t kAhead = 8;
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    if (p + kAhead < order.size()) {
+      const auto ahead = static_cast<std::size_t>(order[p + kAhead]);
+      __builtin_prefetch(&out.first[ahead]);
+      __builtin_prefetch(out.items.data() + out.first[static_cast<std::size_t>(order[p + kAhead / 2])]);
+    }
+    g.first[p] = static_cast<std::uint32_t>(at);
+    for (const Arc& a : out.of(order[p])) {
+      g.head[at] = slot[static_cast<std::size_t>(a.to)];
+      g.row_weight[at] = a.weight;
+      ++at;
+    }
   }
-  return laid;
+  g.first[order.size()] = static_cast<std::uint32_t>(at);
+  g.scanned = static_cast<std::int32_t>(order.size());
 }
 
 template <ScanOrder scan_order>
@@ -110,23 +128,25 @@ Graph read_graph(Reader& in) {
   read_edges(in, h, [&](const Edge& e, std::int32_t i) {
     check_vertices(e, i, h.n);
     g.weight.push_back(e.weight);
-    lists.add(e.from, Arc{e.to, i});
+    lists.add(e.from, Arc{e.to, e.weight});
   });
-  g.out = std::move(lists).build();
-  g.scanned = g.n;
+  const Adjacency<Arc> out = std::move(lists).build();
+  std::vector<std::int32_t> order;
   if constexpr (scan_order == ScanOrder::topological) {
-    count_heads(counts, g.out, [](const Arc& a) { return a.to; });
+    count_heads(counts, out, [](const Arc& a) { return a.to; });
     // The counts are not read again, so the order may use them up.
-    const std::vector<std::int32_t> order = topological_order(
+    order = topological_order(
         g.n, counts,
         [&](std::int32_t u, auto&& visit) {
-          for (const Arc& a : g.out.of(u)) visit(a.to);
+          for (const Arc& a : out.of(u)) visit(a.to);
         },
-        g.out.lookahead());
+        out.lookahead());
     std::vector<std::int32_t>().swap(counts);
-    g.out = in_scan_order(g.out, order, g.n, g.start);
-    g.scanned = static_cast<std::int32_t>(order.size());
+  } else {
+    order.resize(size_from(g.n));
+    std::iota(order.begin(), order.end(), 0);
   }
+  lay_out(g, out, order);
   return g;
 }
 
@@ -159,7 +179,6 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
   const std::int64_t exit_at =
       S.early_exit == EarlyExit::new_value_at_least_k_minus_1 ? std::int64_t{k} - 1 : k;
   std::int32_t* const entry = depth.data();
-  const std::int32_t* const weight = g.weight.data();
 
   if constexpr (S.start_entries == StartEntries::every_vertex_set_to_0) {
     // The start entries overwrite the whole fill at once.
@@ -175,31 +194,28 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
     if constexpr (S.start_entries == StartEntries::vertex_0_set_to_0) entry[g.start] = 0;
   }
 
-  // The lists lie back to back in scan order, so the arcs a few steps ahead
-  // are known: their weight and head entry are fetched early, which hides
-  // the latency of those scattered reads.
-  const Arc* const arcs = g.out.items.data();
-  const std::uint32_t* const first = g.out.first.data();
-  const std::size_t total = g.out.items.size();
+  // The rows lie back to back in scan order, so the heads a few steps ahead
+  // are known: their entries are fetched early, which hides the latency of
+  // those scattered reads.
+  const std::int32_t* const heads = g.head.data();
+  const std::int32_t* const weight = g.row_weight.data();
+  const std::uint32_t* const first = g.first.data();
+  const std::size_t total = g.head.size();
   constexpr std::size_t kAhead = 32;
   for (std::int32_t u = 0; u < g.scanned; ++u) {
     if (!admits<S.vertex_gate>(entry[u], k)) continue;
     const std::size_t end = first[u + 1];
     for (std::size_t i = first[u]; i < end; ++i) {
-      if (i + kAhead < total) {
-        __builtin_prefetch(&weight[arcs[i + kAhead].edge]);
-        __builtin_prefetch(&entry[arcs[i + kAhead].to], 1);
-      }
-      const Arc& a = arcs[i];
+      if (i + kAhead < total) __builtin_prefetch(&entry[heads[i + kAhead]], 1);
       // The entry of u is read afresh: a self-loop may just have raised it.
       // Whether an edge is usable is close to a coin toss, so the relaxation
       // is computed without branches and stored back unchanged when it
       // does not apply.
       const std::int32_t from = entry[u];
-      std::int32_t& to = entry[a.to];
+      std::int32_t& to = entry[heads[i]];
       const std::int32_t held = to;
       const std::int32_t raised = from + 1;
-      bool writes = weight[a.edge] <= threshold;
+      bool writes = weight[i] <= threshold;
       if constexpr (S.relaxation == Relaxation::deepening) {
         writes &= from >= held;
       } else {
@@ -226,9 +242,11 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
 // The smallest distinct edge weight the probe accepts, or -1.
 template <ProbeSettings S>
 std::int32_t threshold_search(Reader& in) {
-  const Graph g = detail::read_graph<S.scan_order>(in);
+  Graph g = detail::read_graph<S.scan_order>(in);
 
-  std::vector<std::int32_t> distinct(g.weight);
+  // The weights in input order have no other use: sorted in place they
+  // become the distinct weights.
+  std::vector<std::int32_t> distinct = std::move(g.weight);
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
 
