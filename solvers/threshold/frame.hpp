@@ -95,13 +95,10 @@ inline void lay_out(Graph& g, const Adjacency<Arc>& out, const std::vector<std::
   // Rows are gathered in scan order from scattered places; the offsets and
   // rows a few steps ahead are fetched early.
   constexpr std::size_t kAhead = 8;
+  const auto lookahead = out.lookahead();
   std::size_t at = 0;
   for (std::size_t p = 0; p < order.size(); ++p) {
-    if (p + kAhead < order.size()) {
-      const auto ahead = static_cast<std::size_t>(order[p + kAhead]);
-      __builtin_prefetch(&out.first[ahead]);
-      __builtin_prefetch(out.items.data() + out.first[static_cast<std::size_t>(order[p + kAhead / 2])]);
-    }
+    if (p + kAhead < order.size()) lookahead(order[p + kAhead], order[p + kAhead / 2]);
     g.first[p] = static_cast<std::uint32_t>(at);
     for (const Arc& a : out.of(order[p])) {
       g.head[at] = slot[static_cast<std::size_t>(a.to)];

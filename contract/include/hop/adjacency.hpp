@@ -11,6 +11,22 @@
 
 namespace hop {
 
+namespace detail {
+
+// Adds one to counts[key(item)] for every item. The counters are hit in no
+// order, so the ones a few items ahead are fetched early.
+template <class Count, class T, class Key>
+void tally(Count* counts, std::span<const T> items, Key key) {
+  constexpr std::size_t kAhead = 16;
+  const std::size_t total = items.size();
+  for (std::size_t i = 0; i < total; ++i) {
+    if (i + kAhead < total) __builtin_prefetch(counts + static_cast<std::size_t>(key(items[i + kAhead])), 1);
+    ++counts[static_cast<std::size_t>(key(items[i]))];
+  }
+}
+
+}  // namespace detail
+
 template <class T>
 struct Adjacency {
   std::vector<std::uint32_t> first;  // n + 1 offsets into items
@@ -35,13 +51,7 @@ struct Adjacency {
 // lists are built lets the scattered increments be fetched ahead.
 template <class T, class HeadOf>
 void count_heads(std::span<std::int32_t> counts, const Adjacency<T>& lists, HeadOf head_of) {
-  const T* const items = lists.items.data();
-  const std::size_t total = lists.items.size();
-  constexpr std::size_t kAhead = 16;
-  for (std::size_t i = 0; i < total; ++i) {
-    if (i + kAhead < total) __builtin_prefetch(&counts[static_cast<std::size_t>(head_of(items[i + kAhead]))], 1);
-    ++counts[static_cast<std::size_t>(head_of(items[i]))];
-  }
+  detail::tally(counts.data(), std::span<const T>(lists.items), head_of);
 }
 
 template <class T>
@@ -73,10 +83,7 @@ class AdjacencyBuilder {
     const std::size_t total = items_.size();
     const std::int32_t* const tails = tails_.data();
     constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < total; ++i) {
-      if (i + kAhead < total) __builtin_prefetch(&first_[static_cast<std::size_t>(tails[i + kAhead]) + 1], 1);
-      ++first_[static_cast<std::size_t>(tails[i]) + 1];
-    }
+    detail::tally(first_.data() + 1, std::span<const std::int32_t>(tails_), [](std::int32_t t) { return t; });
     for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
     adj.items.resize(total);
     {
