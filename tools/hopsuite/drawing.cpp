@@ -1,5 +1,6 @@
 #include "drawing.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -113,7 +114,11 @@ std::string find_on_path(std::string_view name) {
 Svg svg_of(const std::string& dot_executable, const std::string& dot_text, double seconds) {
   const ProcessResult r = run_executable(dot_executable, dot_text, seconds, {"-Tsvg"});
   if (!r.started) return {"", "cannot start " + dot_executable + ": " + r.start_error};
-  if (r.timed_out) return {"", "dot gave no drawing within " + std::to_string(static_cast<int>(seconds)) + " s"};
+  if (r.timed_out) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", seconds);
+    return {"", std::string("dot gave no drawing within ") + limit + " s"};
+  }
   if (!r.exited_ok()) return {"", "dot ended with status " + r.status_text()};
   // dot writes an XML prologue and comments before the element; a page
   // takes the element alone. Only a plain drawing goes into a page.
