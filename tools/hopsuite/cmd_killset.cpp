@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "commands.hpp"
@@ -155,7 +156,13 @@ std::string listing(const std::vector<std::string>& names) {
 
 // The folder, refused unless it holds only what hopsuite wrote or --force.
 OwnedFolder inspect_folder(const KillsetOptions& o) {
-  OwnedFolder folder(o.out);
+  OwnedFolder folder = [&] {
+    try {
+      return OwnedFolder(o.out);
+    } catch (const Trouble& t) {
+      throw Trouble(std::string("killset: ") + t.what());
+    }
+  }();
   const std::vector<std::string> foreign = folder.foreign();
   if (!foreign.empty() && !o.force) {
     throw Trouble("killset: " + o.out + " holds files hopsuite did not write (" + listing(foreign) +
@@ -216,7 +223,20 @@ int run_killset(const KillsetOptions& o) {
   std::string expectations_name = "expectations.txt";
   for (int i = 2; !folder.may_write(expectations_name); ++i) expectations_name = "expectations-" + std::to_string(i) + ".txt";
   files.emplace_back(expectations_name, expectations(names, o.seed));
-  folder.write(files);
+  // Half of a test that is no longer ours keeps its other half.
+  std::set<std::string> keep;
+  for (const std::string& name : folder.names()) {
+    const auto n = naming.number_of(name);
+    if (!n || !folder.is_ours(name)) continue;
+    for (const std::string& partner : {naming.input_name(*n), naming.answer_name(*n)}) {
+      if (!folder.may_write(partner)) keep.insert(name);
+    }
+  }
+  try {
+    folder.write(files, keep);
+  } catch (const Trouble& t) {
+    throw Trouble(std::string("killset: ") + t.what());
+  }
 
   Mask survivors = variant_mask();
   Mask disagreeing = 0;

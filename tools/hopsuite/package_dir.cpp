@@ -383,11 +383,15 @@ std::vector<std::string> OwnedFolder::foreign() const {
   return out;
 }
 
-void OwnedFolder::write(const std::vector<std::pair<std::string, std::string>>& files) {
+void OwnedFolder::write(const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::set<std::string>& keep) {
   Manifest now;  // what hopsuite has in the folder at this point
   for (const auto& [name, sum] : ours_) now.emplace(name, sum);
   Manifest during = now;
   Manifest after;
+  for (const std::string& name : keep) {
+    if (is_ours(name)) after.emplace(name, ours_.at(name));
+  }
   std::set<std::string> writing;
   for (const auto& [name, bytes] : files) {
     require_plain_name(name);
@@ -435,7 +439,7 @@ void OwnedFolder::write(const std::vector<std::pair<std::string, std::string>>& 
     ours_[name] = after.find(name)->second;
   }
   for (auto it = ours_.begin(); it != ours_.end();) {
-    if (writing.count(it->first)) {
+    if (writing.count(it->first) || keep.count(it->first)) {
       ++it;
       continue;
     }

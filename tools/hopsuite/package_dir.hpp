@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,9 +102,10 @@ class OwnedFolder {
   // Writes `files` (name, bytes), each a name that may_write(): creates the
   // folder with its parents, replaces hopsuite's own files, creates the
   // others as new files, removes hopsuite's own unchanged files that are
-  // not among `files`, and keeps the manifest true at every step. Never
-  // touches another file. Throws Trouble.
-  void write(const std::vector<std::pair<std::string, std::string>>& files);
+  // neither among `files` nor in `keep`, and keeps the manifest true at
+  // every step. Never touches another file. Throws Trouble.
+  void write(const std::vector<std::pair<std::string, std::string>>& files,
+             const std::set<std::string>& keep = {});
 
  private:
   std::string dir_;
