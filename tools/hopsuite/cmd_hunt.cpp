@@ -24,7 +24,11 @@ struct HuntCommand {
   bool no_confirm = false;
 };
 
-std::string shown(const Outcome& o) { return o.ok ? escaped(o.out) : "failed: " + o.reason; }
+std::string shown(const Outcome& o) {
+  if (o.ok()) return escaped(o.out);
+  return o.kind == OutcomeKind::failure ? "failed: " + o.reason
+                                        : std::string(outcome_name(o.kind)) + ": " + o.reason;
+}
 
 std::string describe(const Problem& p) {
   return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) +
@@ -73,8 +77,10 @@ std::string confirm(const std::string& bin, const Program& target, const std::st
                  " (build it, name its folder with --bin, or use --no-confirm)\n";
       continue;
     }
-    const Outcome real = outcome_of(run_executable(exe, input, 60), p->name);
-    if (real.ok != expect->ok || real.out != expect->out) {
+    Limits limits;
+    limits.seconds = 60;
+    const Outcome real = run_supervised(exe, p->name, input, limits);
+    if (real.ok() != expect->ok() || real.out != expect->out) {
       trouble += "  the executable " + std::string(p->name) + " wrote " + shown(real) +
                  ", in memory it wrote " + shown(*expect) + "\n";
     }

@@ -130,7 +130,7 @@ std::string expectations(const std::vector<Test>& tests, std::uint64_t seed) {
 char cell(const Program& p, const Test& t, std::size_t i) {
   const Mask bit = Mask{1} << i;
   if (p.role == Role::reference) return t.disagreeing & bit ? '!' : '=';
-  if (!t.outcomes[i].ok) return 'F';
+  if (!t.outcomes[i].ok()) return 'F';
   if (t.token_kills & bit) return 'X';
   if (t.exact_kills & bit) return 'e';
   return '.';
@@ -226,13 +226,15 @@ std::string run_executables(std::vector<Test>& tests, const std::string& bin) {
     Test& t = tests[j];
     const auto all = programs();
     for (std::size_t i = 0; i < all.size(); ++i) {
+      Limits limits;
+      limits.seconds = 60;
       const Outcome real =
-          outcome_of(run_executable(executable_path(bin, all[i].name), t.input, 60), all[i].name);
-      if (real.ok != t.outcomes[i].ok || real.out != t.outcomes[i].out) {
+          run_supervised(executable_path(bin, all[i].name), all[i].name, t.input, limits);
+      if (real.ok() != t.outcomes[i].ok() || real.out != t.outcomes[i].out) {
         trouble += "test " + test_name(j) + ": the executable " + std::string(all[i].name) +
-                   " wrote " + (real.ok ? escaped(real.out) : "nothing (" + real.reason + ")") +
+                   " wrote " + (real.ok() ? escaped(real.out) : "nothing (" + real.reason + ")") +
                    ", in memory it wrote " +
-                   (t.outcomes[i].ok ? escaped(t.outcomes[i].out) : "nothing (" + t.outcomes[i].reason + ")") +
+                   (t.outcomes[i].ok() ? escaped(t.outcomes[i].out) : "nothing (" + t.outcomes[i].reason + ")") +
                    "\n";
       }
       t.outcomes[i] = real;
@@ -270,7 +272,7 @@ int run_killset(const KillsetOptions& o) {
         if (pool.back().disagreeing & (Mask{1} << j)) {
           const Outcome& got = pool.back().outcomes[j];
           faults += "!!   " + std::string(all[j].name) + " wrote " +
-                    (got.ok ? escaped(got.out) : "nothing (" + got.reason + ")") + " where hopheap wrote " +
+                    (got.ok() ? escaped(got.out) : "nothing (" + got.reason + ")") + " where hopheap wrote " +
                     escaped(pool.back().outcomes[reference_index()].out) + " on: " +
                     escaped(pool.back().input, 80) + "\n";
         }
