@@ -53,19 +53,25 @@ bool within(const std::string& text, std::int64_t lo, std::int64_t hi) {
 
 }  // namespace
 
+static std::string seconds_refusal(const std::string& text, bool zero_allowed) {
+  const std::string refusal = shown_text(text) + " is not a number of seconds " +
+                              (zero_allowed ? "(0 or more, such as 2 or 0.5)" : "above 0 (such as 2 or 0.5)");
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return refusal;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || errno == ERANGE || !std::isfinite(value)) return refusal;
+  if (zero_allowed ? value < 0 : !(value > 0)) return refusal;
+  if (value > 1e6) return shown_text(text) + " is more than a million seconds";
+  return "";
+}
+
 CLI::Validator positive_seconds() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        const std::string refusal = shown_text(text) + " is not a number of seconds above 0 (such as 2 or 0.5)";
-        if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return refusal;
-        char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod(text.c_str(), &end);
-        if (*end != '\0' || errno == ERANGE || !std::isfinite(value) || !(value > 0)) return refusal;
-        if (value > 1e6) return shown_text(text) + " is more than a million seconds";
-        return "";
-      },
-      "SECONDS > 0");
+  return CLI::Validator([](std::string& text) { return seconds_refusal(text, false); }, "SECONDS > 0");
+}
+
+CLI::Validator seconds_or_zero() {
+  return CLI::Validator([](std::string& text) { return seconds_refusal(text, true); }, "SECONDS >= 0");
 }
 
 CLI::Validator whole_number(std::int64_t lo, std::int64_t hi) {

@@ -12,6 +12,8 @@ namespace hopsuite {
 
 // A finite number of seconds above 0 (at most a million).
 CLI::Validator positive_seconds();
+// The same, or 0 for no limit.
+CLI::Validator seconds_or_zero();
 // A whole number from `lo` to `hi`.
 CLI::Validator whole_number(std::int64_t lo, std::int64_t hi);
 // A seed: a whole number from 0 to 2^64 - 1.
