@@ -115,7 +115,7 @@ Mask mask_of(const std::set<std::string>& names) {
 
 hopsuite::Outcome answer(const std::string& out) {
   hopsuite::Outcome o;
-  o.ok = true;
+  o.kind = hopsuite::OutcomeKind::answer;
   o.out = out;
   return o;
 }
