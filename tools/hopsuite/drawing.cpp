@@ -1,9 +1,9 @@
 #include "drawing.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 
+#include "outcome.hpp"
 #include "spawn.hpp"
 
 namespace hopsuite {
@@ -112,14 +112,12 @@ std::string find_on_path(std::string_view name) {
 }
 
 Svg svg_of(const std::string& dot_executable, const std::string& dot_text, double seconds) {
-  const ProcessResult r = run_executable(dot_executable, dot_text, seconds, {"-Tsvg"});
-  if (!r.started) return {"", "cannot start " + dot_executable + ": " + r.start_error};
-  if (r.timed_out) {
-    char limit[32];
-    std::snprintf(limit, sizeof limit, "%g", seconds);
-    return {"", std::string("dot gave no drawing within ") + limit + " s"};
-  }
-  if (!r.exited_ok()) return {"", "dot ended with status " + r.status_text()};
+  Limits limits;
+  limits.seconds = seconds;
+  const Outcome r = run_supervised(dot_executable, "dot", dot_text, limits, {"-Tsvg"});
+  if (r.kind == OutcomeKind::missing) return {"", r.reason};
+  if (r.kind == OutcomeKind::failure) return {"", "dot failed: " + r.reason};
+  if (!r.ok()) return {"", "dot: " + r.reason};
   // dot writes an XML prologue and comments before the element; a page
   // takes the element alone. Only a plain drawing goes into a page.
   const std::size_t begin = r.out.find("<svg");
