@@ -4,9 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstring>
 #include <optional>
-#include <regex>
 
 #include "drawing.hpp"
 #include "report_html.hpp"
@@ -41,14 +39,17 @@ RunResult dump_dom(const std::string& browser, const std::string& page) {
                      "", o);
 }
 
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
 std::string decoded(std::string s) {
   static const std::pair<const char*, const char*> entities[] = {
       {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\u00a0"}, {"&amp;", "&"}};
-  for (const auto& [from, to] : entities) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + std::strlen(to))) {
-      s.replace(at, std::strlen(from), to);
-    }
-  }
+  for (const auto& [from, to] : entities) s = replaced(s, from, to);
   return s;
 }
 
@@ -242,9 +243,7 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   EXPECT_NE(dom.find("<title>hopsuite audit: tests/&lt;img src=x onerror=\"document.title='ran'\"&gt;&amp;amp;</title>"),
             std::string::npos);
   for (const std::string& name : {kScriptName, kScriptName + ".in", kImageName}) {
-    std::string text = std::regex_replace(name, std::regex("&"), "&amp;");
-    text = std::regex_replace(text, std::regex("<"), "&lt;");
-    text = std::regex_replace(text, std::regex(">"), "&gt;");
+    const std::string text = replaced(replaced(replaced(name, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
     EXPECT_NE(dom.find(">" + text + "<"), std::string::npos) << "not shown as text: " << name;
   }
 
@@ -299,7 +298,8 @@ TEST(AuditPage, SelfContainedAndSaysWhyATestIsNotDrawn) {
       EXPECT_EQ(page.find(outside), std::string::npos) << outside;
     }
     // Namespaces of the drawings are the only addresses on the page.
-    const std::string without_ns = std::regex_replace(page, std::regex("xmlns(:xlink)?=\"http://www.w3.org/[^\"]*\""), "");
+    const std::string without_ns =
+        replaced(replaced(page, "xmlns=\"http://www.w3.org/2000/svg\"", ""), "xmlns:xlink=\"http://www.w3.org/1999/xlink\"", "");
     EXPECT_EQ(without_ns.find("://"), std::string::npos);
     EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
   }

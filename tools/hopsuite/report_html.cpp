@@ -123,8 +123,12 @@ std::string verdict_class(const std::string& verdict) {
 std::string cell_text(const json& run) {
   const std::string outcome = str(run, "outcome");
   if (outcome == "answer") {
+    const std::string answer = str(run, "answer");  // the tokens point into it
     std::string shown;
-    for (const std::string_view t : split_tokens(str(run, "answer"))) shown += (shown.empty() ? "" : " ") + std::string(t);
+    for (const std::string_view t : split_tokens(answer)) {
+      if (!shown.empty()) shown += ' ';
+      shown += t;
+    }
     if (shown.empty()) shown = "(empty)";
     if (shown.size() > 12) shown = shown.substr(0, 11) + "\u2026";
     return shown;
