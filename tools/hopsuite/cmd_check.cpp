@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "options.hpp"
 #include "text.hpp"
 #include "validate.hpp"
 
@@ -63,11 +64,11 @@ void add_check(CLI::App& app, int& status) {
       "triple. Each violation is reported as FILE:LINE:COLUMN (columns count bytes). Exit "
       "status 0 when every input is valid, 1 otherwise."));
   cmd->add_option("files", o->files, "input files; - or none for standard input");
-  cmd->add_option("--min-weight", o->min_weight, "smallest allowed weight")->capture_default_str();
-  cmd->add_option("--max-weight", o->max_weight, "largest allowed weight")->capture_default_str();
+  cmd->add_option("--min-weight", o->min_weight, "smallest allowed weight")->capture_default_str()->transform(whole_number(INT32_MIN, INT32_MAX));
+  cmd->add_option("--max-weight", o->max_weight, "largest allowed weight")->capture_default_str()->transform(whole_number(INT32_MIN, INT32_MAX));
   cmd->add_option("--max-reports", o->max_reports, "violations listed per input")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+      ->transform(whole_number(1, 1000000000));
   cmd->callback([o, &status] {
     if (o->min_weight > o->max_weight) throw Trouble("check: --min-weight is above --max-weight");
     bool all_valid = true;

@@ -400,10 +400,10 @@ void add_run(CLI::App& app, int& status) {
   add_memory_option(cmd, o->run_limits.memory_mib);
   cmd->add_option("--subset-limit", o->limits.subset_max_n, "largest n on which subsettable runs")
       ->capture_default_str()
-      ->check(CLI::Range(1, 30));
+      ->transform(whole_number(1, 30));
   cmd->add_option("--order-limit", o->limits.order_max_n, "largest n on which lexorders runs")
       ->capture_default_str()
-      ->check(CLI::Range(1, 13));
+      ->transform(whole_number(1, 13));
   cmd->callback([o, &status] {
     const std::string bin = bin_folder(o->bin);
     std::string missing;
