@@ -265,6 +265,18 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
     EXPECT_EQ(t.rows.at(p).outcome, "timeout");
     EXPECT_EQ(t.rows.at(p).agreement, "could not answer within the limits (no answer within 0.3 s)");
   }
+  // The summary counts such runs apart from agreement and disagreement.
+  TempDir one;
+  link_real_programs(one, {"hopsweep"});
+  write_script(one, "hopsweep", "exec sleep 30");
+  const RunResult both = hopsuite({"run", "--timeout", "0.3", "--bin", one.path().string(),
+                                   source_path("examples/typical.in"), source_path("examples/unit-weights.in")});
+  EXPECT_EQ(both.status, 0) << both.out;
+  EXPECT_NE(both.out.find("hopsweep             reference  agrees on 0 of 2 (could not answer within the limits on 2)"),
+            std::string::npos)
+      << both.out;
+  EXPECT_NE(both.out.find("depthcheck           reference  agrees on 1 of 2 (not held on 1)"), std::string::npos)
+      << both.out;
 }
 
 TEST(Run, OutcomesAreNamedAndFloodsNeverReachTheTable) {

@@ -14,6 +14,7 @@
 
 #include "commands.hpp"
 #include "killset.hpp"
+#include "options.hpp"
 #include "package_dir.hpp"
 #include "suite.hpp"
 #include "text.hpp"
@@ -310,13 +311,13 @@ void add_killset(CLI::App& app, int& status) {
   cmd->add_flag("--force", o->force,
                 "write into a folder that holds files hopsuite did not write: they are left "
                 "alone and the tests take free numbers");
-  cmd->add_option("--seed", o->seed, "seed of the random candidate tests")->capture_default_str();
+  add_seed_option(cmd, o->seed, "seed of the random candidate tests");
   cmd->add_option("--max-n", o->max_n, "largest vertex count of a candidate test")
       ->capture_default_str()
-      ->check(CLI::Range(2, 9));
+      ->transform(whole_number(2, 9));
   cmd->add_option("--pool", o->pool, "number of random candidate tests")
       ->capture_default_str()
-      ->check(CLI::Range(1, 1000000));
+      ->transform(whole_number(1, 1000000));
   cmd->add_option("--bin", o->bin, "folder of the executables (default: hopsuite's own)");
   cmd->callback([o, &status] { status = run_killset(*o); });
 }

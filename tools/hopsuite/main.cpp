@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
+#include <iostream>
 
 #include "commands.hpp"
 
@@ -27,7 +29,15 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
+    // Help that could not be written (a closed or full standard output) is no success.
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+      std::fputs("hopsuite: cannot write to standard output\n", stderr);
+      return hopsuite::kTrouble;
+    }
     return code == 0 ? hopsuite::kDone : hopsuite::kTrouble;
+  } catch (const hopsuite::ReaderGone&) {
+    return hopsuite::kTrouble;  // the reader has all it wanted: nothing to say
   } catch (const std::bad_alloc&) {
     hopsuite::note("hopsuite: out of memory\n");
     return hopsuite::kTrouble;
