@@ -12,6 +12,7 @@ namespace hopsuite {
 
 void add_gen(CLI::App& app, int& status) {
   auto o = std::make_shared<GenOptions>();
+  const CLI::Validator any_int32 = whole_number(INT32_MIN, INT32_MAX);
   CLI::App* cmd = app.add_subcommand("gen", "write one random input to standard output");
   cmd->footer(wrap(
       "The same options and seed give the same bytes on every machine. The graph is acyclic "

@@ -31,6 +31,11 @@ struct KillsetOptions {
   std::string bin;
   std::int32_t max_n = 6;
   std::int32_t pool = 4000;
+  Limits limits = [] {
+    Limits l;
+    l.seconds = 60;
+    return l;
+  }();
 };
 
 constexpr const char* kExpectationsMarker = "# hopsuite killset";
@@ -204,9 +209,7 @@ int run_killset(const KillsetOptions& o) {
     if (!check_input(t.input).valid()) throw Trouble("killset: internal: a chosen test is not valid");
   }
   const std::vector<Mismatch> mismatches = confirm(set.tests, [&](const Program& p, const std::string& input) {
-    Limits limits;
-    limits.seconds = 60;
-    return run_supervised(executable_path(bin, p.name), p.name, input, limits);
+    return run_supervised(executable_path(bin, p.name), p.name, input, o.limits);
   });
 
   // Names: 01, 02, ... passing over every name that is not hopsuite's.
@@ -319,6 +322,8 @@ void add_killset(CLI::App& app, int& status) {
       ->capture_default_str()
       ->transform(whole_number(1, 1000000));
   cmd->add_option("--bin", o->bin, "folder of the executables (default: hopsuite's own)");
+  add_timeout_option(cmd, o->limits.seconds, "seconds each executable may take when the tests are confirmed");
+  add_memory_option(cmd, o->limits.memory_mib);
   cmd->callback([o, &status] { status = run_killset(*o); });
 }
 
