@@ -8,10 +8,26 @@
 #include <iostream>
 
 #include "commands.hpp"
+#include "supervise.hpp"
+
+namespace {
+
+// Interrupted: the programs being run go first (each has its own process
+// group, out of reach of the terminal's signals), then hopsuite as asked.
+void on_stop(int sig) {
+  hop::process::kill_running();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A closed pipe must show up as a failed write, never end the tool.
   std::signal(SIGPIPE, SIG_IGN);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    if (std::signal(sig, on_stop) == SIG_IGN) std::signal(sig, SIG_IGN);  // as nohup asked
+  }
   CLI::App app{
       "hopsuite: the workbench for the fifteen exact-hop bottleneck programs.\n"
       "Generates and validates inputs, runs all programs side by side, hunts for\n"
