@@ -283,7 +283,7 @@ TEST(AuditPage, SelfContainedAndSaysWhyATestIsNotDrawn) {
       {hopsuite::find_on_path("dot"), 10, "<svg"},
       {"", 10, "Graphviz's <code>dot</code> command was not found, so the small tests are not drawn."},
       {dir / "dot-fails", 10, "No drawing: dot failed: broken"},
-      {dir / "dot-hangs", 0.3, "No drawing: dot gave no drawing within 0.3 s"},
+      {dir / "dot-hangs", 0.3, "No drawing: dot: no answer within 0.3 s"},
       {dir / "dot-scripts", 10, "No drawing: dot&#39;s drawing holds more than shapes and text"},
       {dir / "no-such-dot", 10, "No drawing: cannot start"},
   };
