@@ -4,7 +4,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
-#include <numeric>
+#include <map>
 #include <vector>
 
 #include "hop/adjacency.hpp"
@@ -23,9 +23,10 @@ struct Item {
 // Both ways of grouping against the plain model: the stable one keeps input
 // order within each list, the in-place one keeps each list's items.
 RC_GTEST_PROP(Adjacency, GroupingMatchesAListOfLists, ()) {
-  const auto n = *rc::gen::inRange<std::int32_t>(1, 40);
-  const auto m = *rc::gen::inRange<std::int32_t>(0, 300);
-  std::vector<std::vector<Item>> model(static_cast<std::size_t>(n));
+  // Up to 2^22 vertices, so that in-place grouping takes several digits.
+  const auto n = *rc::gen::inRange<std::int32_t>(1, *rc::gen::element(40, 5000, 1 << 22));
+  const auto m = *rc::gen::inRange<std::int32_t>(0, 3000);
+  std::map<std::int32_t, std::vector<Item>> model;
   AdjacencyBuilder<Item> stable(n), any(n);
   stable.reserve(m);
   any.reserve(m);
@@ -33,14 +34,15 @@ RC_GTEST_PROP(Adjacency, GroupingMatchesAListOfLists, ()) {
     // Skewed tails: some long lists, many empty ones.
     const auto tail = *rc::gen::inRange<std::int32_t>(0, *rc::gen::inRange<std::int32_t>(1, n + 1));
     const Item item{*rc::gen::inRange<std::int32_t>(0, n), i};
-    model[static_cast<std::size_t>(tail)].push_back(item);
+    model[tail].push_back(item);
     stable.add(tail, item);
     any.add(tail, item);
   }
   const Adjacency<Item> in_order = std::move(stable).build();
   const Adjacency<Item> grouped = std::move(any).build_any_order();
-  for (std::int32_t u = 0; u < n; ++u) {
-    const auto& want = model[static_cast<std::size_t>(u)];
+  RC_ASSERT(in_order.items.size() == static_cast<std::size_t>(m));
+  RC_ASSERT(grouped.items.size() == static_cast<std::size_t>(m));
+  for (const auto& [u, want] : model) {
     const auto kept = in_order.of(u);
     RC_ASSERT(std::vector<Item>(kept.begin(), kept.end()) == want);
     auto got = std::vector<Item>(grouped.of(u).begin(), grouped.of(u).end());

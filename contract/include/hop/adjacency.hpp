@@ -3,6 +3,7 @@
 // input order within each vertex.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -110,36 +111,19 @@ class AdjacencyBuilder {
     return adj;
   }
 
-  // Groups the items by vertex in place: each item is moved straight into
-  // its list, taking the displaced one on to its own list, so no second copy
-  // of the items exists. The order within a list is not kept: only for
-  // callers that sort every list.
+  // Groups the items by vertex in place, so no second copy of the items
+  // exists: a most-significant-digit pass over the tails, eleven bits at a
+  // time, where each item is moved straight into its bucket, taking the
+  // displaced one on to its own. Each pass writes to at most 2048 places at
+  // once, whose cursors stay in cache. The order within a list is not kept: only
+  // for callers that sort every list.
   Adjacency<T> build_any_order() && {
     Adjacency<T> adj;
-    const auto n = first_.size() - 1;
     detail::tally(first_.data() + 1, std::span<const std::int32_t>(tails_), [](std::int32_t t) { return t; });
     for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
-    {
-      Array<std::uint32_t> next(first_.begin(), first_.end() - 1);
-      std::int32_t* const tails = tails_.data();
-      T* const items = items_.data();
-      for (std::size_t u = 0; u < n; ++u) {
-        const std::uint32_t end = first_[u + 1];
-        while (next[u] < end) {
-          const std::uint32_t i = next[u];
-          T item = items[i];
-          std::int32_t t = tails[i];
-          while (static_cast<std::size_t>(t) != u) {
-            const std::uint32_t j = next[static_cast<std::size_t>(t)]++;
-            std::swap(item, items[j]);
-            std::swap(t, tails[j]);
-          }
-          items[i] = item;
-          tails[i] = t;
-          ++next[u];
-        }
-      }
-    }
+    const auto n = static_cast<std::uint32_t>(first_.size() - 1);
+    const int top = n > 1 ? static_cast<int>(std::bit_width(n - 1)) : 0;
+    group(0, static_cast<std::uint32_t>(items_.size()), top);
     adj.first = std::move(first_);
     adj.items = std::move(items_);
     Array<std::int32_t>().swap(tails_);
@@ -147,6 +131,55 @@ class AdjacencyBuilder {
   }
 
  private:
+  // Puts the items [lo, hi), whose tails agree above bit `bits`, in order of
+  // their tails' lower `bits` bits.
+  void group(std::uint32_t lo, std::uint32_t hi, int bits) {
+    std::int32_t* const tails = tails_.data();
+    T* const items = items_.data();
+    if (bits <= 0 || hi - lo < 2) return;
+    if (hi - lo <= 32) {  // few items: insertion by tail
+      for (std::uint32_t i = lo + 1; i < hi; ++i) {
+        const std::int32_t t = tails[i];
+        const T item = items[i];
+        std::uint32_t j = i;
+        for (; j > lo && tails[j - 1] > t; --j) {
+          tails[j] = tails[j - 1];
+          items[j] = items[j - 1];
+        }
+        tails[j] = t;
+        items[j] = item;
+      }
+      return;
+    }
+    constexpr int kDigit = 11;
+    const int digit_bits = bits < kDigit ? bits : kDigit;
+    const int shift = bits - digit_bits;
+    const std::uint32_t mask = (1u << digit_bits) - 1;
+    const auto digit = [&](std::int32_t t) { return (static_cast<std::uint32_t>(t) >> shift) & mask; };
+    std::uint32_t start[(1u << kDigit) + 1] = {};
+    for (std::uint32_t i = lo; i < hi; ++i) ++start[digit(tails[i]) + 1];
+    start[0] = lo;
+    for (std::uint32_t d = 1; d <= mask + 1; ++d) start[d] += start[d - 1];
+    std::uint32_t next[1u << kDigit];
+    for (std::uint32_t d = 0; d <= mask; ++d) next[d] = start[d];
+    for (std::uint32_t d = 0; d <= mask; ++d) {
+      while (next[d] < start[d + 1]) {
+        const std::uint32_t i = next[d];
+        std::int32_t t = tails[i];
+        T item = items[i];
+        for (std::uint32_t to = digit(t); to != d; to = digit(t)) {
+          const std::uint32_t j = next[to]++;
+          std::swap(t, tails[j]);
+          std::swap(item, items[j]);
+        }
+        tails[i] = t;
+        items[i] = item;
+        ++next[d];
+      }
+    }
+    for (std::uint32_t d = 0; d <= mask; ++d) group(start[d], start[d + 1], shift);
+  }
+
   Array<std::uint32_t> first_;
   Array<std::int32_t> tails_;
   Array<T> items_;
