@@ -27,7 +27,8 @@ struct SplitMix64 {
 // numbers with vertex 1 first, so neither index order nor input order is
 // topological.
 void write_dag(const std::string& path, std::uint32_t n, std::uint32_t m, std::int32_t k,
-               std::uint32_t max_weight, std::uint32_t max_span, std::uint64_t seed) {
+               std::uint32_t max_weight, std::uint32_t max_span, std::uint64_t seed,
+               bool unit = false) {
   SplitMix64 rng{seed};
   std::vector<std::uint32_t> vertex_at(n);
   std::iota(vertex_at.begin(), vertex_at.end(), 1u);
@@ -44,7 +45,8 @@ void write_dag(const std::string& path, std::uint32_t n, std::uint32_t m, std::i
     const std::uint32_t a = (i < n - 1) ? i : rng.below(n - 1);
     const std::uint32_t span = 1 + rng.below(std::min<std::uint32_t>(n - 1 - a, max_span));
     const std::uint32_t b = a + span;
-    std::fprintf(f, "%u %u %u\n", vertex_at[a], vertex_at[b], 1 + rng.below(max_weight));
+    const std::uint32_t w = 1 + rng.below(max_weight);
+    std::fprintf(f, "%u %u %u\n", vertex_at[a], vertex_at[b], unit ? 1u : w);
   }
   std::fclose(f);
 }
@@ -55,7 +57,9 @@ int main(int argc, char** argv) {
   const std::string dir = argc > 1 ? argv[1] : ".";
   write_dag(dir + "/linear.in", 1000000, 3000000, 20, 1000000000, 1000000, 1);
   write_dag(dir + "/heap.in", 100000, 1000000, 30, 1000000, 5000, 2);
-  write_dag(dir + "/subset.in", 22, 120, 10, 1000, 22, 3);
+  // The same graph with every weight 1, the input depthcheck is built for.
+  write_dag(dir + "/linear-unit.in", 1000000, 3000000, 20, 1000000000, 1000000, 1, true);
+  write_dag(dir + "/subset.in", 22, 120, 21, 1000, 22, 3);
   write_dag(dir + "/lex.in", 11, 45, 6, 1000, 11, 4);
   return 0;
 }

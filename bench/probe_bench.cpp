@@ -44,8 +44,8 @@ const Fixture& fixture() {
     }
     Fixture built;
     hop::Reader in(text);
-    built.graph = detail::read_graph<ScanOrder::topological>(in);
-    std::vector<std::int32_t> sorted(built.graph.weight);
+    built.graph = detail::read_graph<ScanOrder::topological>(in, true);
+    std::vector<std::int32_t> sorted(built.graph.weight.begin(), built.graph.weight.end());
     std::sort(sorted.begin(), sorted.end());
     built.threshold = sorted[sorted.size() / 2];
     built.depth.resize(n);
@@ -66,6 +66,18 @@ void BM_Probe(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_Probe, settings::kCapped)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Probe, settings::kAllSources)->Unit(benchmark::kMillisecond);
+// The same probe row by row instead of one flat loop over the arcs.
+template <ProbeSettings S>
+void BM_ProbeRows(benchmark::State& state) {
+  const Fixture& f = fixture();
+  std::vector<std::int32_t> depth(f.depth);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(detail::probe<S, false>(f.graph, depth, f.threshold));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(f.graph.weight.size()));
+}
+BENCHMARK_TEMPLATE(BM_ProbeRows, settings::kAllSources)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Probe, settings::kFewest)->Unit(benchmark::kMillisecond);
 
 }  // namespace

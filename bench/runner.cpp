@@ -1,5 +1,7 @@
-// Times every program end to end on the large inputs, next to its plain
-// build (formatted stream extraction), and records peak memory.
+// Times every program end to end on the large inputs as a multiple of the
+// parse floor (a program that only reads the same bytes and sums the
+// integers), in paired runs, and compares peak memory with the containers
+// each method is described with.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -11,16 +13,77 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "heap/search.hpp"
+#include "hop/reader.hpp"
+
 namespace {
 
+// ---------------------------------------------------------------------------
+// Per-program plan: the one place that names programs. Each row gives the
+// input a program runs on, the bytes of the containers its method is
+// described with, whether it has a heap frontier (measured apart), and its
+// target as a multiple of the floor (0: none).
+
+struct Shape {
+  double n = 0, m = 0, k = 0, distinct_weights = 0, distinct_pairs = 0;
+};
+
+enum class Frontier { none, bottleneck, total };
+
+struct PlanRow {
+  const char* program;
+  const char* input;
+  double (*described)(const Shape&);  // bytes, no growth slack, 24 bytes per list header
+  Frontier frontier;
+  double target;  // time over the floor's
+};
+
+double lists(const Shape& s) { return 24 * s.n + 8 * s.m; }
+double heap_bytes(const Shape& s) { return lists(s) + 4 * (s.k + 1) * s.n; }
+double total_bytes(const Shape& s) { return lists(s) + 8 * (s.k + 1) * s.n; }
+double sweep_bytes(const Shape& s) { return 12 * s.m + 8 * s.n; }
+// Three edge arrays, lists, counts, order, distinct weights, depth table.
+double gatescan_bytes(const Shape& s) { return 12 * s.m + lists(s) + 4 * s.n * 3 + 4 * s.distinct_weights; }
+// No counts: the scan order instead of the topological order.
+double indexorder_bytes(const Shape& s) { return 12 * s.m + lists(s) + 4 * s.n * 2 + 4 * s.distinct_weights; }
+// Head lists, counts, order, depth table.
+double depth_bytes(const Shape& s) { return 24 * s.n + 4 * s.m + 4 * s.n * 3; }
+double subset_bytes(const Shape& s) { return lists(s) + std::ldexp(1.0, static_cast<int>(s.n)) * s.n * 4; }
+double lex_bytes(const Shape& s) { return 48 * s.distinct_pairs + 4 * s.n; }
+
+const std::vector<PlanRow>& plan() {
+  static const std::vector<PlanRow> rows = {
+      {"hopheap", "heap.in", heap_bytes, Frontier::bottleneck, 13},
+      {"hopheap-bare", "heap.in", heap_bytes, Frontier::bottleneck, 13},
+      {"hopheap-total", "heap.in", total_bytes, Frontier::total, 18},
+      {"hopsweep", "heap.in", sweep_bytes, Frontier::none, 3},
+      {"hopsweep-bare", "heap.in", sweep_bytes, Frontier::none, 3},
+      {"gatescan-capped", "linear.in", gatescan_bytes, Frontier::none, 4},
+      {"gatescan-fewest", "linear.in", gatescan_bytes, Frontier::none, 4},
+      {"gatescan-allsources", "linear.in", gatescan_bytes, Frontier::none, 6},
+      {"gatescan-shortfall", "linear.in", gatescan_bytes, Frontier::none, 4},
+      {"gatescan-blankfill", "linear.in", gatescan_bytes, Frontier::none, 6},
+      {"gatescan-indexorder", "linear.in", indexorder_bytes, Frontier::none, 4},
+      {"depthcheck", "linear-unit.in", depth_bytes, Frontier::none, 3.5},
+      {"cheapfirst", "linear.in", lists, Frontier::none, 2},
+      {"subsettable", "subset.in", subset_bytes, Frontier::none, 0},
+      {"lexorders", "lex.in", lex_bytes, Frontier::none, 0},
+  };
+  return rows;
+}
+
+// ---------------------------------------------------------------------------
+
 struct Measure {
-  double seconds = 0;
+  double wall = 0;
+  double cpu = 0;  // user + system
   long peak_kb = 0;
   std::string out;
   int status = -1;
@@ -31,6 +94,8 @@ double now() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 // posix_spawn, not fork: a forked child starts with the runner's own
 // resident pages, which would count in its peak.
@@ -61,125 +126,143 @@ Measure run_once(const std::string& exe, const std::string& input) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  r.seconds = now() - start;
+  r.wall = now() - start;
+  r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   r.peak_kb = usage.ru_maxrss;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
 
-Measure median_of(const std::string& exe, const std::string& input, int runs) {
-  std::vector<Measure> all;
-  for (int i = 0; i < runs; ++i) all.push_back(run_once(exe, input));
-  std::sort(all.begin(), all.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
-  Measure mid = all[all.size() / 2];
-  for (const Measure& m : all) mid.peak_kb = std::max(mid.peak_kb, m.peak_kb);
-  return mid;
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
-
-struct Shape {
-  std::int64_t n = 0, m = 0, k = 0, distinct_weights = 0, distinct_pairs = 0;
-};
 
 Shape read_shape(const std::string& path) {
   std::ifstream in(path);
-  Shape s;
-  in >> s.n >> s.m >> s.k;
+  std::int64_t n = 0, m = 0, k = 0;
+  in >> n >> m >> k;
   std::set<std::int64_t> weights;
   std::set<std::pair<std::int64_t, std::int64_t>> pairs;
-  for (std::int64_t i = 0; i < s.m; ++i) {
+  for (std::int64_t i = 0; i < m; ++i) {
     std::int64_t u, v, w;
     in >> u >> v >> w;
     weights.insert(w);
     pairs.insert({u, v});
   }
-  s.distinct_weights = static_cast<std::int64_t>(weights.size());
-  s.distinct_pairs = static_cast<std::int64_t>(pairs.size());
-  return s;
+  return {static_cast<double>(n), static_cast<double>(m), static_cast<double>(k),
+          static_cast<double>(weights.size()), static_cast<double>(pairs.size())};
 }
 
-// Bytes of the containers each method is described with (no growth slack,
-// no allocator overhead; a growable list counts 24 bytes of header).
-double described_bytes(const std::string& program, const Shape& s) {
-  const double n = static_cast<double>(s.n), m = static_cast<double>(s.m), k = static_cast<double>(s.k);
-  const double lists = 24 * n + 8 * m;
-  if (program.rfind("hopheap-total", 0) == 0) return lists + 8 * (k + 1) * n;
-  if (program.rfind("hopheap", 0) == 0) return lists + 4 * (k + 1) * n;
-  if (program.rfind("hopsweep", 0) == 0) return 12 * m + 8 * n;
-  if (program == "gatescan-indexorder") return 12 * m + lists + 4 * n + 4 * static_cast<double>(s.distinct_weights) + 4 * n;
-  if (program.rfind("gatescan", 0) == 0) return 12 * m + lists + 4 * n + 4 * n + 4 * n + 4 * static_cast<double>(s.distinct_weights) + 4 * n;
-  if (program == "depthcheck") return 24 * n + 4 * m + 4 * n + 4 * n + 4 * n;
-  if (program == "cheapfirst") return lists;
-  if (program == "subsettable") return lists + std::ldexp(1.0, static_cast<int>(s.n)) * n * 4;
-  if (program == "lexorders") return 48 * static_cast<double>(s.distinct_pairs) + 4 * n;
-  return 0;
+// The most entries the frontier held at once, from a run of the same search
+// in memory.
+double frontier_peak_bytes(const std::string& path, Frontier kind) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  hop::Reader in(text);
+  const auto p = hop::solvers::heap::read_problem(in);
+  if (kind == Frontier::bottleneck) {
+    const auto s = hop::solvers::heap::search<hop::solvers::heap::Bottleneck>(p);
+    return static_cast<double>(s.frontier_peak * s.entry_bytes);
+  }
+  const auto s = hop::solvers::heap::search<hop::solvers::heap::Total>(p);
+  return static_cast<double>(s.frontier_peak * s.entry_bytes);
 }
 
-// Counted in a child process: the sets grow large, and the peak of every
-// child the runner starts later would begin at the runner's own.
-Shape shape_of(const std::string& path) {
+// Computed in a child process: the sets and the search grow large, and the
+// peak of every child the runner starts later would begin at the runner's.
+template <class T, class F>
+T in_child(F f) {
   int fds[2];
-  if (pipe(fds) != 0) return {};
+  T value{};
+  if (pipe(fds) != 0) return value;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    const Shape s = read_shape(path);
-    (void)!write(fds[1], &s, sizeof s);
+    const T v = f();
+    (void)!write(fds[1], &v, sizeof v);
     _exit(0);
   }
   close(fds[1]);
-  Shape s;
-  if (read(fds[0], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) s = {};
+  if (read(fds[0], &value, sizeof value) != static_cast<ssize_t>(sizeof value)) value = T{};
   close(fds[0]);
   waitpid(pid, nullptr, 0);
-  return s;
+  return value;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_runner BIN_DIR INPUT_DIR [RUNS]\n");
+    std::fprintf(stderr, "usage: bench_runner BIN_DIR INPUT_DIR [PAIRS] [PROGRAM...]\n");
     return 2;
   }
   const std::string bin = argv[1], inputs = argv[2];
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  const std::vector<std::pair<std::string, std::string>> plan = {
-      {"hopheap", "heap.in"}, {"hopheap-bare", "heap.in"}, {"hopheap-total", "heap.in"},
-      {"hopsweep", "heap.in"}, {"hopsweep-bare", "heap.in"},
-      {"gatescan-capped", "linear.in"}, {"gatescan-fewest", "linear.in"},
-      {"gatescan-allsources", "linear.in"}, {"gatescan-shortfall", "linear.in"},
-      {"gatescan-blankfill", "linear.in"}, {"gatescan-indexorder", "linear.in"},
-      {"depthcheck", "linear.in"}, {"cheapfirst", "linear.in"},
-      {"subsettable", "subset.in"}, {"lexorders", "lex.in"},
-  };
-  std::map<std::string, Shape> shapes;
+  const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const std::set<std::string> only(argv + std::min(argc, 4), argv + argc);
+  const std::string floor_exe = bin + "/bench_floor";
+
   // Resident memory of a process that reads almost nothing: libraries and
   // the input buffer, the same for every program.
   std::ofstream(inputs + "/tiny.in") << "1 0 0\n";
-  const long base_kb = median_of(bin + "/hopheap", inputs + "/tiny.in", 3).peak_kb;
-  std::printf("Median of %d runs; peak resident memory over all runs; process baseline %ld KiB "
-              "(subtracted in the memory ratio, which is left at 0 below 1 MiB described).\n\n",
-              runs, base_kb);
-  std::printf("| program | input | fast s | plain s | plain/fast | peak MiB | described MiB | memory ratio | answer |\n");
-  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---|\n");
+  std::vector<double> base;
+  for (int i = 0; i < 3; ++i) base.push_back(static_cast<double>(run_once(bin + "/hopheap", inputs + "/tiny.in").peak_kb));
+  const double base_kb = median(base);
+
+  std::printf("%d paired runs per program (floor, program, alternately); medians. CPU is user + system.\n"
+              "Memory: peak resident minus the process baseline (%.0f KiB), over the described containers;\n"
+              "for the heap programs the frontier's own peak is shown apart and left out of the ratio.\n\n",
+              pairs, base_kb);
+  std::printf("| program | input | floor s | program s | x floor (CPU) | x floor (wall) | spread (CPU) | target | "
+              "peak MiB | described MiB | frontier MiB | memory ratio | answer |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  std::map<std::string, Shape> shapes;
   int failures = 0;
-  for (const auto& [program, input_name] : plan) {
-    const std::string input = inputs + "/" + input_name;
-    if (!shapes.count(input_name)) shapes[input_name] = shape_of(input);
-    const Measure fast = median_of(bin + "/" + program, input, runs);
-    const Measure plain = median_of(bin + "/plain/" + program, input, runs);
-    const double described = described_bytes(program, shapes[input_name]);
-    const double used = static_cast<double>(fast.peak_kb - base_kb) * 1024;
-    std::string answer = fast.out;
+  for (const PlanRow& row : plan()) {
+    if (!only.empty() && !only.count(row.program)) continue;
+    const std::string input = inputs + "/" + row.input;
+    if (!shapes.count(row.input)) shapes[row.input] = in_child<Shape>([&] { return read_shape(input); });
+    std::vector<double> floor_cpu, prog_cpu, prog_wall, cpu_ratio, wall_ratio;
+    long peak_kb = 0;
+    std::string answer;
+    bool ok = true;
+    for (int i = 0; i < pairs; ++i) {
+      const Measure f = run_once(floor_exe, input);
+      const Measure p = run_once(bin + "/" + row.program, input);
+      ok = ok && f.status == 0 && p.status == 0 && (i == 0 || p.out == answer);
+      answer = p.out;
+      peak_kb = std::max(peak_kb, p.peak_kb);
+      floor_cpu.push_back(f.cpu);
+      prog_cpu.push_back(p.cpu);
+      prog_wall.push_back(p.wall);
+      cpu_ratio.push_back(p.cpu / f.cpu);
+      wall_ratio.push_back(p.wall / f.wall);
+    }
+    // The plain build (formatted extraction) must give the same answer.
+    const std::string plain = bin + "/plain/" + row.program;
+    if (access(plain.c_str(), X_OK) == 0) ok = ok && run_once(plain, input).out == answer;
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    if (fast.status != 0 || plain.status != 0 || fast.out != plain.out) {
+    if (!ok) {
       answer += " (MISMATCH or failure)";
       ++failures;
     }
-    std::printf("| %s | %s | %.3f | %.3f | %.1fx | %.1f | %.1f | %.2f | %s |\n", program.c_str(),
-                input_name.c_str(), fast.seconds, plain.seconds, plain.seconds / fast.seconds,
-                static_cast<double>(fast.peak_kb) / 1024, described / (1 << 20),
-                described >= (1 << 20) ? used / described : 0.0, answer.c_str());
+    const double frontier = row.frontier == Frontier::none
+                                ? 0
+                                : in_child<double>([&] { return frontier_peak_bytes(input, row.frontier); });
+    const double described = row.described(shapes[row.input]);
+    const double used = (static_cast<double>(peak_kb) - base_kb) * 1024 - frontier;
+    const double mib = 1 << 20;
+    char target[32] = "-";
+    if (row.target > 0) std::snprintf(target, sizeof target, "%.1fx", row.target);
+    char frontier_text[32] = "-";
+    if (row.frontier != Frontier::none) std::snprintf(frontier_text, sizeof frontier_text, "%.1f", frontier / mib);
+    std::printf("| %s | %s | %.3f | %.3f | %.2fx | %.2fx | %.2f-%.2f | %s | %.1f | %.1f | %s | %.2f | %s |\n",
+                row.program, row.input, median(floor_cpu), median(prog_cpu), median(cpu_ratio),
+                median(wall_ratio), *std::min_element(cpu_ratio.begin(), cpu_ratio.end()),
+                *std::max_element(cpu_ratio.begin(), cpu_ratio.end()), target,
+                static_cast<double>(peak_kb) / 1024, described / mib, frontier_text,
+                described >= mib ? used / described : 0.0, answer.c_str());
     std::fflush(stdout);
   }
   return failures == 0 ? 0 : 1;

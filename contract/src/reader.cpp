@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <string>
 
-#include "hop/contract.hpp"
+#include "hop/reader.hpp"
 
 namespace hop {
 

@@ -1,6 +1,7 @@
 #include <charconv>
+#include <stdexcept>
 
-#include "hop/contract.hpp"
+#include "hop/writer.hpp"
 
 namespace hop {
 

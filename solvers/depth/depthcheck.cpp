@@ -1,11 +1,10 @@
 // Unit-weight depth check: the longest hop depth from vertex 1 along the
-// topological order, compared with k. Weights are read and dropped.
+// topological order, compared with k. Weights are read and dropped. Cost:
+// time and memory n + m. Pinned by tests/depth.
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <vector>
 
 #include "hop/adjacency.hpp"
+#include "hop/memory.hpp"
 #include "hop/topo_order.hpp"
 #include "solvers.hpp"
 
@@ -13,28 +12,29 @@ namespace hop::solvers {
 
 void depthcheck(Reader& in, Writer& out) {
   const Header h = read_header(in);
-  AdjacencyBuilder<std::int32_t> heads(h.n);
-  std::vector<std::int32_t> counts(size_from(h.n));
-  heads.reserve(h.m);
-  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
-    check_vertices(e, i, h.n);
-    heads.add(e.from, e.to);
-  });
+  Array<std::int32_t> counts;
+  const Adjacency<std::int32_t> lists = read_lists<std::int32_t>(
+      in, h, [](const Edge& e) { return e.to; }, SizeNothing{}, [&] { counts.resize(size_from(h.n)); });
   if (h.n == 0) throw Failure("n = 0 leaves no vertex 1 to count depths from");
-  const Adjacency<std::int32_t> lists = std::move(heads).build();
   count_heads(counts, lists, [](std::int32_t v) { return v; });
-  const std::vector<std::int32_t> order = topological_order(
+  const auto lookahead = lists.lookahead();
+  const Array<std::int32_t> order = topological_order(
       h.n, counts,
       [&](std::int32_t u, auto&& visit) {
         for (const std::int32_t v : lists.of(u)) visit(v);
       },
-      lists.lookahead());
+      lookahead);
 
   const auto n = static_cast<std::size_t>(h.n);
-  const auto depth = std::make_unique_for_overwrite<std::int32_t[]>(n);
-  std::memset(depth.get(), 0xff, n * sizeof(std::int32_t));  // every entry -1
+  Array<std::int32_t> depth(n, -1);
   depth[0] = 0;
-  for (const std::int32_t u : order) {
+  // The order is known ahead, as in the order's own queue: the lists a few
+  // vertices ahead are fetched early.
+  constexpr std::size_t kFar = 8, kNear = 4;
+  const std::size_t size = order.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    if (i + kFar < size) lookahead(order[i + kFar], order[i + kNear]);
+    const std::int32_t u = order[i];
     // u is in the order, so it has no self-loop and its depth is fixed here.
     const std::int32_t du = depth[static_cast<std::size_t>(u)];
     if (du < 0) continue;
@@ -43,7 +43,7 @@ void depthcheck(Reader& in, Writer& out) {
       dv = std::max(du + 1, dv);
     }
   }
-  const std::int32_t deepest = *std::max_element(depth.get(), depth.get() + n);
+  const std::int32_t deepest = *std::max_element(depth.begin(), depth.end());
   write_answer(out, h.k <= deepest ? 1 : -1, LineEnd::yes);
 }
 

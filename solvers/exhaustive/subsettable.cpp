@@ -1,11 +1,12 @@
 // Table over vertex sets: entry [S][j] is the smallest bottleneck of a simple
 // path from vertex 1 that visits exactly the set S and ends at j. Rows are
 // filled in increasing mask order, so each is complete before it is read.
+// Cost: time and memory 2^n x n. Pinned by tests/exhaustive.
 #include <bit>
 #include <cstdint>
-#include <vector>
 
 #include "heap/search.hpp"
+#include "hop/memory.hpp"
 #include "solvers.hpp"
 
 namespace hop::solvers {
@@ -71,7 +72,7 @@ void subsettable(Reader& in, Writer& out) {
   const std::size_t rows = row_count(h.n);
   if (rows <= 1) return write_answer(out, -1, LineEnd::yes);  // n = 0: no row for {vertex 1}
   const std::size_t entries = table_entries(static_cast<std::int64_t>(rows), h.n, sizeof(std::int32_t));
-  std::vector<std::int32_t> table(entries, INF);
+  Array<std::int32_t> table(entries, INF);
   const std::int32_t best = scan(p.out, h.n, h.k, static_cast<std::uint32_t>(rows), table.data());
   write_answer(out, best == INF ? -1 : best, LineEnd::yes);
 }

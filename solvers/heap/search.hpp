@@ -1,14 +1,21 @@
-// The hop-state search shared by hopheap and its twins: the out-lists, the
-// frontier entries and the expansion loop over a bottleneck table.
+// The hop-state search shared by hopheap, hopheap-bare and hopheap-total:
+// out-lists, frontier keys, a four-way heap and one expansion loop, generic
+// over how a walk's value grows by an edge. Cost: every state is expanded
+// at most once per lowering of its entry and each expansion pushes at most
+// one key per list entry, one heap step each; memory is the (k + 1) x n table,
+// the lists and the frontier. Pinned by tests/heap_sweep.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <functional>
-#include <vector>
+#include <span>
+#include <type_traits>
 
 #include "hop/adjacency.hpp"
-#include "hop/contract.hpp"
+#include "hop/memory.hpp"
+#include "hop/problem.hpp"
+#include "hop/reader.hpp"
 
 namespace hop::solvers::heap {
 
@@ -25,88 +32,236 @@ struct Problem {
 // Reads the problem into per-vertex out-lists of (to, weight), input order.
 inline Problem read_problem(Reader& in) {
   const Header h = read_header(in);
-  AdjacencyBuilder<Arc> lists(h.n);
-  lists.reserve(h.m);
-  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
-    check_vertices(e, i, h.n);
-    lists.add(e.from, Arc{e.to, e.weight});
-  });
-  return {h, std::move(lists).build()};
+  return {h, read_lists<Arc>(in, h, [](const Edge& e) { return Arc{e.to, e.weight}; })};
 }
 
-template <class Value>
-struct State {
-  Value d;
-  std::int32_t h;
-  std::int32_t v;
+// How costs combine: the walk's value after one more edge, and the marker of
+// a state no walk has reached.
+struct Bottleneck {
+  using Value = std::int32_t;
+  static constexpr Value kNone = INF;
+  static Value extend(Value d, std::int32_t w) { return d >= w ? d : w; }
 };
 
-// Min-heap order on (d, h, v), lexicographic.
-template <class Value>
-struct Later {
-  bool operator()(const State<Value>& a, const State<Value>& b) const {
-    if (a.d != b.d) return a.d > b.d;
-    if (a.h != b.h) return a.h > b.h;
-    return a.v > b.v;
-  }
+struct Total {
+  using Value = std::int64_t;
+  static constexpr Value kNone = INF64;
+  static Value extend(Value c, std::int32_t w) { return c + w; }
 };
 
-// Frontier entries as (d, h, v) records.
-struct WideFrontier {
-  using Entry = State<std::int32_t>;
-  using Order = Later<std::int32_t>;
-  std::size_t cols;
-  Entry make(std::int32_t d, std::size_t h, std::int32_t v) const {
-    return {d, static_cast<std::int32_t>(h), v};
-  }
-  std::int32_t d(const Entry& e) const { return e.d; }
-  std::size_t h(const Entry& e) const { return static_cast<std::size_t>(e.h); }
-  std::int32_t v(const Entry& e) const { return e.v; }
-};
+// A min-heap with four children per node: half the depth of a binary heap.
+// The root sits at index 3, so the children of a node (four 8-byte keys)
+// always share one cache line. Keys are unique (a key is pushed only when it
+// lowers its state's entry, and entries only fall), so it yields them in
+// exactly the order of any other priority queue.
+template <class Key, class Less>
+class QuadHeap {
+ public:
+  explicit QuadHeap(Less less) : a_(kRoot), less_(less) {}
+  bool empty() const { return a_.size() == kRoot; }
+  std::size_t size() const { return a_.size() - kRoot; }
+  const Key& top() const { return a_[kRoot]; }
 
-// The same entries in one 64-bit integer: d (below 2^30) in the top bits,
-// the state number h * n + v (below 2^34) in the rest. The state number
-// orders states as (h, v) does, so integer order is the frontier order, and
-// one comparison replaces three.
-struct PackedFrontier {
-  using Entry = std::uint64_t;
-  using Order = std::greater<std::uint64_t>;
-  static constexpr int kStateBits = 34;
-  std::size_t cols;
-  static bool fits(std::size_t table_entries) { return table_entries <= (std::size_t{1} << kStateBits); }
-  Entry make(std::int32_t d, std::size_t h, std::int32_t v) const {
-    return (static_cast<std::uint64_t>(d) << kStateBits) | (h * cols + static_cast<std::size_t>(v));
-  }
-  std::int32_t d(Entry e) const { return static_cast<std::int32_t>(e >> kStateBits); }
-  std::size_t h(Entry e) const { return state(e) / cols; }
-  std::int32_t v(Entry e) const { return static_cast<std::int32_t>(state(e) % cols); }
-  static std::size_t state(Entry e) { return e & ((std::uint64_t{1} << kStateBits) - 1); }
-};
-
-// Bottleneck search over a table already filled with INF but for entry (0, 0).
-template <class Frontier>
-void expand_all(const Problem& p, std::vector<std::int32_t>& table, Frontier f) {
-  const auto k = static_cast<std::size_t>(p.h.k);
-  std::vector<typename Frontier::Entry> frontier{f.make(0, 0, 0)};
-  const typename Frontier::Order later;
-  while (!frontier.empty()) {
-    std::pop_heap(frontier.begin(), frontier.end(), later);
-    const auto top = frontier.back();
-    frontier.pop_back();
-    const std::int32_t d = f.d(top);
-    const std::size_t h = f.h(top);
-    const std::int32_t v = f.v(top);
-    if (table[h * f.cols + static_cast<std::size_t>(v)] < d) continue;  // outdated
-    if (h == k) continue;
-    std::int32_t* next = table.data() + (h + 1) * f.cols;
-    for (const Arc& a : p.out.of(v)) {
-      const std::int32_t c = d >= a.weight ? d : a.weight;
-      if (next[a.to] <= c) continue;
-      next[a.to] = c;
-      frontier.push_back(f.make(c, h + 1, a.to));
-      std::push_heap(frontier.begin(), frontier.end(), later);
+  void push(const Key& key) {
+    std::size_t i = a_.size();
+    a_.push_back(key);
+    while (i > kRoot) {
+      const std::size_t parent = i / 4 + 2;
+      if (!less_(key, a_[parent])) break;
+      a_[i] = a_[parent];
+      i = parent;
     }
+    a_[i] = key;
   }
+
+  Key pop() {
+    const Key top = a_[kRoot];
+    const Key last = a_.back();
+    a_.pop_back();
+    const std::size_t size = a_.size();
+    std::size_t i = kRoot;
+    for (;;) {
+      const std::size_t child = 4 * i - 8;  // children of i: 4i - 8 .. 4i - 5
+      if (child >= size) break;
+      // The next level down is one of the sixteen grandchildren, two cache
+      // lines side by side: ask for both while these four are compared.
+      const std::size_t grandchild = 4 * child - 8;
+      if (grandchild < size) {
+        __builtin_prefetch(a_.data() + grandchild);
+        __builtin_prefetch(a_.data() + grandchild + 8);
+      }
+      std::size_t best = child;
+      if (child + 4 <= size) {
+        const std::size_t b1 = less_(a_[child + 1], a_[child]) ? child + 1 : child;
+        const std::size_t b2 = less_(a_[child + 3], a_[child + 2]) ? child + 3 : child + 2;
+        best = less_(a_[b2], a_[b1]) ? b2 : b1;
+      } else {
+        for (std::size_t j = child + 1; j < size; ++j) best = less_(a_[j], a_[best]) ? j : best;
+      }
+      if (!less_(a_[best], last)) break;
+      a_[i] = a_[best];
+      i = best;
+    }
+    if (size > kRoot) a_[i] = last;
+    return top;
+  }
+
+ private:
+  static constexpr std::size_t kRoot = 3;
+  Array<Key> a_;  // grows as keys arrive, never shrunk; a_[0..2] unused
+  Less less_;
+};
+
+// Frontier entries (value, hop count, vertex) as one 64-bit integer: the
+// value's offset above the smallest possible value in the top bits, then the
+// hop count, then the vertex, so integer order is the lexicographic order
+// and decoding is shifts and masks.
+template <class Value>
+struct PackedKeys {
+  using Key = std::uint64_t;
+  struct Less {
+    bool operator()(Key a, Key b) const { return a < b; }
+  };
+  Value low;
+  int vertex_bits;
+  int state_bits;
+
+  // Keys for values in [low, high], hop counts 0..k and vertices 0..n-1, when
+  // they fit in 64 bits.
+  static bool fits(Value low, Value high, std::int32_t k, std::int32_t n) {
+    // At least one bit, so no shift below reaches 64.
+    const int value_bits =
+        std::max(1, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low))));
+    return value_bits + bits(k) + bits(n - 1) <= 64;
+  }
+  PackedKeys(Value lowest, std::int32_t k, std::int32_t n)
+      : low(lowest), vertex_bits(bits(n - 1)), state_bits(bits(k) + bits(n - 1)) {}
+
+  Key make(Value d, std::size_t h, std::int32_t v) const {
+    const std::uint64_t offset = static_cast<std::uint64_t>(d) - static_cast<std::uint64_t>(low);
+    return (offset << state_bits) | (static_cast<std::uint64_t>(h) << vertex_bits) | static_cast<std::uint32_t>(v);
+  }
+  Value value(Key e) const {
+    return static_cast<Value>((e >> state_bits) + static_cast<std::uint64_t>(low));
+  }
+  std::size_t h(Key e) const { return (e & ((std::uint64_t{1} << state_bits) - 1)) >> vertex_bits; }
+  std::int32_t v(Key e) const { return static_cast<std::int32_t>(e & ((std::uint64_t{1} << vertex_bits) - 1)); }
+
+  static int bits(std::int32_t x) { return std::bit_width(static_cast<std::uint32_t>(x)); }
+};
+
+// The same entries as records, for ranges that do not fit one integer.
+template <class Value>
+struct WideKeys {
+  struct Key {
+    Value d;
+    std::int32_t h;
+    std::int32_t v;
+  };
+  struct Less {
+    bool operator()(const Key& a, const Key& b) const {
+      if (a.d != b.d) return a.d < b.d;
+      if (a.h != b.h) return a.h < b.h;
+      return a.v < b.v;
+    }
+  };
+  Key make(Value d, std::size_t h, std::int32_t v) const { return {d, static_cast<std::int32_t>(h), v}; }
+  Value value(const Key& e) const { return e.d; }
+  std::size_t h(const Key& e) const { return static_cast<std::size_t>(e.h); }
+  std::int32_t v(const Key& e) const { return e.v; }
+};
+
+struct NoWatch {
+  template <class Value>
+  void operator()(Value /*d*/, std::size_t /*h*/, std::int32_t /*v*/) const {}
+};
+
+// Runs the search over a table of (k + 1) rows of n entries, filled with
+// Cost::kNone but for entry (0, 0) = 0, until the frontier is empty. Returns
+// the most entries the frontier held at once. `watch(d, h, v)` sees every
+// entry taken out of the frontier, in order (for tests).
+template <class Cost, class Keys, class Watch = NoWatch>
+std::size_t expand_all(const Problem& p, std::span<typename Cost::Value> table, const Keys& keys,
+                       Watch&& watch = {}) {
+  using Value = typename Cost::Value;
+  const auto k = static_cast<std::size_t>(p.h.k);
+  const auto cols = static_cast<std::size_t>(p.h.n);
+  const std::uint32_t* const first = p.out.first.data();
+  const Arc* const items = p.out.items.data();
+  QuadHeap<typename Keys::Key, typename Keys::Less> frontier{typename Keys::Less{}};
+  frontier.push(keys.make(0, 0, 0));
+  std::size_t peak = 1;
+  while (!frontier.empty()) {
+    const auto top = frontier.pop();
+    if (!frontier.empty()) {
+      // The next key out is most likely the new top: fetch its entry and
+      // its list's offsets while this one is expanded.
+      const auto& after = frontier.top();
+      const std::size_t u = static_cast<std::size_t>(keys.v(after));
+      __builtin_prefetch(&table[keys.h(after) * cols + u]);
+      __builtin_prefetch(first + u);
+    }
+    const Value d = keys.value(top);
+    const std::size_t h = keys.h(top);
+    const auto v = static_cast<std::size_t>(keys.v(top));
+    watch(d, h, static_cast<std::int32_t>(v));
+    if (table[h * cols + v] < d) continue;  // outdated
+    if (h == k) continue;
+    Value* const next = table.data() + (h + 1) * cols;
+    const Arc* const begin = items + first[v];
+    const Arc* const end = items + first[v + 1];
+    // The entries of the next row are scattered: ask for all of them first.
+    for (const Arc* a = begin; a != end; ++a) __builtin_prefetch(next + a->to, 1);
+    for (const Arc* a = begin; a != end; ++a) {
+      const Value c = Cost::extend(d, a->weight);
+      if (!(c < next[a->to])) continue;  // only a strictly smaller value lowers an entry
+      next[a->to] = c;
+      frontier.push(keys.make(c, h + 1, a->to));
+    }
+    peak = frontier.size() > peak ? frontier.size() : peak;
+  }
+  return peak;
+}
+
+template <class Cost>
+struct Outcome {
+  typename Cost::Value best;   // smallest entry of row k; Cost::kNone when none
+  std::size_t frontier_peak;   // entries
+  std::size_t entry_bytes;     // bytes of one frontier entry
+};
+
+// The search after the hop-count guard has passed (k < n).
+template <class Cost>
+Outcome<Cost> search(const Problem& p) {
+  using Value = typename Cost::Value;
+  const std::int32_t n = p.h.n, k = p.h.k;
+  // k = -1 passes the guard but leaves the table without a row for hop 0.
+  if (k == -1) throw Failure("k = -1 leaves the table without a row for hop count 0");
+  Array<Value> table(table_entries(std::int64_t{k} + 1, n, sizeof(Value)), Cost::kNone);
+  table[0] = 0;
+  // Every value in the frontier lies between the smallest and the largest
+  // value a walk of at most k hops can have.
+  Value low = 0, high = INF - 1;
+  if constexpr (!std::is_same_v<Cost, Bottleneck>) {
+    std::int32_t wmin = 0, wmax = 0;
+    for (const Arc& a : p.out.items) {
+      wmin = std::min(wmin, a.weight);
+      wmax = std::max(wmax, a.weight);
+    }
+    low = Value{wmin} * k;
+    high = Value{wmax} * k;
+  }
+  Outcome<Cost> r{};
+  if (PackedKeys<Value>::fits(low, high, k, n)) {
+    r.frontier_peak = expand_all<Cost>(p, table, PackedKeys<Value>(low, k, n));
+    r.entry_bytes = sizeof(typename PackedKeys<Value>::Key);
+  } else {
+    r.frontier_peak = expand_all<Cost>(p, table, WideKeys<Value>{});
+    r.entry_bytes = sizeof(typename WideKeys<Value>::Key);
+  }
+  const Value* last = table.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
+  r.best = *std::min_element(last, last + n);
+  return r;
 }
 
 }  // namespace hop::solvers::heap

@@ -1,28 +1,34 @@
 // Hop-level sweep: two rows of n entries, every edge relaxed once per hop.
+// Cost: k passes over the m edges and a row of n; memory the edge array and
+// two rows. Pinned by tests/heap_sweep.
 #include <algorithm>
-#include <vector>
 
+#include "hop/adjacency.hpp"
+#include "hop/memory.hpp"
 #include "solvers.hpp"
 
 namespace hop::solvers {
 
 namespace {
 
-std::int32_t sweep(const Header& h, const std::vector<Edge>& edges) {
+std::int32_t sweep(const Header& h, const Array<Edge>& edges) {
   const auto cols = size_from(h.n);  // a negative n that passed the guard fails here
   if (h.n == 0) throw Failure("n = 0 leaves no start vertex for a negative k");
   for (std::size_t i = 0; i < edges.size(); ++i) {
     check_vertices(edges[i], static_cast<std::int32_t>(i), h.n);
   }
-  std::vector<std::int32_t> cur(cols, INF), next(cols, INF);
+  Array<std::int32_t> cur(cols, INF), next(cols, INF);
   cur[0] = 0;
   for (std::int32_t pass = 0; pass < h.k; ++pass) {
     std::fill(next.begin(), next.end(), INF);
+    std::int32_t* const to = next.data();
+    const std::int32_t* const from = cur.data();
     for (const Edge& e : edges) {
-      const std::int32_t a = cur[static_cast<std::size_t>(e.from)];
-      if (a == INF) continue;
+      // No test for an INF entry: the larger of INF and the weight is at
+      // least INF, which never lowers an entry (entries never exceed INF).
+      const std::int32_t a = from[e.from];
       const std::int32_t c = a < e.weight ? e.weight : a;
-      std::int32_t& slot = next[static_cast<std::size_t>(e.to)];
+      std::int32_t& slot = to[e.to];
       slot = slot > c ? c : slot;
     }
     cur.swap(next);
@@ -33,8 +39,8 @@ std::int32_t sweep(const Header& h, const std::vector<Edge>& edges) {
 
 void run(Reader& in, Writer& out, LineEnd line_end) {
   const Header h = read_header(in);
-  std::vector<Edge> edges;
-  edges.reserve(std::min<std::size_t>(size_from(h.m), 1 << 20));  // grows with the input
+  Array<Edge> edges;
+  edges.reserve(std::min(size_from(h.m), reserve_for(h.m)));  // a negative m fails here
   read_edges(in, h, [&](const Edge& e, std::int32_t) { edges.push_back(e); });
   // Out-of-range vertices are harmless here: the edges are never used.
   if (h.k >= h.n) return write_answer(out, -1, line_end);

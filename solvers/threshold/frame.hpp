@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "hop/adjacency.hpp"
-#include "hop/contract.hpp"
+#include "hop/memory.hpp"
+#include "hop/reader.hpp"
 #include "hop/topo_order.hpp"
+#include "threshold/sort.hpp"
 
 namespace hop::solvers::threshold {
 
@@ -44,6 +46,16 @@ constexpr bool well_formed(const ProbeSettings& s) {
   return (s.early_exit == EarlyExit::none) == (s.final_test != FinalTest::reject);
 }
 
+// The gate never skips a vertex: there is none, or every entry starts at 0
+// and deepening only raises entries, so "at least 0" always holds. Such a
+// probe visits every row entry in order, which one flat loop over the arcs
+// does with the tail's slot kept beside each arc.
+constexpr bool gate_admits_all(const ProbeSettings& s) {
+  return s.vertex_gate == VertexGate::none ||
+         (s.vertex_gate == VertexGate::at_least_0 && s.start_entries == StartEntries::every_vertex_set_to_0 &&
+          s.relaxation == Relaxation::deepening);
+}
+
 // A list entry while the lists are built; it carries its edge's weight so
 // that laying the rows out needs no lookup by edge index.
 struct Arc {
@@ -61,26 +73,23 @@ struct Arc {
 struct Graph {
   std::int32_t n = 0;
   std::int32_t k = 0;
-  std::vector<std::int32_t> weight;  // by edge index, input order, every edge
-  std::vector<std::uint32_t> first;  // scanned + 1 offsets into the rows
-  std::vector<std::int32_t> head;    // heads as slots, rows in scan order
-  std::vector<std::int32_t> row_weight;  // the weight of each row entry
-  std::int32_t scanned = 0;          // rows: vertices in the scan order
-  std::int32_t start = 0;            // slot of vertex 0
+  Array<std::int32_t> weight;      // every edge's weight, in no particular order
+  Array<std::uint32_t> first;      // scanned + 1 offsets into the rows
+  Array<std::int32_t> head;        // heads as slots, rows in scan order
+  Array<std::int32_t> row_weight;  // the weight of each row entry
+  Array<std::int32_t> tail;        // the row (tail slot) of each entry; flat probes only
+  std::int32_t scanned = 0;        // rows: vertices in the scan order
+  std::int32_t start = 0;          // slot of vertex 0
 };
 
 namespace detail {
 
-// Grows with the input beyond this, so a huge m on a short input ends as
-// "input ends early" rather than as a huge allocation.
-inline constexpr std::size_t kReserveCap = std::size_t{1} << 20;
-
 // Rows of the vertices of `order`, in that order, with every head renamed to
 // its slot: its position in the order, or for a vertex the order leaves out,
 // a slot after all of them. Sets `start` to the slot of vertex 0.
-inline void lay_out(Graph& g, const Adjacency<Arc>& out, const std::vector<std::int32_t>& order) {
+inline void lay_out(Graph& g, const Adjacency<Arc>& out, const Array<std::int32_t>& order, bool with_tails) {
   const auto n = static_cast<std::size_t>(g.n);
-  std::vector<std::int32_t> slot(n, -1);
+  Array<std::int32_t> slot(n, -1);
   std::int32_t next = 0;
   for (const std::int32_t v : order) slot[static_cast<std::size_t>(v)] = next++;
   for (auto& s : slot) {
@@ -92,6 +101,7 @@ inline void lay_out(Graph& g, const Adjacency<Arc>& out, const std::vector<std::
   g.first.resize(order.size() + 1);
   g.head.resize(arcs);
   g.row_weight.resize(arcs);
+  if (with_tails) g.tail.resize(arcs);
   // Rows are gathered in scan order from scattered places; the offsets and
   // rows a few steps ahead are fetched early.
   constexpr std::size_t kAhead = 8;
@@ -103,6 +113,7 @@ inline void lay_out(Graph& g, const Adjacency<Arc>& out, const std::vector<std::
     for (const Arc& a : out.of(order[p])) {
       g.head[at] = slot[static_cast<std::size_t>(a.to)];
       g.row_weight[at] = a.weight;
+      if (with_tails) g.tail[at] = static_cast<std::int32_t>(p);
       ++at;
     }
   }
@@ -111,24 +122,24 @@ inline void lay_out(Graph& g, const Adjacency<Arc>& out, const std::vector<std::
 }
 
 template <ScanOrder scan_order>
-Graph read_graph(Reader& in) {
+Graph read_graph(Reader& in, bool with_tails) {
   Graph g;
   const Header h = read_header(in);
   g.n = h.n;
   g.k = h.k;
-  // Sized by m, then by n, before the first triple: a negative m fails first.
-  g.weight.reserve(std::min(size_from(h.m), kReserveCap));
-  AdjacencyBuilder<Arc> lists(h.n);
-  lists.reserve(h.m);
-  std::vector<std::int32_t> counts;
-  if constexpr (scan_order == ScanOrder::topological) counts.resize(size_from(h.n));
-  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
-    check_vertices(e, i, h.n);
-    g.weight.push_back(e.weight);
-    lists.add(e.from, Arc{e.to, e.weight});
-  });
-  const Adjacency<Arc> out = std::move(lists).build();
-  std::vector<std::int32_t> order;
+  // Sized by m (the edge arrays), then by n (lists, counts), before the
+  // first triple: a negative m fails first.
+  Array<std::int32_t> counts;
+  const Adjacency<Arc> out = read_lists<Arc>(
+      in, h, [](const Edge& e) { return Arc{e.to, e.weight}; }, [&] { (void)size_from(h.m); },
+      [&] {
+        if constexpr (scan_order == ScanOrder::topological) counts.resize(size_from(h.n));
+      });
+  // The weights of all edges, for the distinct weights; their order plays
+  // no part once they are sorted.
+  g.weight.resize(out.items.size());
+  for (std::size_t i = 0; i < out.items.size(); ++i) g.weight[i] = out.items[i].weight;
+  Array<std::int32_t> order;
   if constexpr (scan_order == ScanOrder::topological) {
     count_heads(counts, out, [](const Arc& a) { return a.to; });
     // The counts are not read again, so the order may use them up.
@@ -138,12 +149,12 @@ Graph read_graph(Reader& in) {
           for (const Arc& a : out.of(u)) visit(a.to);
         },
         out.lookahead());
-    std::vector<std::int32_t>().swap(counts);
+    Array<std::int32_t>().swap(counts);
   } else {
     order.resize(size_from(g.n));
     std::iota(order.begin(), order.end(), 0);
   }
-  lay_out(g, out, order);
+  lay_out(g, out, order, with_tails);
   return g;
 }
 
@@ -165,8 +176,9 @@ inline bool admits([[maybe_unused]] std::int32_t entry, [[maybe_unused]] std::in
   }
 }
 
-// Accepts or rejects `threshold`; changes nothing but `depth`.
-template <ProbeSettings S>
+// Accepts or rejects `threshold`; changes nothing but `depth`. `flat` takes
+// the one loop over the arcs (the graph must have its tails).
+template <ProbeSettings S, bool flat = gate_admits_all(S)>
 bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold) {
   static_assert(well_formed(S));
   static_assert(S.relaxation == Relaxation::shortening || S.fill_value < kLargest,
@@ -196,31 +208,41 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
   // those scattered reads.
   const std::int32_t* const heads = g.head.data();
   const std::int32_t* const weight = g.row_weight.data();
-  const std::uint32_t* const first = g.first.data();
   const std::size_t total = g.head.size();
   constexpr std::size_t kAhead = 32;
-  for (std::int32_t u = 0; u < g.scanned; ++u) {
-    if (!admits<S.vertex_gate>(entry[u], k)) continue;
-    const std::size_t end = first[u + 1];
-    for (std::size_t i = first[u]; i < end; ++i) {
-      if (i + kAhead < total) __builtin_prefetch(&entry[heads[i + kAhead]], 1);
-      // The entry of u is read afresh: a self-loop may just have raised it.
-      // Whether an edge is usable is close to a coin toss, so the relaxation
-      // is computed without branches and stored back unchanged when it
-      // does not apply.
-      const std::int32_t from = entry[u];
-      std::int32_t& to = entry[heads[i]];
-      const std::int32_t held = to;
-      const std::int32_t raised = from + 1;
-      bool writes = weight[i] <= threshold;
-      if constexpr (S.relaxation == Relaxation::deepening) {
-        writes &= from >= held;
-      } else {
-        writes &= held > raised;
-      }
-      to = writes ? raised : held;
-      if constexpr (S.early_exit != EarlyExit::none) {
-        if (writes && raised >= exit_at) return true;
+  // One list entry: the entry of u is read afresh, since a self-loop may
+  // just have raised it. Whether an edge is usable is close to a coin toss,
+  // so the relaxation is computed without branches and stored back
+  // unchanged when it does not apply. True when the probe accepts at once.
+  const auto relax = [&](std::int32_t u, std::size_t i) {
+    if (i + kAhead < total) __builtin_prefetch(&entry[heads[i + kAhead]], 1);
+    const std::int32_t from = entry[u];
+    std::int32_t& to = entry[heads[i]];
+    const std::int32_t held = to;
+    const std::int32_t raised = from + 1;
+    bool writes = weight[i] <= threshold;
+    if constexpr (S.relaxation == Relaxation::deepening) {
+      writes &= from >= held;
+    } else {
+      writes &= held > raised;
+    }
+    to = writes ? raised : held;
+    if constexpr (S.early_exit != EarlyExit::none) return writes && raised >= exit_at;
+    return false;
+  };
+  if constexpr (flat) {
+    static_assert(gate_admits_all(S));
+    const std::int32_t* const tail = g.tail.data();
+    for (std::size_t i = 0; i < total; ++i) {
+      if (relax(tail[i], i)) return true;
+    }
+  } else {
+    const std::uint32_t* const first = g.first.data();
+    for (std::int32_t u = 0; u < g.scanned; ++u) {
+      if (!admits<S.vertex_gate>(entry[u], k)) continue;
+      const std::size_t end = first[u + 1];
+      for (std::size_t i = first[u]; i < end; ++i) {
+        if (relax(u, i)) return true;
       }
     }
   }
@@ -239,16 +261,16 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
 // The smallest distinct edge weight the probe accepts, or -1.
 template <ProbeSettings S>
 std::int32_t threshold_search(Reader& in) {
-  Graph g = detail::read_graph<S.scan_order>(in);
+  Graph g = detail::read_graph<S.scan_order>(in, gate_admits_all(S));
 
-  // The weights in input order have no other use: sorted in place they
-  // become the distinct weights.
-  std::vector<std::int32_t> distinct = std::move(g.weight);
-  std::sort(distinct.begin(), distinct.end());
+  // The weights have no other use: sorted in place they become the
+  // distinct weights.
+  Array<std::int32_t> distinct = std::move(g.weight);
+  sort_weights(distinct.data(), distinct.data() + distinct.size());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
 
   // One table for every probe; each probe overwrites all of it first.
-  std::vector<std::int32_t> depth(size_from(g.n));
+  Array<std::int32_t> depth(size_from(g.n));
 
   std::int32_t lo = 0;
   std::int32_t hi = static_cast<std::int32_t>(distinct.size()) - 1;

@@ -1,10 +1,11 @@
 // Greedy walk: k steps from vertex 1, each along the cheapest out-edge
-// (smallest head on ties), reporting the largest weight met.
+// (smallest head on ties), reporting the largest weight met. Cost: m log m
+// to sort the lists, then k steps; memory the lists. Pinned by tests/walk.
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "hop/adjacency.hpp"
+#include "hop/memory.hpp"
 #include "solvers.hpp"
 
 namespace hop::solvers {
@@ -24,13 +25,10 @@ bool cheaper(const Choice& a, const Choice& b) {
 
 void cheapfirst(Reader& in, Writer& out) {
   const Header h = read_header(in);
-  AdjacencyBuilder<Choice> lists(h.n);
-  lists.reserve(h.m);
-  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
-    check_vertices(e, i, h.n);
-    lists.add(e.from, Choice{e.weight, e.to});
-  });
-  Adjacency<Choice> adj = std::move(lists).build();
+  // Every list is sorted below and equal entries are interchangeable, so the
+  // lists may be grouped in any order.
+  Adjacency<Choice> adj =
+      read_lists<Choice, ListOrder::any>(in, h, [](const Edge& e) { return Choice{e.weight, e.to}; });
 
   // Every list is sorted, also those the walk never reaches. The walk reads
   // only the first entry of each, so that entry's head replaces the list's
@@ -39,8 +37,8 @@ void cheapfirst(Reader& in, Writer& out) {
   // grouping the lists took.
   constexpr std::uint32_t kNone = 0xffffffffu;
   const auto n = static_cast<std::size_t>(h.n);
-  std::vector<std::uint32_t> next = std::move(adj.first);
-  std::vector<std::int32_t> weight(n);
+  Array<std::uint32_t> next = std::move(adj.first);
+  Array<std::int32_t> weight(n);
   for (std::size_t u = 0; u < n; ++u) {
     const auto begin = adj.items.begin() + next[u];
     const auto end = adj.items.begin() + next[u + 1];
@@ -52,7 +50,7 @@ void cheapfirst(Reader& in, Writer& out) {
     next[u] = static_cast<std::uint32_t>(begin->to);
     weight[u] = begin->weight;
   }
-  std::vector<Choice>().swap(adj.items);
+  Array<Choice>().swap(adj.items);
 
   if (h.k <= 0) return write_answer(out, 0, LineEnd::no);
   if (h.n == 0) throw Failure("n = 0 leaves no vertex 1 to start the walk from");

@@ -172,5 +172,37 @@ TEST(HeapAndSweep, OutputAndInputFailuresAreNotSuccess) {
   }
 }
 
+// A ladder of `layers` layers of two vertices after vertex 1, every layer
+// joined to the next in full, all weights 1: 2^layers tied optimal walks.
+std::string ladder(int layers) {
+  std::string edges;
+  int m = 0;
+  const auto edge = [&](int u, int v) {
+    edges += std::to_string(u) + " " + std::to_string(v) + " 1\n";
+    ++m;
+  };
+  edge(1, 2);
+  edge(1, 3);
+  for (int layer = 1; layer < layers; ++layer) {
+    const int a = 2 * layer, b = a + 1;  // this layer; the next is a + 2, b + 2
+    for (const int u : {a, b}) {
+      for (const int v : {a + 2, b + 2}) edge(u, v);
+    }
+  }
+  return std::to_string(2 * layers + 1) + " " + std::to_string(m) + " " + std::to_string(layers) + "\n" + edges;
+}
+
+// A correct search lowers an entry only on a strictly smaller value and
+// answers at once; one that also takes ties (<= for <) pushes every one of
+// the 2^30 walks and cannot finish before the process deadline.
+TEST(HeapAndSweep, TiedWalksDoNotMultiplyTheWork) {
+  const std::string input = ladder(30);
+  expect_cases({
+      answer("hopheap", input, "1\n"),
+      answer("hopheap-total", input, "30"),
+      answer("hopsweep", input, "1\n"),
+  });
+}
+
 }  // namespace
 }  // namespace hop::test

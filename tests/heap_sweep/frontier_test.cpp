@@ -1,6 +1,15 @@
-// The heap search's packed frontier entries against plain records.
+// The heap search's fast frontier (four-way heap, packed or record keys,
+// prefetching) against the plain one: a binary heap of (value, hop, vertex)
+// records, as the method is stated. Same entries taken out in the same
+// order, same table, for both ways of combining costs.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <tuple>
+#include <vector>
 
 #include "graphs.hpp"
 #include "heap/search.hpp"
@@ -10,39 +19,114 @@ namespace {
 
 using namespace hop::solvers::heap;
 
-// Only tables of more than 2^34 entries take the record form, so both forms
-// are compared here on small ones: same final table, entry for entry.
-RC_GTEST_PROP(HeapFrontier, PackedAndRecordEntriesExpandAlike, ()) {
-  GraphShape shape;
-  shape.max_n = 9;
-  shape.max_m = 20;
-  shape.min_w = -3;
-  shape.max_w = 12;
-  Graph g = *gen_graph(shape);
-  if (g.k >= g.n) g.k = g.n - 1;
-  const std::string input = to_input(g);
-  Reader in(input);
-  const Problem p = read_problem(in);
-  const std::size_t cols = static_cast<std::size_t>(g.n);
-  std::vector<std::int32_t> packed((static_cast<std::size_t>(g.k) + 1) * cols, INF);
-  packed[0] = 0;
-  std::vector<std::int32_t> wide(packed);
-  expand_all(p, packed, PackedFrontier{cols});
-  expand_all(p, wide, WideFrontier{cols});
-  RC_ASSERT(packed == wide);
+template <class Value>
+using Taken = std::vector<std::tuple<Value, std::size_t, std::int32_t>>;
+
+// The method as stated, with std::push_heap / std::pop_heap.
+template <class Cost>
+Taken<typename Cost::Value> plain_search(const Problem& p, std::vector<typename Cost::Value>& table) {
+  using Value = typename Cost::Value;
+  using Entry = std::tuple<Value, std::int32_t, std::int32_t>;
+  const auto cols = static_cast<std::size_t>(p.h.n);
+  std::vector<Entry> frontier{{0, 0, 0}};
+  const auto later = [](const Entry& a, const Entry& b) { return a > b; };
+  Taken<Value> taken;
+  while (!frontier.empty()) {
+    std::pop_heap(frontier.begin(), frontier.end(), later);
+    const auto [d, h, v] = frontier.back();
+    frontier.pop_back();
+    taken.emplace_back(d, static_cast<std::size_t>(h), v);
+    if (table[static_cast<std::size_t>(h) * cols + static_cast<std::size_t>(v)] < d) continue;
+    if (h == p.h.k) continue;
+    for (const Arc& a : p.out.of(v)) {
+      const Value c = Cost::extend(d, a.weight);
+      Value& slot = table[static_cast<std::size_t>(h + 1) * cols + static_cast<std::size_t>(a.to)];
+      if (slot <= c) continue;
+      slot = c;
+      frontier.emplace_back(c, h + 1, a.to);
+      std::push_heap(frontier.begin(), frontier.end(), later);
+    }
+  }
+  return taken;
 }
 
-TEST(HeapFrontier, PackedEntriesKeepTheLexicographicOrder) {
-  const PackedFrontier f{1000};
-  const auto a = f.make(5, 2, 999), b = f.make(5, 3, 0), c = f.make(6, 0, 0);
-  EXPECT_LT(a, b);
-  EXPECT_LT(b, c);
-  const auto top = f.make(INF - 1, 17179, 868);  // largest d, a state near 2^34 / 1000
-  EXPECT_EQ(f.d(top), INF - 1);
-  EXPECT_EQ(f.h(top), 17179u);
-  EXPECT_EQ(f.v(top), 868);
-  EXPECT_TRUE(PackedFrontier::fits(std::size_t{1} << 34));
-  EXPECT_FALSE(PackedFrontier::fits((std::size_t{1} << 34) + 1));
+template <class Cost, class Keys>
+void expect_same_as_plain(const Problem& p, const Keys& keys) {
+  using Value = typename Cost::Value;
+  const auto size = static_cast<std::size_t>(p.h.k + 1) * static_cast<std::size_t>(p.h.n);
+  std::vector<Value> plain(size, Cost::kNone), fast(size, Cost::kNone);
+  plain[0] = fast[0] = 0;
+  const Taken<Value> want = plain_search<Cost>(p, plain);
+  Taken<Value> got;
+  const std::size_t peak = expand_all<Cost>(p, std::span<Value>(fast), keys,
+                                            [&](Value d, std::size_t h, std::int32_t v) { got.emplace_back(d, h, v); });
+  RC_ASSERT(got == want);
+  RC_ASSERT(fast == plain);
+  RC_ASSERT(peak >= 1u);
+}
+
+Problem problem_of(const std::string& input) {
+  Reader in(input);
+  return read_problem(in);
+}
+
+RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderAsABinaryHeap, ()) {
+  GraphShape shape;
+  shape.max_n = 9;
+  shape.max_m = 24;
+  shape.min_w = -3;
+  shape.max_w = 6;  // few distinct weights: many ties between values
+  Graph g = *gen_graph(shape);
+  if (g.k >= g.n) g.k = g.n - 1;
+  const Problem p = problem_of(to_input(g));
+  expect_same_as_plain<Bottleneck>(p, PackedKeys<std::int32_t>(0, g.k, g.n));
+  expect_same_as_plain<Bottleneck>(p, WideKeys<std::int32_t>{});
+  const std::int64_t low = std::int64_t{-3} * g.k;
+  expect_same_as_plain<Total>(p, PackedKeys<std::int64_t>(low, g.k, g.n));
+  expect_same_as_plain<Total>(p, WideKeys<std::int64_t>{});
+}
+
+// Pushes and pops interleaved at random, keys unique: every pop is the
+// smallest key held.
+RC_GTEST_PROP(HeapFrontier, FourWayHeapPopsTheSmallestKey, ()) {
+  QuadHeap<std::uint64_t, PackedKeys<std::int32_t>::Less> heap{{}};
+  std::set<std::uint64_t> model;
+  const auto steps = *rc::gen::inRange(1, 300);
+  for (int i = 0; i < steps; ++i) {
+    if (!model.empty() && *rc::gen::inRange(0, 3) == 0) {
+      RC_ASSERT(heap.top() == *model.begin());
+      RC_ASSERT(heap.pop() == *model.begin());
+      model.erase(model.begin());
+    } else {
+      const auto key = *rc::gen::inRange<std::uint64_t>(0, 1000);
+      if (!model.insert(key).second) continue;
+      heap.push(key);
+    }
+    RC_ASSERT(heap.size() == model.size());
+  }
+}
+
+TEST(HeapFrontier, PackedKeysKeepTheOrderAndRoundTripAtTheExtremes) {
+  // Bottleneck: values 0..INF - 1, k and n near the 64-bit budget.
+  const PackedKeys<std::int32_t> b(0, 1000, 1 << 20);
+  const auto a = b.make(5, 2, (1 << 20) - 1), c = b.make(5, 3, 0), d = b.make(6, 0, 0);
+  EXPECT_LT(a, c);
+  EXPECT_LT(c, d);
+  const auto top = b.make(INF - 1, 1000, 12345);
+  EXPECT_EQ(b.value(top), INF - 1);
+  EXPECT_EQ(b.h(top), 1000u);
+  EXPECT_EQ(b.v(top), 12345);
+  // Sums: negative values below positive ones.
+  const std::int64_t low = std::int64_t{std::numeric_limits<std::int32_t>::min()} * 7;
+  const PackedKeys<std::int64_t> t(low, 7, 9);
+  EXPECT_LT(t.make(low, 7, 8), t.make(-1, 0, 0));
+  EXPECT_LT(t.make(-1, 7, 8), t.make(0, 0, 0));
+  EXPECT_EQ(t.value(t.make(low, 7, 8)), low);
+  EXPECT_EQ(t.value(t.make(std::int64_t{INT32_MAX} * 7, 7, 8)), std::int64_t{INT32_MAX} * 7);
+  // What does not fit takes the record keys.
+  EXPECT_TRUE(PackedKeys<std::int32_t>::fits(0, INF - 1, (1 << 17) - 1, 1 << 17));
+  EXPECT_FALSE(PackedKeys<std::int32_t>::fits(0, INF - 1, (1 << 17), (1 << 17) + 1));
+  EXPECT_TRUE(PackedKeys<std::int64_t>::fits(0, 0, 0, 1));
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
-
-#include "hop/contract.hpp"
+#include "hop/memory.hpp"
+#include "hop/problem.hpp"
 
 namespace hop {
 
@@ -21,12 +20,12 @@ struct NoLookahead {
 // `lookahead(far, near)` may fetch early what the vertices released soon
 // will need (their list offsets for `far`, their lists for `near`).
 template <class ForEachHead, class Lookahead = NoLookahead>
-std::vector<std::int32_t> topological_order(std::int32_t n, std::span<std::int32_t> counts,
+Array<std::int32_t> topological_order(std::int32_t n, std::span<std::int32_t> counts,
                                             ForEachHead&& for_each_head, Lookahead&& lookahead = {}) {
   // Every head is written to the back of the queue and kept only when its
   // count reaches 0, which avoids a branch that is close to a coin toss; the
   // spare slot takes the write when all n vertices are already in.
-  std::vector<std::int32_t> order(size_from(n) + 1);
+  Array<std::int32_t> order(size_from(n) + 1);
   std::size_t size = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     order[size] = i;

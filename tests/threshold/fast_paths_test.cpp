@@ -1,0 +1,91 @@
+// The threshold search's fast paths against the plain ones: the weight sort
+// against std::sort, and the flat per-arc probe against the scan row by row.
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "graphs.hpp"
+#include "threshold/frame.hpp"
+#include "threshold/settings.hpp"
+#include "threshold/sort.hpp"
+
+namespace hop::test {
+namespace {
+
+using namespace hop::solvers::threshold;
+
+// Random values from a range that is sometimes tiny (many copies), with the
+// patterns that break naive quicksorts: sorted, reversed, all equal.
+RC_GTEST_PROP(WeightSort, SortsAsStdSortDoes, ()) {
+  const auto size = *rc::gen::inRange<std::size_t>(0, 3000);
+  const auto spread = *rc::gen::element<std::int64_t>(1, 2, 5, 100, std::int64_t{1} << 32);
+  const std::int64_t low = std::numeric_limits<std::int32_t>::min();
+  std::vector<std::int32_t> v(size);
+  for (auto& x : v) {
+    x = static_cast<std::int32_t>(low + *rc::gen::inRange<std::int64_t>(0, spread) *
+                                            (spread < 1000 ? (std::int64_t{1} << 32) / 1000 : 1));
+  }
+  switch (*rc::gen::inRange(0, 4)) {
+    case 1: std::sort(v.begin(), v.end()); break;
+    case 2: std::sort(v.rbegin(), v.rend()); break;
+    case 3: std::fill(v.begin(), v.end(), v.empty() ? 0 : v[0]); break;
+    default: break;
+  }
+  std::vector<std::int32_t> want = v;
+  std::sort(want.begin(), want.end());
+  sort_weights(v.data(), v.data() + v.size());
+  RC_ASSERT(v == want);
+}
+
+TEST(WeightSort, LargeInputsWithFewDistinctValues) {
+  std::vector<std::int32_t> v(200000);
+  std::uint64_t x = 12345;
+  for (auto& e : v) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    e = static_cast<std::int32_t>((x >> 33) % 3) - 1;
+  }
+  std::vector<std::int32_t> want = v;
+  std::sort(want.begin(), want.end());
+  sort_weights(v.data(), v.data() + v.size());
+  EXPECT_EQ(v, want);
+}
+
+// Every probe of the two programs whose gate admits every vertex, at every
+// distinct weight (and just outside them): flat and row by row agree, table
+// included.
+template <ProbeSettings S>
+void expect_flat_probe_matches(const Graph& g) {
+  const std::string input = to_input(g);
+  Reader in(input);
+  const solvers::threshold::Graph graph = solvers::threshold::detail::read_graph<S.scan_order>(in, true);
+  std::vector<std::int32_t> thresholds(graph.weight.begin(), graph.weight.end());
+  thresholds.push_back(std::numeric_limits<std::int32_t>::min());
+  for (const std::int32_t w : std::vector<std::int32_t>(thresholds)) {
+    if (w > std::numeric_limits<std::int32_t>::min()) thresholds.push_back(w - 1);
+  }
+  std::vector<std::int32_t> flat(static_cast<std::size_t>(graph.n)), rows(flat.size());
+  for (const std::int32_t t : thresholds) {
+    RC_ASSERT((solvers::threshold::detail::probe<S, true>(graph, flat, t)) ==
+              (solvers::threshold::detail::probe<S, false>(graph, rows, t)));
+    RC_ASSERT(flat == rows);
+  }
+}
+
+RC_GTEST_PROP(FlatProbe, MatchesTheScanRowByRow, ()) {
+  GraphShape shape;
+  shape.max_n = 8;
+  shape.max_m = 20;
+  shape.min_k = -2;
+  shape.max_k = 8;
+  shape.acyclic = *rc::gen::arbitrary<bool>();
+  const Graph g = *gen_graph(shape);
+  expect_flat_probe_matches<settings::kAllSources>(g);
+  expect_flat_probe_matches<settings::kBlankFill>(g);
+}
+
+}  // namespace
+}  // namespace hop::test
