@@ -29,13 +29,19 @@ std::string shown_name(const std::string& name) {
   return plain && name.size() <= 200 ? name : escaped(name, 200);
 }
 
+// Messages as they are when printable, quoted and escaped when not.
+std::string shown_text(const std::string& text, std::size_t limit) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7f; });
+  return plain && text.size() <= limit ? text : escaped(text, limit);
+}
+
 std::string seconds_text(double s) { return fixed(s, 3) + " s"; }
 std::string mib_text(double m) { return m > 0 ? fixed(m, 1) + " MiB" : "-"; }
 
 std::string outcome_text(const Outcome& o) {
   if (o.ok()) return "wrote " + shown_answer(o.out);
   std::string s(outcome_name(o.kind));
-  if (!o.reason.empty()) s += " (" + escaped(o.reason, 80) + ")";
+  if (!o.reason.empty()) s += " (" + shown_text(o.reason, 200) + ")";
   return s;
 }
 
@@ -51,7 +57,7 @@ std::string problems(const Report& r) {
     std::vector<std::string> lines;
     if (!t.valid()) {
       lines.push_back(t.files.input + ": outside the data model, not counted for kills:");
-      for (const std::string& p : t.problems) lines.push_back("  " + escaped(p, 200));
+      for (const std::string& p : t.problems) lines.push_back("  " + shown_text(p, 300));
     }
     const Outcome* ref = t.reference();
     switch (t.answer_status) {
