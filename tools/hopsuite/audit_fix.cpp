@@ -106,7 +106,10 @@ Shape shape_of(const Report& report, const Bounds& bounds) {
   }
   s.max_n = clamp32(bounds.max_n.value_or(8), 1, 8);
   s.max_m = clamp32(bounds.max_m.value_or(2 * s.max_n), 0, 2 * s.max_n);
-  s.min_k = clamp32(bounds.min_k.value_or(0), 0, INT32_MAX);
+  // Without a bound, k = 0 only when the folder itself has such a test.
+  bool zero_k = false;
+  for (const TestRecord& t : report.tests) zero_k |= t.valid() && t.k && *t.k == 0;
+  s.min_k = clamp32(bounds.min_k.value_or(zero_k || report.tests.empty() ? 0 : 1), 0, INT32_MAX);
   s.max_k = clamp32(bounds.max_k.value_or(s.max_n), s.min_k, INT32_MAX);
   if (unit) {
     s.min_weight = s.max_weight = 1;
