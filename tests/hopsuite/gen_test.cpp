@@ -114,7 +114,9 @@ TEST(Gen, KeepsEveryPromiseOfItsOptions) {
     if (!o.parallel) {
       EXPECT_EQ(pairs.size(), p.edges.size()) << "parallel edges";
     }
-    const hopsuite::WeightBounds bounds{o.unit ? 1 : o.min_weight, o.unit ? 1 : o.max_weight};
+    hopsuite::Bounds bounds;
+    bounds.min_weight = o.unit ? 1 : o.min_weight;
+    bounds.max_weight = o.unit ? 1 : o.max_weight;
     if (!o.cycles && !o.self_loops) {
       EXPECT_TRUE(hopsuite::check_input(hopsuite::to_text(p), bounds).valid()) << hopsuite::to_text(p);
     }

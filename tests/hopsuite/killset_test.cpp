@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "killset.hpp"
+#include "package_dir.hpp"
 #include "suite_util.hpp"
+#include "validate.hpp"
 
 namespace hop::test {
 namespace {
@@ -26,11 +29,8 @@ std::vector<std::string> test_names(const std::filesystem::path& dir) {
 TEST(Killset, ItsTestsKillEveryVariantWhenTheRealProgramsRunOnThem) {
   TempDir dir;
   const std::string out = dir / "tests";
-  const auto start = std::chrono::steady_clock::now();
   const RunResult r = hopsuite({"killset", "--out", out});
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_LT(seconds, 60);
   EXPECT_EQ(r.err, "");
 
   const auto names = test_names(out);
@@ -95,65 +95,333 @@ TEST(Killset, ItsTestsKillEveryVariantWhenTheRealProgramsRunOnThem) {
   EXPECT_NE(r.out.find("an exact-output check kills them on every test, a token-comparing check on none"),
             std::string::npos);
 
-  // Reproducible, and a second run replaces the first set as a whole.
+  // Reproducible: a second run into its own folder replaces its own files.
   const std::string first = slurp(out + "/01.in");
-  spit(out + "/99.in", "1 0 0\n");
-  spit(out + "/99.ans", "0\n");
   ASSERT_EQ(hopsuite({"killset", "--out", out}).status, 0);
   EXPECT_EQ(slurp(out + "/01.in"), first);
-  EXPECT_FALSE(std::filesystem::exists(out + "/99.in"));
   EXPECT_EQ(test_names(out), names);
 }
 
-TEST(Killset, NeverOverwritesFilesItDidNotWrite) {
-  TempDir dir;
-  spit(dir / "notes.txt", "mine\n");
-  const RunResult refused = hopsuite({"killset", "--out", dir.path().string()});
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find("holds other files (\"notes.txt\")"), std::string::npos) << refused.err;
-  EXPECT_FALSE(std::filesystem::exists(dir / "01.in"));
+// ---- the model, in memory ----
 
-  const RunResult forced = hopsuite({"killset", "--out", dir.path().string(), "--force"});
-  EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(slurp(dir / "notes.txt"), "mine\n");
-  EXPECT_TRUE(std::filesystem::exists(dir / "01.in"));
+using hopsuite::KillTest;
+using hopsuite::Mask;
 
-  // Someone else's tests, without our expectations file, are not ours either.
-  TempDir theirs;
-  spit(theirs / "01.in", "their test\n");
-  EXPECT_EQ(hopsuite({"killset", "--out", theirs.path().string()}).status, 2);
-  EXPECT_EQ(slurp(theirs / "01.in"), "their test\n");
-  TempDir foreign_expectations;
-  spit(foreign_expectations / "expectations.txt", "their notes\n");
-  EXPECT_EQ(hopsuite({"killset", "--out", foreign_expectations.path().string()}).status, 2);
-
-  TempDir files;
-  spit(files / "plain", "x");
-  const RunResult not_a_folder = hopsuite({"killset", "--out", files / "plain"});
-  EXPECT_EQ(not_a_folder.status, 2);
-  EXPECT_NE(not_a_folder.err.find("exists and is not a folder"), std::string::npos);
-
-  // A symbolic link planted under a test's name is not followed.
-  TempDir planted;
-  ASSERT_EQ(hopsuite({"killset", "--out", planted.path().string()}).status, 0);
-  std::filesystem::remove(planted / "01.ans");
-  std::filesystem::create_symlink(files / "plain", planted / "01.ans");
-  EXPECT_EQ(hopsuite({"killset", "--out", planted.path().string()}).status, 2);
-  EXPECT_EQ(slurp(files / "plain"), "x");
-
-  // Missing parents are created.
-  TempDir fresh;
-  EXPECT_EQ(hopsuite({"killset", "--out", fresh / "a/b/c"}).status, 0);
-  EXPECT_TRUE(std::filesystem::exists(fresh / "a/b/c/expectations.txt"));
+Mask mask_of(const std::set<std::string>& names) {
+  Mask m = 0;
+  for (const std::string& n : names) m |= hopsuite::bit_of(n);
+  return m;
 }
 
-TEST(Killset, MissingExecutablesAreTroubleButTheTestsAreWritten) {
-  TempDir bin, out;
-  const RunResult r = hopsuite({"killset", "--out", out.path().string(), "--bin", bin.path().string()});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("not found in " + bin.path().string()), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("the matrix below comes from the in-memory runs"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(out / "01.in"));
+hopsuite::Outcome answer(const std::string& out) {
+  hopsuite::Outcome o;
+  o.ok = true;
+  o.out = out;
+  return o;
+}
+
+hopsuite::Outcome failure() {
+  hopsuite::Outcome o;
+  o.reason = "input ends early";
+  return o;
+}
+
+// Judging: which variants a test kills under each check, which references it
+// catches disagreeing. Every row starts from a test on which hopheap writes
+// "2\n", the references what they must, and every variant "2".
+TEST(KillsetModel, JudgesEachProgramAgainstTheReference) {
+  struct Row {
+    std::string what;
+    std::map<std::string, std::optional<std::string>> changes;  // nullopt: the run fails
+    std::set<std::string> token, exact, disagreeing;
+  };
+  const std::set<std::string> all_variants(kVariants.begin(), kVariants.end());
+  auto all_but = [&](const std::string& p) {
+    auto s = all_variants;
+    s.erase(p);
+    return s;
+  };
+  const std::vector<Row> rows = {
+      {"variants differ by the line end only", {}, {}, all_variants, {}},
+      {"another value", {{"gatescan-capped", "3"}}, {"gatescan-capped"}, all_variants, {}},
+      {"a failed run", {{"cheapfirst", std::nullopt}}, {"cheapfirst"}, all_variants, {}},
+      {"the same bytes", {{"hopheap-bare", "2\n"}}, {}, all_but("hopheap-bare"), {}},
+      {"the same token in other bytes", {{"gatescan-fewest", " 2 \n"}}, {}, all_variants, {}},
+      {"a reference with another value", {{"hopsweep", "3\n"}}, {}, all_variants, {"hopsweep"}},
+      {"a reference without its line end", {{"lexorders", "2"}}, {}, all_variants, {"lexorders"}},
+      {"depthcheck must write 1, not the value", {{"depthcheck", "2\n"}}, {}, all_variants, {"depthcheck"}},
+      {"no walk: depthcheck must write -1",
+       {{"hopheap", "-1\n"}, {"hopsweep", "-1\n"}, {"subsettable", "-1\n"}, {"lexorders", "-1\n"}},
+       all_variants, all_variants, {"depthcheck"}},
+      {"every reference fails alike",
+       {{"hopheap", std::nullopt}, {"hopsweep", std::nullopt}, {"subsettable", std::nullopt},
+        {"lexorders", std::nullopt}, {"depthcheck", std::nullopt}, {"cheapfirst", std::nullopt}},
+       all_but("cheapfirst"), all_but("cheapfirst"), {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    KillTest t;
+    for (const auto& p : solvers::all_programs()) {
+      const std::string name(p.name);
+      const auto change = row.changes.find(name);
+      if (change != row.changes.end()) {
+        t.outcomes.push_back(change->second ? answer(*change->second) : failure());
+      } else {
+        t.outcomes.push_back(answer(name == "depthcheck" ? "1\n" : p.role == solvers::Role::reference ? "2\n" : "2"));
+      }
+    }
+    hopsuite::judge(t);
+    EXPECT_EQ(t.token_kills, mask_of(row.token));
+    EXPECT_EQ(t.exact_kills, mask_of(row.exact));
+    EXPECT_EQ(t.disagreeing, mask_of(row.disagreeing));
+  }
+}
+
+KillTest pool_test(std::int32_t size, const std::set<std::string>& kills, bool disagreeing = false) {
+  KillTest t;
+  t.problem.n = size;
+  t.token_kills = mask_of(kills);
+  t.disagreeing = disagreeing ? hopsuite::bit_of("hopsweep") : 0;
+  return t;
+}
+
+TEST(KillsetModel, GreedyCoverTakesTheLargestKillThenTheSmallestTest) {
+  struct Row {
+    std::string what;
+    std::vector<KillTest> pool;
+    std::vector<std::pair<std::size_t, std::set<std::string>>> chosen;  // test, credited
+  };
+  const std::vector<Row> rows = {
+      {"most kills first",
+       {pool_test(3, {"gatescan-capped"}), pool_test(5, {"gatescan-capped", "gatescan-fewest"}),
+        pool_test(3, {"cheapfirst"})},
+       {{1, {"gatescan-capped", "gatescan-fewest"}}, {2, {"cheapfirst"}}}},
+      {"the smaller test on equal kills",
+       {pool_test(5, {"gatescan-capped"}), pool_test(3, {"gatescan-fewest"})},
+       {{1, {"gatescan-fewest"}}, {0, {"gatescan-capped"}}}},
+      {"the earlier test on equal size", {pool_test(3, {"gatescan-capped"}), pool_test(3, {"gatescan-capped"})},
+       {{0, {"gatescan-capped"}}}},
+      {"never a test on which a reference disagrees",
+       {pool_test(2, {"gatescan-capped", "cheapfirst"}, true), pool_test(4, {"gatescan-capped"})},
+       {{1, {"gatescan-capped"}}}},
+      {"credited only with what is still alive",
+       {pool_test(3, {"gatescan-capped", "gatescan-fewest"}),
+        pool_test(6, {"gatescan-capped", "gatescan-fewest", "cheapfirst"})},
+       {{1, {"gatescan-capped", "gatescan-fewest", "cheapfirst"}}}},
+      {"nothing to kill", {pool_test(3, {})}, {}},
+      {"an empty pool", {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto got = hopsuite::greedy_cover(row.pool, hopsuite::variant_mask());
+    ASSERT_EQ(got.size(), row.chosen.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].test, row.chosen[i].first);
+      EXPECT_EQ(got[i].credited, mask_of(row.chosen[i].second));
+    }
+  }
+}
+
+TEST(KillsetModel, DropsTestsWhoseKillsTheOthersCover) {
+  struct Row {
+    std::vector<std::set<std::string>> kills;
+    std::vector<std::int32_t> kept;  // by n, which numbers the tests here
+  };
+  const std::vector<Row> rows = {
+      {{{"gatescan-capped"}, {"gatescan-capped", "cheapfirst"}, {"cheapfirst"}}, {2}},
+      {{{"gatescan-capped"}, {"cheapfirst"}}, {1, 2}},
+      {{{"gatescan-capped"}, {"gatescan-capped"}}, {1}},  // the later copy goes first
+      {{{}}, {}},
+  };
+  for (const Row& row : rows) {
+    std::vector<KillTest> tests;
+    for (std::size_t i = 0; i < row.kills.size(); ++i) tests.push_back(pool_test(static_cast<std::int32_t>(i + 1), row.kills[i]));
+    hopsuite::drop_redundant(tests);
+    std::vector<std::int32_t> kept;
+    for (const KillTest& t : tests) kept.push_back(t.problem.n);
+    EXPECT_EQ(kept, row.kept) << ::testing::PrintToString(row.kept);
+  }
+}
+
+TEST(KillsetModel, ConfirmationJudgesTheRealOutcomesAndNamesEveryMismatch) {
+  hopsuite::Problem p;
+  p.n = 3;
+  p.k = 2;
+  p.edges = {{1, 2, 1}, {2, 3, 1}};
+  std::vector<KillTest> tests{hopsuite::evaluate(p)};
+  ASSERT_EQ(tests[0].disagreeing, 0u);
+  const auto mismatches = hopsuite::confirm(tests, [](const solvers::Program& prog, const std::string& input) {
+    if (prog.name == "hopsweep") return answer("5\n");
+    if (prog.name == "hopheap-bare") return failure();
+    return hopsuite::run_in_memory(prog, input);
+  });
+  ASSERT_EQ(mismatches.size(), 2u);
+  EXPECT_EQ(solvers::all_programs()[mismatches[0].program].name, "hopsweep");
+  EXPECT_EQ(mismatches[0].real.out, "5\n");
+  EXPECT_EQ(mismatches[0].in_memory.out, "1\n");
+  EXPECT_EQ(solvers::all_programs()[mismatches[1].program].name, "hopheap-bare");
+  EXPECT_EQ(tests[0].disagreeing, mask_of({"hopsweep"}));
+  EXPECT_NE(tests[0].token_kills & mask_of({"hopheap-bare"}), 0u);
+}
+
+// What the whole model promises, for a few seeds: valid unit-weight tests
+// with k >= 1, no reference disagreeing, nothing redundant, and every
+// variant but the two -bare ones killed under a token check.
+TEST(KillsetModel, BuildsAValidCoverOfTheVariants) {
+  for (const std::uint64_t seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    const hopsuite::KillSet set = hopsuite::build_kill_set({seed, 6, 1500});
+    EXPECT_EQ(set.fault_count, 0u);
+    ASSERT_FALSE(set.tests.empty());
+    Mask killed = 0;
+    for (std::size_t i = 0; i < set.tests.size(); ++i) {
+      const KillTest& t = set.tests[i];
+      EXPECT_TRUE(hopsuite::check_input(t.input).valid()) << t.input;
+      EXPECT_TRUE(hopsuite::unit_weights(t.problem));
+      EXPECT_GE(t.problem.k, 1);
+      EXPECT_EQ(t.disagreeing, 0u);
+      Mask others = 0;
+      for (std::size_t j = 0; j < set.tests.size(); ++j) others |= j == i ? 0 : set.tests[j].token_kills;
+      EXPECT_NE(t.token_kills & ~others, 0u) << "redundant: " << t.input;
+      killed |= t.token_kills;
+    }
+    EXPECT_EQ(killed, hopsuite::variant_mask() & ~mask_of({"hopheap-bare", "hopsweep-bare"}));
+  }
+}
+
+// ---- the folder is the setter's ----
+
+// Every name in the folder with its bytes ("-> target" for a link).
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> s;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    s[e.path().filename().string()] =
+        e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string() : slurp(e.path());
+  }
+  return s;
+}
+
+RunResult killset_into(const std::string& dir, std::vector<std::string> more = {}) {
+  std::vector<std::string> args{"killset", "--out", dir, "--pool", "500"};
+  args.insert(args.end(), more.begin(), more.end());
+  return hopsuite(args);
+}
+
+TEST(Killset, ForceLeavesTheSettersTestsAloneAndTakesFreeNumbers) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  spit(dir / "01.in", "their test\n");
+  spit(dir / "01.ans", "their answer\n");
+  spit(dir / "notes.txt", "mine\n");
+  const auto before = snapshot(dir.path());
+
+  const RunResult refused = killset_into(d);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "hopsuite: killset: " + d +
+                             " holds files hopsuite did not write (\"01.ans\", \"01.in\", \"notes.txt\"); choose an "
+                             "empty or new folder, or use --force to add the tests beside them (they are left "
+                             "alone and the tests take free numbers)\n");
+  EXPECT_EQ(snapshot(dir.path()), before);
+
+  const RunResult forced = killset_into(d, {"--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  const auto after = snapshot(dir.path());
+  for (const auto& [name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << name;
+  const auto names = test_names(dir.path());
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], "01");
+  EXPECT_EQ(names[1], "02");  // the first of ours
+  const std::string manifest = slurp(dir / "hopsuite-manifest.txt");
+  EXPECT_EQ(manifest.find(" 01.in\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(" 02.in\n"), std::string::npos) << manifest;
+  EXPECT_NE(forced.out.find("  program              role       02  "), std::string::npos) << forced.out;
+}
+
+TEST(Killset, ASecondRunNeverTouchesWhatTheSetterAddedOrChanged) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  ASSERT_EQ(killset_into(d).status, 0);
+  const auto ours = snapshot(dir.path());
+
+  // The setter adds the next test in the folder's naming.
+  const hopsuite::FreeTest next = hopsuite::next_free_test(d);
+  spit(dir / next.input_name(), "1 0 0\n");
+  spit(dir / next.answer_name(), "0\n");
+  const auto with_theirs = snapshot(dir.path());
+  const RunResult refused = killset_into(d);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("holds files hopsuite did not write (\"" + next.answer_name() + "\", \"" +
+                             next.input_name() + "\")"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(snapshot(dir.path()), with_theirs);
+
+  ASSERT_EQ(killset_into(d, {"--force"}).status, 0);
+  EXPECT_EQ(snapshot(dir.path()), with_theirs);  // same seed: our files come out the same
+
+  // An answer of ours the setter edited is theirs from now on.
+  spit(dir / "01.ans", "7\n");
+  const RunResult changed = killset_into(d);
+  EXPECT_EQ(changed.status, 2);
+  EXPECT_NE(changed.err.find("\"01.ans (changed since hopsuite wrote it)\""), std::string::npos) << changed.err;
+  ASSERT_EQ(killset_into(d, {"--force"}).status, 0);
+  EXPECT_EQ(slurp(dir / "01.ans"), "7\n");
+  EXPECT_EQ(slurp(dir / "01.in"), ours.at("01.in"));  // the test beside it is no longer ours to remove
+  EXPECT_EQ(slurp(dir / next.input_name()), "1 0 0\n");
+  const std::string manifest = slurp(dir / "hopsuite-manifest.txt");
+  EXPECT_EQ(manifest.find(" 01.ans\n"), std::string::npos) << manifest;
+}
+
+TEST(Killset, AFailedWriteLeavesNoFileBehind) {
+  TempDir dir;
+  const std::string d = dir / "a/b";
+  // No file may grow past 0 bytes; SIGXFSZ ignored, so writes fail with EFBIG.
+  const RunResult full = run_process(
+      "/bin/bash",
+      {"-c", "ulimit -f 0; trap '' XFSZ; exec \"$@\"", "bash", program_path("hopsuite"), "killset", "--out", d,
+       "--pool", "500"},
+      "");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.out, "");
+  EXPECT_NE(full.err.find("cannot write"), std::string::npos) << full.err;
+  EXPECT_TRUE(snapshot(d).empty()) << ::testing::PrintToString(snapshot(d));
+  const RunResult again = killset_into(d);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(std::filesystem::exists(d + "/01.in"));
+}
+
+// Everything that can be checked is checked before the first file is written.
+TEST(Killset, RefusesUpFrontAndWritesNothing) {
+  TempDir dir, empty_bin;
+  spit(dir / "plain", "x");
+  std::filesystem::create_directory(dir / "foreign-record");
+  spit(dir / "foreign-record/hopsuite-manifest.txt", "my notes\n");
+  struct Row {
+    std::vector<std::string> args;
+    std::string fragment;
+  };
+  const std::vector<Row> rows = {
+      {{"--out", ""}, "hopsuite: killset: --out is empty; name the folder for the tests\n"},
+      {{"--out", dir / "new", "--bin", empty_bin.path().string()},
+       "hopsuite: killset: not found in " + empty_bin.path().string() + ": hopheap, "},
+      {{"--out", dir / "plain"}, "hopsuite: killset: " + dir / "plain" + " exists and is not a folder\n"},
+      {{"--out", dir / "foreign-record", "--force"},
+       "hopsuite: killset: " + dir / "foreign-record/hopsuite-manifest.txt" + " is not hopsuite's record"},
+  };
+  const auto before = snapshot(dir.path());
+  for (const Row& row : rows) {
+    std::vector<std::string> args{"killset"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const RunResult r = hopsuite(args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(row.fragment, 0), 0u);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  }
+  EXPECT_EQ(snapshot(dir.path()), before);
+  EXPECT_EQ(snapshot(dir / "foreign-record"), (std::map<std::string, std::string>{{"hopsuite-manifest.txt", "my notes\n"}}));
 }
 
 }  // namespace

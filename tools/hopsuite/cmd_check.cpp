@@ -14,8 +14,7 @@ namespace {
 
 struct CheckOptions {
   std::vector<std::string> files{"-"};
-  std::int32_t min_weight = INT32_MIN;
-  std::int32_t max_weight = hop::INF - 1;
+  Bounds bounds;
   std::size_t max_reports = 100;
 };
 
@@ -29,7 +28,7 @@ bool check_one(const std::string& path, const CheckOptions& o) {
     note(std::string("hopsuite: check: ") + t.what() + "\n");
     return false;
   }
-  const Checked c = check_input(input, {o.min_weight, o.max_weight}, o.max_reports);
+  const Checked c = check_input(input, o.bounds, o.max_reports);
   std::string report;
   for (const Violation& v : c.violations) {
     report += name + ":" + std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " +
@@ -59,17 +58,17 @@ void add_check(CLI::App& app, int& status) {
       "Validate inputs against the data model of the programs: three header numbers n >= 1, "
       "m >= 0, k >= 0, then exactly m triples (tail, head, weight) of 32-bit decimal integers, "
       "vertex numbers 1 to n, an acyclic graph (no self-loops), every weight below INF = "
-      "1073741823 unless other bounds are given, and nothing but whitespace after the last "
-      "triple. Each violation is reported as FILE:LINE:COLUMN (columns count bytes). Exit "
-      "status 0 when every input is valid, 1 otherwise."));
+      "1073741823, and nothing but whitespace after the last triple. The bound options narrow "
+      "this to a problem's own limits, and --strict also requires the canonical layout, so that "
+      "check can serve as a problem package's validator. Each violation is reported as "
+      "FILE:LINE:COLUMN (columns count bytes). Exit status 0 when every input is valid, 1 "
+      "otherwise."));
   cmd->add_option("files", o->files, "input files; - or none for standard input");
-  cmd->add_option("--min-weight", o->min_weight, "smallest allowed weight")->capture_default_str();
-  cmd->add_option("--max-weight", o->max_weight, "largest allowed weight")->capture_default_str();
+  add_bound_options(*cmd, o->bounds);
   cmd->add_option("--max-reports", o->max_reports, "violations listed per input")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   cmd->callback([o, &status] {
-    if (o->min_weight > o->max_weight) throw Trouble("check: --min-weight is above --max-weight");
     bool all_valid = true;
     for (const std::string& f : o->files) all_valid &= check_one(f, *o);
     status = all_valid ? kDone : kNegative;

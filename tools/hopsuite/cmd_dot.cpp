@@ -3,10 +3,10 @@
 
 #include <charconv>
 #include <memory>
-#include <set>
 
 #include "best_walk.hpp"
 #include "commands.hpp"
+#include "drawing.hpp"
 #include "suite.hpp"
 #include "text.hpp"
 #include "validate.hpp"
@@ -14,23 +14,6 @@
 namespace hopsuite {
 
 namespace {
-
-constexpr const char* kPathColor = "\"#d62728\"";
-
-std::string node(std::int32_t v) { return "\"" + std::to_string(v) + "\""; }
-
-std::string dot_label(const std::string& text) {
-  std::string s = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') s += '\\';
-    if (c == '\n') {
-      s += "\\n";
-      continue;
-    }
-    s += c;
-  }
-  return s + "\"";
-}
 
 // hopheap's answer as a number, to hold the drawn walk against it.
 bool hopheap_answer(const std::string& input, std::int64_t& answer) {
@@ -42,56 +25,14 @@ bool hopheap_answer(const std::string& input, std::int64_t& answer) {
 
 std::string render(const std::string& name, const Checked& c, const BestWalk& walk) {
   const Problem& p = *c.problem;
-  std::string walk_text = "1";
-  for (const std::size_t i : walk.edges) walk_text += " -> " + std::to_string(p.edges[i].v);
-  const std::string title =
-      walk.bottleneck < 0
-          ? "k = " + std::to_string(p.k) + ": no walk of exactly " + std::to_string(p.k) +
-                " hops from vertex 1 (answer -1)"
-          : "k = " + std::to_string(p.k) + ": bottleneck " + std::to_string(walk.bottleneck) +
-                " along " + walk_text;
-
-  std::string s = "// hopsuite dot: " + name + "\n";
-  s += "// n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) + "; " + title + "\n";
+  std::vector<std::string> comments = {
+      "hopsuite dot: " + name,
+      "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) + "; " + walk_title(p, walk)};
   for (const Violation& v : c.violations) {
-    s += "// warning: " + std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " +
-         v.message + "\n";
+    comments.push_back("warning: " + std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " +
+                       v.message);
   }
-  s += "digraph hop {\n";
-  s += "  graph [rankdir=LR, labelloc=t, label=" + dot_label(title) + "];\n";
-  s += "  node [shape=circle];\n";
-  std::set<std::int32_t> on_walk{1};
-  for (const std::size_t i : walk.edges) on_walk.insert(p.edges[i].v);
-  for (std::int32_t v = 1; v <= p.n; ++v) {
-    std::string attrs;
-    if (v == 1) attrs = "shape=doublecircle";
-    if (on_walk.count(v) && walk.bottleneck >= 0) {
-      attrs += std::string(attrs.empty() ? "" : ", ") + "color=" + kPathColor +
-               ", style=filled, fillcolor=\"#fde0dd\", penwidth=2";
-    }
-    s += "  " + node(v) + (attrs.empty() ? "" : " [" + attrs + "]") + ";\n";
-  }
-  // Hop numbers per edge: a walk on a cycle may use an edge twice.
-  std::vector<std::string> hops(p.edges.size());
-  bool marked = false;
-  for (std::size_t h = 0; h < walk.edges.size(); ++h) {
-    const std::size_t i = walk.edges[h];
-    hops[i] += (hops[i].empty() ? "hop " : ", ") + std::to_string(h + 1);
-    if (!marked && std::max(p.edges[i].w, 0) == walk.bottleneck) {
-      hops[i] += " (bottleneck)";
-      marked = true;
-    }
-  }
-  for (std::size_t i = 0; i < p.edges.size(); ++i) {
-    const Triple& e = p.edges[i];
-    std::string attrs = "label=" + dot_label(std::to_string(e.w) + (hops[i].empty() ? "" : "\n" + hops[i]));
-    if (!hops[i].empty()) {
-      attrs += std::string(", color=") + kPathColor + ", fontcolor=" + kPathColor + ", penwidth=2.5";
-    }
-    s += "  " + node(e.u) + " -> " + node(e.v) + " [" + attrs + "];\n";
-  }
-  s += "}\n";
-  return s;
+  return dot_graph(p, walk, comments);
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 // that any test can separate gives a different answer from the reference.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "commands.hpp"
-#include "hunt.hpp"
+#include "killset.hpp"
 #include "package_dir.hpp"
 #include "suite.hpp"
 #include "text.hpp"
@@ -27,17 +32,7 @@ struct KillsetOptions {
   std::int32_t pool = 4000;
 };
 
-using Mask = std::uint32_t;  // one bit per program, in registry order
-
-// Every program's outcome on one test, and what it means.
-struct Test {
-  Problem problem;
-  std::string input;
-  std::vector<Outcome> outcomes;  // registry order
-  Mask token_kills = 0;           // variants whose value differs (or that fail)
-  Mask exact_kills = 0;           // variants whose bytes differ (or that fail)
-  Mask disagreeing = 0;           // reference solvers that do not agree
-};
+constexpr const char* kExpectationsMarker = "# hopsuite killset";
 
 std::span<const Program> programs() { return hop::solvers::all_programs(); }
 
@@ -49,85 +44,23 @@ std::size_t reference_index() {
   return 0;
 }
 
-// Fills in the masks from the outcomes.
-void assess(Test& t) {
-  const auto all = programs();
-  const Outcome& ref = t.outcomes[reference_index()];
-  t.token_kills = t.exact_kills = t.disagreeing = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const Mask bit = Mask{1} << i;
-    const Outcome& got = t.outcomes[i];
-    if (all[i].role == Role::reference) {
-      // Unit weights and k >= 1 hold every reference solver to every test.
-      if (!same(expected_of(all[i].name, ref), got, Compare::exact)) t.disagreeing |= bit;
-      continue;
-    }
-    if (!same(ref, got, Compare::tokens)) t.token_kills |= bit;
-    if (!same(ref, got, Compare::exact)) t.exact_kills |= bit;
-  }
-}
+std::string said(const Outcome& o) { return o.ok ? escaped(o.out) : "nothing (" + o.reason + ")"; }
 
-Test evaluate(const Problem& p) {
-  Test t;
-  t.problem = p;
-  t.input = to_text(p);
-  for (const Program& prog : programs()) t.outcomes.push_back(run_in_memory(prog, t.input));
-  assess(t);
-  return t;
-}
-
-std::size_t size_of(const Problem& p) { return static_cast<std::size_t>(p.n) + p.edges.size(); }
-
-// Greedy cover: the test that kills most variants still alive, smaller first on ties.
-std::vector<std::pair<Test, Mask>> choose(std::vector<Test>& pool, Mask alive) {
-  std::vector<std::pair<Test, Mask>> chosen;
-  for (;;) {
-    const Test* best = nullptr;
-    int best_count = 0;
-    for (const Test& t : pool) {
-      if (t.disagreeing) continue;
-      const int count = std::popcount(t.token_kills & alive);
-      if (count > best_count || (count == best_count && count > 0 && size_of(t.problem) < size_of(best->problem))) {
-        best = &t;
-        best_count = count;
-      }
-    }
-    if (!best) return chosen;
-    const Mask credited = best->token_kills & alive;
-    alive &= ~credited;
-    chosen.emplace_back(*best, credited);
-  }
-}
-
-// Drops tests whose kills the others already cover.
-void drop_redundant(std::vector<Test>& tests) {
-  for (std::size_t i = tests.size(); i-- > 0;) {
-    Mask others = 0;
-    for (std::size_t j = 0; j < tests.size(); ++j) {
-      if (j != i) others |= tests[j].token_kills;
-    }
-    if ((tests[i].token_kills & ~others) == 0) tests.erase(tests.begin() + static_cast<std::ptrdiff_t>(i));
-  }
-}
-
-std::string test_name(std::size_t i) {
-  std::string s = std::to_string(i + 1);
-  return s.size() < 2 ? "0" + s : s;
-}
-
-std::string expectations(const std::vector<Test>& tests, std::uint64_t seed) {
+std::string expectations(const std::vector<std::string>& names, std::uint64_t seed) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : " ") + n;
   std::string s = std::string(kExpectationsMarker) + " (seed " + std::to_string(seed) + "): " +
-                  plural(static_cast<std::int64_t>(tests.size()), "test", "tests") + ", 01.in to " +
-                  test_name(tests.size() - 1) + ".in, with the answers of hopheap in NN.ans\n";
-  s += "# reference: writes exactly NN.ans on every test\n";
+                  plural(static_cast<std::int64_t>(names.size()), "test", "tests") + " (" + list +
+                  "), NAME.in with the answer of hopheap in NAME.ans\n";
+  s += "# reference: writes exactly NAME.ans on every test\n";
   s += "# variant: writes something else on at least one test\n";
-  s += "# hopheap-bare and hopsweep-bare differ from NN.ans only by the missing line end: an\n";
+  s += "# hopheap-bare and hopsweep-bare differ from NAME.ans only by the missing line end: an\n";
   s += "# exact-output check kills them on every test, a token-comparing check never does.\n";
   for (const Program& p : programs()) s += std::string(p.name) + " " + role_name(p.role) + "\n";
   return s;
 }
 
-char cell(const Program& p, const Test& t, std::size_t i) {
+char cell(const Program& p, const KillTest& t, std::size_t i) {
   const Mask bit = Mask{1} << i;
   if (p.role == Role::reference) return t.disagreeing & bit ? '!' : '=';
   if (!t.outcomes[i].ok) return 'F';
@@ -136,26 +69,28 @@ char cell(const Program& p, const Test& t, std::size_t i) {
   return '.';
 }
 
-std::string numbers(const std::vector<Test>& tests, Mask Test::*kills, Mask bit) {
+std::string numbers(const std::vector<KillTest>& tests, const std::vector<std::string>& names,
+                    Mask KillTest::*kills, Mask bit) {
   std::string s;
   for (std::size_t j = 0; j < tests.size(); ++j) {
-    if (tests[j].*kills & bit) s += (s.empty() ? "" : " ") + test_name(j);
+    if (tests[j].*kills & bit) s += (s.empty() ? "" : " ") + names[j];
   }
   return s;
 }
 
-std::string verdict(const std::vector<Test>& tests, Mask Test::*kills, Mask bit) {
-  const std::string by = numbers(tests, kills, bit);
+std::string verdict(const std::vector<KillTest>& tests, const std::vector<std::string>& names,
+                    Mask KillTest::*kills, Mask bit) {
+  const std::string by = numbers(tests, names, kills, bit);
   if (by.empty()) return "survives";
   std::size_t count = 0;
-  for (const Test& t : tests) count += (t.*kills & bit) != 0;
+  for (const KillTest& t : tests) count += (t.*kills & bit) != 0;
   return count == tests.size() && count > 2 ? "killed by every test" : "killed by " + by;
 }
 
-std::string matrix(const std::vector<Test>& tests) {
+std::string matrix(const std::vector<KillTest>& tests, const std::vector<std::string>& names) {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> head{"program", "role"};
-  for (std::size_t j = 0; j < tests.size(); ++j) head.push_back(test_name(j));
+  head.insert(head.end(), names.begin(), names.end());
   head.push_back("exact check");
   head.push_back("token check");
   rows.push_back(head);
@@ -164,7 +99,7 @@ std::string matrix(const std::vector<Test>& tests) {
     const Mask bit = Mask{1} << i;
     std::vector<std::string> row{std::string(all[i].name), role_name(all[i].role)};
     bool disagrees = false;
-    for (const Test& t : tests) {
+    for (const KillTest& t : tests) {
       row.push_back(std::string(1, cell(all[i], t, i)));
       disagrees |= (t.disagreeing & bit) != 0;
     }
@@ -172,28 +107,21 @@ std::string matrix(const std::vector<Test>& tests) {
       row.push_back(disagrees ? "DISAGREES" : "agrees on every test");
       row.push_back(disagrees ? "DISAGREES" : "agrees on every test");
     } else {
-      row.push_back(verdict(tests, &Test::exact_kills, bit));
-      row.push_back(verdict(tests, &Test::token_kills, bit));
+      row.push_back(verdict(tests, names, &KillTest::exact_kills, bit));
+      row.push_back(verdict(tests, names, &KillTest::token_kills, bit));
     }
     rows.push_back(row);
   }
   return render_table(rows, "  ");
 }
 
-std::string explanation(const std::vector<Test>& tests) {
-  const auto all = programs();
-  auto bit_of = [&](std::string_view name) {
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (all[i].name == name) return Mask{1} << i;
-    }
-    return Mask{0};
-  };
+std::string explanation(const std::vector<KillTest>& tests, const std::vector<std::string>& names) {
   std::string s =
       "cells: X other value (killed by an exact and by a token check), e same value in other "
       "bytes (killed by an exact check only), F no answer (killed), . same bytes; = reference "
       "agrees, ! reference disagrees\n\n"
       "What no test can change:\n";
-  const std::string both = numbers(tests, &Test::token_kills, bit_of("gatescan-allsources"));
+  const std::string both = numbers(tests, names, &KillTest::token_kills, bit_of("gatescan-allsources"));
   s += "- gatescan-blankfill answers as gatescan-allsources on every input (its zero fill and "
        "missing gate make the same scan), so one test kills both" +
        (both.empty() ? std::string(" or neither") : " (here: " + both + ")") + ".\n";
@@ -208,10 +136,55 @@ std::string explanation(const std::vector<Test>& tests) {
   return s;
 }
 
-// Runs every executable on every test; the outcomes replace the in-memory
-// ones. Returns what went wrong (empty when nothing did).
-std::string run_executables(std::vector<Test>& tests, const std::string& bin) {
-  std::string trouble;
+std::string mismatch_text(const std::vector<Mismatch>& found, const std::vector<std::string>& names) {
+  std::string s;
+  for (const Mismatch& m : found) {
+    s += "test " + names[m.test] + ": the executable " + std::string(programs()[m.program].name) +
+         " wrote " + said(m.real) + ", in memory it wrote " + said(m.in_memory) + "\n";
+  }
+  return s;
+}
+
+// A listing such as "notes.txt, 03.in and 2 more".
+std::string listing(const std::vector<std::string>& names) {
+  std::string s;
+  const std::size_t shown = std::min<std::size_t>(names.size(), 4);
+  for (std::size_t i = 0; i < shown; ++i) s += (i ? ", " : "") + escaped(names[i], 60);
+  if (names.size() > shown) s += " and " + std::to_string(names.size() - shown) + " more";
+  return s;
+}
+
+// The folder, refused unless it holds only what hopsuite wrote or --force.
+OwnedFolder inspect_folder(const KillsetOptions& o) {
+  OwnedFolder folder = [&] {
+    try {
+      return OwnedFolder(o.out);
+    } catch (const Trouble& t) {
+      throw Trouble(std::string("killset: ") + t.what());
+    }
+  }();
+  const std::vector<std::string> foreign = folder.foreign();
+  if (!foreign.empty() && !o.force) {
+    throw Trouble("killset: " + o.out + " holds files hopsuite did not write (" + listing(foreign) +
+                  "); choose an empty or new folder, or use --force to add the tests beside "
+                  "them (they are left alone and the tests take free numbers)");
+  }
+  // Writable, or its nearest existing parent is (where it will be created).
+  std::filesystem::path at = o.out;
+  std::error_code ec;
+  while (!std::filesystem::exists(std::filesystem::symlink_status(at, ec)) && at.has_relative_path()) {
+    at = at.parent_path().empty() ? std::filesystem::path(".") : at.parent_path();
+  }
+  if (::access(at.c_str(), W_OK | X_OK) != 0) {
+    throw Trouble("killset: cannot write into " + at.string() + ": " + std::strerror(errno));
+  }
+  return folder;
+}
+
+int run_killset(const KillsetOptions& o) {
+  // Everything that can be checked before any work or any file.
+  if (o.out.empty()) throw Trouble("killset: --out is empty; name the folder for the tests");
+  const std::string bin = bin_folder(o.bin);
   std::vector<std::string> missing;
   for (const Program& p : programs()) {
     if (!is_executable_file(executable_path(bin, p.name))) missing.push_back(std::string(p.name));
@@ -219,110 +192,83 @@ std::string run_executables(std::vector<Test>& tests, const std::string& bin) {
   if (!missing.empty()) {
     std::string list;
     for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    return "not found in " + bin + ": " + list + " (build them, or name their folder with --bin); "
-           "the matrix below comes from the in-memory runs\n";
+    throw Trouble("killset: not found in " + bin + ": " + list +
+                  " (build them, or name their folder with --bin); nothing was written");
   }
-  for (std::size_t j = 0; j < tests.size(); ++j) {
-    Test& t = tests[j];
-    const auto all = programs();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const Outcome real =
-          outcome_of(run_executable(executable_path(bin, all[i].name), t.input, 60), all[i].name);
-      if (real.ok != t.outcomes[i].ok || real.out != t.outcomes[i].out) {
-        trouble += "test " + test_name(j) + ": the executable " + std::string(all[i].name) +
-                   " wrote " + (real.ok ? escaped(real.out) : "nothing (" + real.reason + ")") +
-                   ", in memory it wrote " +
-                   (t.outcomes[i].ok ? escaped(t.outcomes[i].out) : "nothing (" + t.outcomes[i].reason + ")") +
-                   "\n";
-      }
-      t.outcomes[i] = real;
-    }
-    assess(t);
-  }
-  return trouble;
-}
+  inspect_folder(o);
 
-int run_killset(const KillsetOptions& o) {
-  const auto all = programs();
-  Mask variants = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].role == Role::variant) variants |= Mask{1} << i;
+  KillSet set = build_kill_set({o.seed, o.max_n, o.pool});
+  if (set.tests.empty()) throw Trouble("killset: no test kills any variant; is hopheap built?");
+  for (const KillTest& t : set.tests) {
+    if (!check_input(t.input).valid()) throw Trouble("killset: internal: a chosen test is not valid");
   }
+  const std::vector<Mismatch> mismatches = confirm(set.tests, [&](const Program& p, const std::string& input) {
+    return outcome_of(run_executable(executable_path(bin, p.name), input, 60), p.name);
+  });
 
-  // A pool of random small tests: unit weights, k >= 1, acyclic.
-  HuntOptions shape;
-  shape.seed = o.seed;
-  shape.max_n = o.max_n;
-  shape.max_m = 2 * o.max_n;
-  shape.unit = true;
-  Rng rng(o.seed);
-  std::vector<Test> pool;
-  std::vector<std::int32_t> order;
-  std::string faults;
-  std::size_t fault_count = 0;
-  for (std::int32_t i = 0; i < o.pool; ++i) {
-    Problem p;
-    random_problem(rng, shape, p, order);
-    p.k = std::max(p.k, 1);
-    pool.push_back(evaluate(p));
-    if (pool.back().disagreeing && fault_count++ < 5) {
-      for (std::size_t j = 0; j < all.size(); ++j) {
-        if (pool.back().disagreeing & (Mask{1} << j)) {
-          const Outcome& got = pool.back().outcomes[j];
-          faults += "!!   " + std::string(all[j].name) + " wrote " +
-                    (got.ok ? escaped(got.out) : "nothing (" + got.reason + ")") + " where hopheap wrote " +
-                    escaped(pool.back().outcomes[reference_index()].out) + " on: " +
-                    escaped(pool.back().input, 80) + "\n";
-        }
-      }
-    }
-  }
-
-  // Choose, shrink each test while it kills what it was chosen for, and
-  // drop what became redundant.
-  std::vector<Test> tests;
-  for (auto& [test, credited] : choose(pool, variants)) {
-    const Mask want = credited;
-    const auto keeps = [&](const Problem& c) {
-      const Test t = evaluate(c);
-      return t.disagreeing == 0 && (t.token_kills & want) == want;
-    };
-    tests.push_back(evaluate(shrink(test.problem, keeps, {1, 1, 1})));
-  }
-  drop_redundant(tests);
-  if (tests.empty()) throw Trouble("killset: no test kills any variant; is hopheap built?");
-
+  // Names: 01, 02, ... passing over every name that is not hopsuite's.
+  OwnedFolder folder = inspect_folder(o);
+  const TestNaming naming;
+  std::vector<std::string> names;
   std::vector<std::pair<std::string, std::string>> files;
-  for (std::size_t j = 0; j < tests.size(); ++j) {
-    const Test& t = tests[j];
-    if (!check_input(t.input).valid()) throw Trouble("killset: internal: test " + test_name(j) + " is not valid");
-    files.emplace_back(test_name(j) + ".in", t.input);
-    files.emplace_back(test_name(j) + ".ans", t.outcomes[reference_index()].out);
+  std::uint64_t number = 1;
+  for (const KillTest& t : set.tests) {
+    while (!folder.may_write(naming.input_name(number)) || !folder.may_write(naming.answer_name(number))) ++number;
+    const std::string input_name = naming.input_name(number);
+    names.push_back(input_name.substr(0, input_name.size() - naming.input_suffix.size()));
+    files.emplace_back(input_name, t.input);
+    files.emplace_back(naming.answer_name(number), t.outcomes[reference_index()].out);
+    ++number;
   }
-  files.emplace_back(kExpectationsName, expectations(tests, o.seed));
-  write_test_folder(o.out, files, o.force);
+  std::string expectations_name = "expectations.txt";
+  for (int i = 2; !folder.may_write(expectations_name); ++i) expectations_name = "expectations-" + std::to_string(i) + ".txt";
+  files.emplace_back(expectations_name, expectations(names, o.seed));
+  // Half of a test that is no longer ours keeps its other half.
+  std::set<std::string> keep;
+  for (const std::string& name : folder.names()) {
+    const auto n = naming.number_of(name);
+    if (!n || !folder.is_ours(name)) continue;
+    for (const std::string& partner : {naming.input_name(*n), naming.answer_name(*n)}) {
+      if (!folder.may_write(partner)) keep.insert(name);
+    }
+  }
+  try {
+    folder.write(files, keep);
+  } catch (const Trouble& t) {
+    throw Trouble(std::string("killset: ") + t.what());
+  }
 
-  const std::string bin = bin_folder(o.bin);
-  const std::string trouble = run_executables(tests, bin);
-
-  Mask survivors = variants;
+  Mask survivors = variant_mask();
   Mask disagreeing = 0;
-  for (const Test& t : tests) {
+  for (const KillTest& t : set.tests) {
     survivors &= ~t.token_kills;
     disagreeing |= t.disagreeing;
   }
+  const auto all = programs();
   std::string s;
-  if (fault_count || disagreeing) {
+  if (set.fault_count || disagreeing) {
     s += "!! REFERENCE SOLVERS DISAGREE: a fault in a reference solver, never a kill\n";
-    s += faults;
-    if (fault_count > 5) s += "!!   ... on " + plural(static_cast<std::int64_t>(fault_count), "random test", "random tests") + " in all\n";
+    for (const KillTest& t : set.faulty) {
+      for (std::size_t j = 0; j < all.size(); ++j) {
+        if (t.disagreeing & (Mask{1} << j)) {
+          s += "!!   " + std::string(all[j].name) + " wrote " + said(t.outcomes[j]) + " where hopheap wrote " +
+               escaped(t.outcomes[reference_index()].out) + " on: " + escaped(t.input, 80) + "\n";
+        }
+      }
+    }
+    if (set.fault_count > 5) {
+      s += "!!   ... on " + plural(static_cast<std::int64_t>(set.fault_count), "random test", "random tests") +
+           " in all\n";
+    }
     s += "\n";
   }
-  s += "kill set: " + plural(static_cast<std::int64_t>(tests.size()), "test", "tests") + " in " + o.out +
-       " (NN.in, NN.ans = hopheap's exact output, " + kExpectationsName + ")\n";
+  s += "kill set: " + plural(static_cast<std::int64_t>(set.tests.size()), "test", "tests") + " in " + o.out +
+       " (" + names.front() + ".in to " + names.back() + ".in, NAME.ans = hopheap's exact output, " +
+       expectations_name + "; " + std::string(kManifestName) + " lists what hopsuite wrote)\n";
+  const std::string trouble = mismatch_text(mismatches, names);
   if (!trouble.empty()) s += "\nexecutables: " + trouble;
   else s += "kill matrix from the executables in " + bin + ":\n";
-  s += matrix(tests) + "\n" + explanation(tests);
+  s += matrix(set.tests, names) + "\n" + explanation(set.tests, names);
   bool unexpected = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Mask bit = Mask{1} << i;
@@ -334,7 +280,7 @@ int run_killset(const KillsetOptions& o) {
   }
   emit(s);
   if (!trouble.empty()) note("hopsuite: killset: executables: " + trouble);
-  if (fault_count || disagreeing || unexpected) return kNegative;
+  if (set.fault_count || disagreeing || unexpected) return kNegative;
   return trouble.empty() ? kDone : kTrouble;
 }
 
@@ -345,14 +291,23 @@ void add_killset(CLI::App& app, int& status) {
   CLI::App* cmd = app.add_subcommand("killset", "build small tests on which every variant fails");
   cmd->footer(wrap(
       "Build a small set of small valid tests on which every variant differs from the "
-      "reference, write them to --out as 01.in / 01.ans (hopheap's exact output) and so on "
-      "with an expectations file (each program: reference or variant), confirm them with the "
-      "real executables and print the kill matrix with the verdicts of an exact-output and of "
-      "a token-comparing check. Exit status 0 when every variant but the two -bare ones falls "
-      "to a token check and every reference solver agrees, 1 when not, 2 on trouble."));
+      "reference, confirm them with the real executables, write them to --out as 01.in / "
+      "01.ans (hopheap's exact output) and so on with an expectations file (each program: "
+      "reference or variant), and print the kill matrix with the verdicts of an exact-output "
+      "and of a token-comparing check.\n"
+      "The folder is the setter's: hopsuite records what it wrote in " +
+      std::string(kManifestName) +
+      " (a checksum and a name per line) and later replaces or removes only those files, and "
+      "only while they are unchanged. A folder holding anything else is refused unless --force; "
+      "then those files are left alone and the tests take free numbers. Each file is written "
+      "under a temporary name and renamed, so no partial file is ever left.\n"
+      "Exit status 0 when every variant but the two -bare ones falls to a token check and every "
+      "reference solver agrees, 1 when not, 2 on trouble (nothing is written when the "
+      "executables are missing or the folder is refused)."));
   cmd->add_option("--out", o->out, "folder for the tests (created when missing)")->required();
   cmd->add_flag("--force", o->force,
-                "write into a folder that holds other files (they are left alone)");
+                "write into a folder that holds files hopsuite did not write: they are left "
+                "alone and the tests take free numbers");
   cmd->add_option("--seed", o->seed, "seed of the random candidate tests")->capture_default_str();
   cmd->add_option("--max-n", o->max_n, "largest vertex count of a candidate test")
       ->capture_default_str()

@@ -1,24 +1,119 @@
-// Writing a folder of tests (01.in, 01.ans, ..., expectations.txt) without
-// ever overwriting or removing files that hopsuite did not write itself.
+// Writing into a setter's folder: only new files, each one atomically, and a
+// manifest of what hopsuite wrote, so that a later run replaces exactly those
+// files and leaves everything else alone.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace hopsuite {
 
-// The first line of every expectations file; marks a folder as hopsuite's.
-inline constexpr const char* kExpectationsMarker = "# hopsuite killset";
-inline constexpr const char* kExpectationsName = "expectations.txt";
+// Writes `bytes` to dir/name as a new file. The bytes go to a temporary file
+// in the same folder first, which is then linked under `name`, so the name
+// never shows a partial file and an existing file, even one that appears
+// meanwhile, is never replaced. When anything fails, neither `name` nor the
+// temporary file is left behind. Throws Trouble.
+void write_new_file(const std::string& dir, const std::string& name, std::string_view bytes);
 
-// Writes `files` (name, bytes) into `dir`, creating it (and its parents)
-// when missing. An existing folder must be empty or an earlier kill set
-// (its expectations file starts with the marker and it holds nothing but
-// NN.in, NN.ans and that file), whose tests are then replaced as a whole.
-// Any other folder is refused unless `force`, and then only the named files
-// are written and nothing else is touched. Throws Trouble.
-void write_test_folder(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files,
-                       bool force);
+// Replaces dir/name with `bytes` atomically (temporary file, then rename).
+// Only for files hopsuite wrote itself. Throws Trouble.
+void replace_file(const std::string& dir, const std::string& name, std::string_view bytes);
+
+// The names in a folder (files, links and subfolders alike), sorted; none
+// when it does not exist. Throws Trouble when it cannot be listed.
+std::vector<std::string> folder_names(const std::string& dir);
+
+// How a folder names its tests: prefix, number zero-padded to `width`
+// digits, suffix ("01.in" / "01.ans", "test7.in" / "test7.out").
+struct TestNaming {
+  std::string prefix;
+  std::size_t width = 2;
+  std::string input_suffix = ".in";
+  std::string answer_suffix = ".ans";
+
+  std::string input_name(std::uint64_t number) const;
+  std::string answer_name(std::uint64_t number) const;
+  // The number in an input or answer name of this naming, written with any
+  // number of digits ("7.in" and "007.in" are both 7).
+  std::optional<std::uint64_t> number_of(std::string_view name) const;
+};
+
+// The naming most of the folder's inputs (NAME.in ending in digits) follow:
+// the most common prefix, padded to the widest zero-padded number, answers
+// in .ans unless the folder's answers are .out files. 01.in / 01.ans for a
+// folder without numbered inputs.
+TestNaming naming_of(const std::vector<std::string>& names);
+
+// The number after the largest one the folder uses in `naming`, moved on
+// until neither its input nor its answer name is taken.
+std::uint64_t next_free_number(const std::vector<std::string>& names, const TestNaming& naming);
+
+// Both at once for a folder on disk: its naming and the next free number.
+struct FreeTest {
+  TestNaming naming;
+  std::uint64_t number = 1;
+  std::string input_name() const { return naming.input_name(number); }
+  std::string answer_name() const { return naming.answer_name(number); }
+};
+FreeTest next_free_test(const std::string& dir);
+
+// SHA-256 of the bytes, 64 lower-case hexadecimal digits.
+std::string sha256_hex(std::string_view bytes);
+
+// The manifest: the first line is the marker, then one line per file that
+// hopsuite wrote, "<sha256 of its bytes>  <name>", as sha256sum prints it.
+// A name may be listed twice while a run is replacing that file; the file
+// is hopsuite's when its bytes match either line.
+inline constexpr std::string_view kManifestName = "hopsuite-manifest.txt";
+inline constexpr std::string_view kManifestMarker = "# hopsuite manifest 1";
+
+using Manifest = std::multimap<std::string, std::string>;  // name -> checksum
+std::string render_manifest(const Manifest& m);
+// Nothing when the text is not a manifest (marker missing, malformed line).
+std::optional<Manifest> parse_manifest(std::string_view text);
+
+// A folder that a command writes into, as it stands, judged by its manifest.
+class OwnedFolder {
+ public:
+  // Reads the folder (which need not exist) and its manifest. Throws
+  // Trouble when the path is not a folder or cannot be read, or when a
+  // file under the manifest's name is not hopsuite's manifest.
+  explicit OwnedFolder(std::string dir);
+
+  const std::string& dir() const { return dir_; }
+  bool exists() const { return exists_; }
+  const std::vector<std::string>& names() const { return names_; }
+
+  // Listed in the manifest and unchanged since (a plain file).
+  bool is_ours(const std::string& name) const { return ours_.count(name) != 0; }
+  bool is_taken(const std::string& name) const;
+  bool may_write(const std::string& name) const { return !is_taken(name) || is_ours(name); }
+
+  // Every present name that is not hopsuite's, each with why: "03.in",
+  // "01.ans (changed since hopsuite wrote it)". The manifest is not listed.
+  std::vector<std::string> foreign() const;
+
+  // Writes `files` (name, bytes), each a name that may_write(): creates the
+  // folder with its parents, replaces hopsuite's own files, creates the
+  // others as new files, removes hopsuite's own unchanged files that are
+  // neither among `files` nor in `keep`, and keeps the manifest true at
+  // every step. Never touches another file. Throws Trouble.
+  void write(const std::vector<std::pair<std::string, std::string>>& files,
+             const std::set<std::string>& keep = {});
+
+ private:
+  std::string dir_;
+  bool exists_ = false;
+  std::vector<std::string> names_;
+  std::map<std::string, std::string> ours_;     // name -> checksum of its bytes now
+  std::vector<std::string> changed_;            // listed, but no longer what was written
+  bool manifest_present_ = false;
+};
 
 }  // namespace hopsuite

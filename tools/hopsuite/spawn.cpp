@@ -56,7 +56,7 @@ std::string ProcessResult::status_text() const {
 }
 
 ProcessResult run_executable(const std::string& path, std::string_view input,
-                             double timeout_seconds) {
+                             double timeout_seconds, const std::vector<std::string>& args) {
   ProcessResult result;
   Pipe in, out, err;
   if (!open_pipe(in) || !open_pipe(out) || !open_pipe(err)) {
@@ -84,11 +84,13 @@ ProcessResult run_executable(const std::string& path, std::string_view input,
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<char> arg0(path.begin(), path.end());
-  arg0.push_back('\0');
-  char* argv[] = {arg0.data(), nullptr};
+  std::vector<std::string> words{path};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close_fd(in.read);

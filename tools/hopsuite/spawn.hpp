@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hopsuite {
 
@@ -22,8 +23,9 @@ struct ProcessResult {
   std::string status_text() const;
 };
 
+// argv is {path, args...}.
 ProcessResult run_executable(const std::string& path, std::string_view input,
-                             double timeout_seconds);
+                             double timeout_seconds, const std::vector<std::string>& args = {});
 
 // The folder that holds the running hopsuite executable.
 std::string own_folder();

@@ -1,5 +1,7 @@
 #include "validate.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 
 #include "text.hpp"
@@ -13,13 +15,22 @@ struct Token {
   Position at;
 };
 
+// The whitespace before a token, or before the end of the text.
+struct Gap {
+  std::string_view text;
+  Position at;
+};
+
 // Walks the text token by token, keeping line and column.
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
 
   std::optional<Token> next() {
+    gap_.at = here_;
+    const std::size_t gap_start = i_;
     while (i_ < text_.size() && is_space(text_[i_])) advance();
+    gap_.text = text_.substr(gap_start, i_ - gap_start);
     if (i_ == text_.size()) return std::nullopt;
     Token t{{}, here_};
     const std::size_t start = i_;
@@ -30,6 +41,8 @@ class Scanner {
 
   // Where the input ends.
   Position end() const { return here_; }
+  // The whitespace that the last call to next() passed over.
+  const Gap& gap() const { return gap_; }
 
  private:
   void advance() {
@@ -45,6 +58,7 @@ class Scanner {
   std::string_view text_;
   std::size_t i_ = 0;
   Position here_;
+  Gap gap_;
 };
 
 enum class Parse { ok, not_integer, out_of_range };
@@ -68,7 +82,7 @@ Parse parse_int32(std::string_view s, std::int32_t& value) {
 
 class Checker {
  public:
-  Checker(std::string_view text, const WeightBounds& bounds, std::size_t keep)
+  Checker(std::string_view text, const Bounds& bounds, std::size_t keep)
       : scan_(text), bounds_(bounds), keep_(keep) {}
 
   Checked run() {
@@ -105,9 +119,16 @@ class Checker {
     if (const auto extra = scan_.next()) {
       report(extra->at, "unexpected text after the last triple: " + escaped(extra->text) +
                             " (only whitespace may follow)");
+    } else if (bounds_.strict && scan_.gap().text != "\n") {
+      layout(scan_.gap().at,
+             scan_.gap().text.empty() ? "the input must end with a line end after the last number"
+                                      : "expected a single line end after the last number, found " +
+                                            escaped(scan_.gap().text),
+             line_ends_);
     }
+    finish_layout();
     if (all_parsed) {
-      check_cycles(edges, at);
+      if (!bounds_.allow_cycles) check_cycles(edges, at);
       if (out_.n && out_.k && *out_.m >= 0) out_.problem = Problem{*out_.n, *out_.k, std::move(edges)};
     }
     return std::move(out_);
@@ -117,6 +138,49 @@ class Checker {
   void report(Position at, std::string message) {
     if (out_.violations.size() < keep_) out_.violations.push_back({at, std::move(message)});
     ++out_.total;
+  }
+
+  // Departures from the canonical layout come in runs (every line of a file
+  // with CR LF line ends), so each kind is reported once, at its first
+  // place, with the number of further places.
+  struct LayoutKind {
+    std::uint64_t count = 0;
+    std::size_t index = SIZE_MAX;  // of its report in out_.violations, if kept
+  };
+
+  void layout(Position at, const std::string& message, LayoutKind& kind) {
+    if (kind.count++ > 0) return;
+    if (out_.violations.size() < keep_) kind.index = out_.violations.size();
+    report(at, "strict layout: " + message);
+  }
+  void finish_layout() {
+    for (const LayoutKind* kind : {&start_, &spaces_, &line_ends_, &number_form_}) {
+      if (kind->count > 1 && kind->index != SIZE_MAX) {
+        out_.violations[kind->index].message +=
+            " (and " + plural(static_cast<std::int64_t>(kind->count - 1), "more place", "more places") +
+            " like it)";
+      }
+    }
+  }
+
+  // Canonical separators: none before n, a line end before each tail, a
+  // single space elsewhere.
+  void check_gap(const char* what) {
+    const std::string_view want = count_ == 0 ? "" : (count_ >= 3 && (count_ - 3) % 3 == 0) ? "\n" : " ";
+    const Gap& gap = scan_.gap();
+    if (gap.text == want) return;
+    if (want.empty()) {
+      layout(gap.at, std::string("expected nothing before the ") + what + ", found " + escaped(gap.text),
+             start_);
+    } else if (want == " ") {
+      layout(gap.at, std::string("expected a single space before the ") + what + ", found " +
+                         escaped(gap.text),
+             spaces_);
+    } else {
+      layout(gap.at, std::string("expected a single line end before the ") + what + ", found " +
+                         escaped(gap.text),
+             line_ends_);
+    }
   }
 
   // Next number; nothing when it is missing (input ended) or malformed.
@@ -130,11 +194,17 @@ class Checker {
       return std::nullopt;
     }
     if (token) *token = *t;
+    if (bounds_.strict) check_gap(what);
     if (count_ < 3) header_at_[count_] = t->at;
     ++count_;
     std::int32_t value = 0;
     switch (parse_int32(t->text, value)) {
       case Parse::ok:
+        if (bounds_.strict && t->text != std::to_string(value)) {
+          layout(t->at, std::string("the ") + what + " is written " + escaped(t->text) + " instead of \"" +
+                            std::to_string(value) + "\"",
+                 number_form_);
+        }
         return value;
       case Parse::not_integer:
         report(t->at, std::string("the ") + what + " " + escaped(t->text) +
@@ -149,15 +219,16 @@ class Checker {
   }
 
   void check_header() {
-    if (out_.n && *out_.n < 1) {
-      report(header_at_[0], "n = " + std::to_string(*out_.n) + ": the vertex count must be at least 1");
-    }
-    if (out_.m && *out_.m < 0) {
-      report(header_at_[1], "m = " + std::to_string(*out_.m) + ": the edge count must be at least 0");
-    }
-    if (out_.k && *out_.k < 0) {
-      report(header_at_[2], "k = " + std::to_string(*out_.k) + ": the hop count must be at least 0");
-    }
+    const auto range = [&](const std::optional<std::int32_t>& x, int i, const char* name,
+                           const char* what, std::int32_t low, std::int32_t high) {
+      if (!x) return;
+      const std::string head = std::string(name) + " = " + std::to_string(*x) + ": the " + what;
+      if (*x < low) report(header_at_[i], head + " must be at least " + std::to_string(low));
+      if (*x > high) report(header_at_[i], head + " must be at most " + std::to_string(high));
+    };
+    range(out_.n, 0, "n", "vertex count", 1, bounds_.max_n);
+    range(out_.m, 1, "m", "edge count", 0, bounds_.max_m);
+    range(out_.k, 2, "k", "hop count", bounds_.min_k, bounds_.max_k);
   }
 
   bool vertices_checkable() const { return out_.n && *out_.n >= 1; }
@@ -169,14 +240,14 @@ class Checker {
   }
 
   void check_weight(std::int32_t w, const std::string& where, Position at) {
-    if (w > bounds_.max) {
+    if (w > bounds_.max_weight) {
       report(at, where + ": weight " + std::to_string(w) +
-                     (bounds_.max == hop::INF - 1
+                     (bounds_.max_weight == hop::INF - 1
                           ? std::string(" is not below INF = ") + std::to_string(hop::INF)
-                          : " is above the largest allowed weight " + std::to_string(bounds_.max)));
-    } else if (w < bounds_.min) {
+                          : " is above the largest allowed weight " + std::to_string(bounds_.max_weight)));
+    } else if (w < bounds_.min_weight) {
       report(at, where + ": weight " + std::to_string(w) + " is below the smallest allowed weight " +
-                     std::to_string(bounds_.min));
+                     std::to_string(bounds_.min_weight));
     }
   }
 
@@ -269,7 +340,8 @@ class Checker {
   }
 
   Scanner scan_;
-  WeightBounds bounds_;
+  Bounds bounds_;
+  LayoutKind start_, spaces_, line_ends_, number_form_;
   std::size_t keep_;
   Checked out_;
   bool ended_ = false;
@@ -279,8 +351,53 @@ class Checker {
 
 }  // namespace
 
-Checked check_input(std::string_view text, const WeightBounds& bounds, std::size_t keep) {
+Checked check_input(std::string_view text, const Bounds& bounds, std::size_t keep) {
   return Checker(text, bounds, keep).run();
+}
+
+void add_bound_options(CLI::App& cmd, Bounds& b) {
+  CLI::Option_group* g = cmd.add_option_group(
+      "Bounds", "narrower bounds of a problem (the defaults are the data model of the programs)");
+  g->add_option("--max-n", b.max_n, "largest allowed vertex count n")
+      ->capture_default_str()
+      ->check(CLI::Range(1, INT32_MAX));
+  g->add_option("--max-m", b.max_m, "largest allowed edge count m")
+      ->capture_default_str()
+      ->check(CLI::Range(0, INT32_MAX));
+  g->add_option("--min-k", b.min_k, "smallest allowed hop count k")
+      ->capture_default_str()
+      ->check(CLI::Range(0, INT32_MAX));
+  g->add_option("--max-k", b.max_k, "largest allowed hop count k")
+      ->capture_default_str()
+      ->check(CLI::Range(0, INT32_MAX));
+  g->add_option("--min-weight", b.min_weight, "smallest allowed weight")->capture_default_str();
+  g->add_option("--max-weight", b.max_weight, "largest allowed weight")->capture_default_str();
+  g->add_flag("--allow-cycles", b.allow_cycles, "accept directed cycles and self-loops");
+  g->add_flag("--strict", b.strict,
+              "require the canonical layout: the header on one line, one triple per line, single "
+              "spaces, no plus signs or leading zeros, a line end after the last triple");
+  // Runs after its options are parsed and before the command's own callback.
+  g->callback([&b] {
+    if (b.min_k > b.max_k) throw CLI::ValidationError("--min-k", "it is above --max-k");
+    if (b.min_weight > b.max_weight) throw CLI::ValidationError("--min-weight", "it is above --max-weight");
+  });
+}
+
+std::string describe_bounds(const Bounds& b) {
+  const Bounds d;
+  std::string s;
+  const auto add = [&](const char* option, std::int32_t value, std::int32_t plain) {
+    if (value != plain) s += std::string(s.empty() ? "" : " ") + option + " " + std::to_string(value);
+  };
+  add("--max-n", b.max_n, d.max_n);
+  add("--max-m", b.max_m, d.max_m);
+  add("--min-k", b.min_k, d.min_k);
+  add("--max-k", b.max_k, d.max_k);
+  add("--min-weight", b.min_weight, d.min_weight);
+  add("--max-weight", b.max_weight, d.max_weight);
+  if (b.allow_cycles) s += std::string(s.empty() ? "" : " ") + "--allow-cycles";
+  if (b.strict) s += std::string(s.empty() ? "" : " ") + "--strict";
+  return s;
 }
 
 }  // namespace hopsuite

@@ -1,7 +1,8 @@
 // Validation of an input against the data model of the programs: counts,
 // 32-bit numbers, n >= 1, m >= 0, k >= 0, vertex numbers 1 to n, an acyclic
-// graph, weights within bounds, and nothing but whitespace after the last
-// triple. Every violation carries the line and column where it shows.
+// graph, weights below INF, and nothing but whitespace after the last
+// triple; a problem's own narrower bounds and its canonical layout on
+// request. Every violation carries the line and column where it shows.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 
 #include "hop/contract.hpp"
 #include "problem.hpp"
+
+namespace CLI {
+class App;
+}
 
 namespace hopsuite {
 
@@ -25,9 +30,20 @@ struct Violation {
   std::string message;
 };
 
-struct WeightBounds {
-  std::int64_t min = INT32_MIN;
-  std::int64_t max = hop::INF - 1;  // every weight below INF
+// What an input may hold. The defaults are the data model itself; a problem
+// package narrows them. check and audit fill it from the same options.
+struct Bounds {
+  std::int32_t max_n = INT32_MAX;  // n >= 1 always
+  std::int32_t max_m = INT32_MAX;  // m >= 0 always
+  std::int32_t min_k = 0;
+  std::int32_t max_k = INT32_MAX;
+  std::int32_t min_weight = INT32_MIN;
+  std::int32_t max_weight = hop::INF - 1;  // every weight below INF
+  bool allow_cycles = false;               // directed cycles and self-loops
+  // The canonical layout: "n m k" on the first line, one "u v w" per line,
+  // single spaces, numbers as the programs' writer prints them (no plus sign,
+  // no leading zeros, no "-0"), and a line end after the last triple.
+  bool strict = false;
 };
 
 struct Checked {
@@ -42,7 +58,16 @@ struct Checked {
   bool valid() const { return total == 0; }
 };
 
-Checked check_input(std::string_view text, const WeightBounds& bounds = {},
-                    std::size_t keep = 1000);
+Checked check_input(std::string_view text, const Bounds& bounds = {}, std::size_t keep = 1000);
+
+// Adds --max-n, --max-m, --min-k, --max-k, --min-weight, --max-weight,
+// --allow-cycles and --strict to a subcommand; parsing fills `bounds`, which
+// must outlive the parse. Bounds that contradict each other (a minimum above
+// its maximum) end the parse with a usage error.
+void add_bound_options(CLI::App& cmd, Bounds& bounds);
+
+// The bounds other than the defaults, as options ("--max-n 30 --strict"),
+// for reports; empty for the defaults.
+std::string describe_bounds(const Bounds& bounds);
 
 }  // namespace hopsuite
