@@ -236,7 +236,7 @@ TEST(AuditFolder, NewTestsTakeTheNextFreeNumberInTheFolderOwnNaming) {
 }
 
 TEST(AuditFix, FindsAValidSmallKillerForEverySeparableVariantWithinTheShape) {
-  audit::Bounds bounds;
+  hopsuite::Bounds bounds;
   bounds.max_n = 6;
   bounds.min_k = 2;
   for (const bool unit : {true, false}) {

@@ -185,32 +185,18 @@ bool separable(std::string_view program, Compare mode) {
 
 void validate(TestRecord& t, std::string_view input, const Bounds& bounds) {
   constexpr std::size_t kKeep = 20;
-  const Checked c = check_input(input, {bounds.min_weight, bounds.max_weight}, kKeep);
+  const Checked c = check_input(input, bounds, kKeep);
   t.n = c.n;
   t.m = c.m;
   t.k = c.k;
   t.unit_weights = c.problem && unit_weights(*c.problem);
   t.problems.clear();
   for (const Violation& v : c.violations) {
-    if (bounds.allow_cycles && v.message.rfind("directed cycle", 0) == 0) continue;
     t.problems.push_back(std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " + v.message);
   }
   if (c.total > c.violations.size()) {
     t.problems.push_back("... and " + plural(static_cast<std::int64_t>(c.total - c.violations.size()),
                                               "more problem", "more problems"));
-  }
-  const auto above = [&](const std::optional<std::int32_t>& v, const std::optional<std::int64_t>& bound,
-                         const char* what, const char* option) {
-    if (v && bound && *v > *bound) {
-      t.problems.push_back(std::string(what) + " = " + std::to_string(*v) + " is above " + option + " " +
-                           std::to_string(*bound));
-    }
-  };
-  above(c.n, bounds.max_n, "n", "--max-n");
-  above(c.m, bounds.max_m, "m", "--max-m");
-  above(c.k, bounds.max_k, "k", "--max-k");
-  if (c.k && bounds.min_k && *c.k < *bounds.min_k) {
-    t.problems.push_back("k = " + std::to_string(*c.k) + " is below --min-k " + std::to_string(*bounds.min_k));
   }
 }
 

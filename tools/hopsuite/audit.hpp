@@ -41,14 +41,6 @@ Folder discover(const std::string& dir);
 // "2" < "10" < "a": digit runs compare by value.
 bool natural_less(std::string_view a, std::string_view b);
 
-// What the audit holds the folder to besides the data model.
-struct Bounds {
-  std::optional<std::int64_t> max_n, max_m, min_k, max_k;
-  std::int64_t min_weight = INT32_MIN;
-  std::int64_t max_weight = hop::INF - 1;
-  bool allow_cycles = false;
-};
-
 enum class AnswerStatus { right, wrong, missing, unchecked };
 std::string_view answer_status_name(AnswerStatus s);
 

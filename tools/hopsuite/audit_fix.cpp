@@ -1,27 +1,15 @@
 #include "audit_fix.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 
 #include "commands.hpp"
+#include "package_dir.hpp"
 #include "hunt.hpp"
 #include "shrink.hpp"
 
 namespace hopsuite::audit {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::int32_t clamp32(std::int64_t v, std::int64_t lo, std::int64_t hi) {
   return static_cast<std::int32_t>(std::clamp(v, lo, hi));
@@ -67,30 +55,6 @@ std::vector<std::string> kills_of(const Report& r, const std::vector<std::string
   return out;
 }
 
-// Creates `dir/name` with `bytes` through a temporary file in the same
-// folder and a hard link, which fails instead of replacing an existing file.
-// False when the name is taken.
-bool write_new_file(const std::string& dir, const std::string& name, const std::string& bytes) {
-  std::string tmp = (fs::path(dir) / ".hopsuite-new-XXXXXX").string();
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw Trouble("cannot write into " + dir + ": " + std::strerror(errno));
-  std::string_view rest = bytes;
-  int error = 0;
-  while (!rest.empty() && !error) {
-    const ssize_t put = ::write(fd, rest.data(), rest.size());
-    if (put < 0 && errno != EINTR) error = errno;
-    if (put > 0) rest.remove_prefix(static_cast<std::size_t>(put));
-  }
-  if (!error && ::fchmod(fd, 0644) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  const std::string target = (fs::path(dir) / name).string();
-  if (!error && ::link(tmp.c_str(), target.c_str()) != 0) error = errno;
-  ::unlink(tmp.c_str());
-  if (error == EEXIST) return false;
-  if (error) throw Trouble("cannot write " + target + ": " + std::strerror(error));
-  return true;
-}
-
 }  // namespace
 
 Shape shape_of(const Report& report, const Bounds& bounds) {
@@ -104,13 +68,13 @@ Shape shape_of(const Report& report, const Bounds& bounds) {
     }
     unit = true;
   }
-  s.max_n = clamp32(bounds.max_n.value_or(8), 1, 8);
-  s.max_m = clamp32(bounds.max_m.value_or(2 * s.max_n), 0, 2 * s.max_n);
-  // Without a bound, k = 0 only when the folder itself has such a test.
-  bool zero_k = false;
+  s.max_n = std::clamp(bounds.max_n, 1, 8);
+  s.max_m = std::clamp(bounds.max_m, 0, 2 * s.max_n);
+  // k = 0 only when the bounds and the folder itself have such a test.
+  bool zero_k = report.tests.empty();
   for (const TestRecord& t : report.tests) zero_k |= t.valid() && t.k && *t.k == 0;
-  s.min_k = clamp32(bounds.min_k.value_or(zero_k || report.tests.empty() ? 0 : 1), 0, INT32_MAX);
-  s.max_k = clamp32(bounds.max_k.value_or(s.max_n), s.min_k, INT32_MAX);
+  s.min_k = std::max(bounds.min_k, zero_k ? 0 : std::min(1, bounds.max_k));
+  s.max_k = std::max(bounds.max_k, s.min_k);
   if (unit) {
     s.min_weight = s.max_weight = 1;
   } else {
@@ -152,34 +116,32 @@ std::optional<Problem> find_killer(std::string_view target, const Shape& shape, 
 }
 
 NewNames next_names(const Folder& folder, const std::vector<std::string>& taken) {
+  std::vector<std::string> names = folder_names(folder.path);
+  names.insert(names.end(), taken.begin(), taken.end());
+  std::sort(names.begin(), names.end());
   bool numbered = !folder.tests.empty();
-  bool out_ext = false, ans_ext = false;
-  std::size_t width = 0, widest_padded = 0;
+  for (const TestFiles& t : folder.tests) numbered &= t.input == t.name;
+  if (!numbered) {
+    const TestNaming naming = naming_of(names);
+    const std::uint64_t number = next_free_number(names, naming);
+    return {naming.input_name(number), naming.answer_name(number)};
+  }
+  // Numbered files NN with NN.a: the same rule, without suffixes.
+  std::size_t width = 1;
   std::uint64_t last = 0;
   for (const TestFiles& t : folder.tests) {
-    numbered &= t.input == t.name;
-    if (t.answer) {
-      out_ext |= t.answer->ends_with(".out");
-      ans_ext |= t.answer->ends_with(".ans");
-    }
-    if (!all_digits(t.name) || t.name.size() > 18) continue;
-    width = std::max<std::size_t>(width, 1);
-    if (t.name.size() > 1 && t.name[0] == '0') widest_padded = std::max(widest_padded, t.name.size());
+    if (t.name.size() > 18) continue;
+    if (t.name.size() > 1 && t.name[0] == '0') width = std::max(width, t.name.size());
     last = std::max<std::uint64_t>(last, std::stoull(t.name));
   }
-  width = widest_padded ? widest_padded : width ? 1 : 2;
-  const std::string in_ext = numbered ? "" : ".in";
-  const std::string answer_ext = numbered ? ".a" : out_ext && !ans_ext ? ".out" : ".ans";
-  const auto used = [&](const std::string& name) {
-    if (std::find(taken.begin(), taken.end(), name) != taken.end()) return true;
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(fs::path(folder.path) / name, ec));
-  };
   for (std::uint64_t number = last + 1;; ++number) {
     std::string digits = std::to_string(number);
     if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-    NewNames n{digits + in_ext, digits + answer_ext};
-    if (!used(n.input) && !used(n.answer)) return n;
+    NewNames n{digits, digits + ".a"};
+    if (!std::binary_search(names.begin(), names.end(), n.input) &&
+        !std::binary_search(names.begin(), names.end(), n.answer)) {
+      return n;
+    }
   }
 }
 
@@ -190,7 +152,7 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
     if (v.verdict == "survives") survivors.push_back(v.name);
   }
   const Shape shape = shape_of(report, options.bounds);
-  std::vector<std::string> alive = survivors, written;
+  std::vector<std::string> alive = survivors;
   constexpr std::uint64_t kBudget = 200000;
   for (const std::string& target : survivors) {
     if (std::find(alive.begin(), alive.end(), target) == alive.end()) continue;
@@ -214,19 +176,10 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
         continue;
       }
       const std::vector<std::string> kills = kills_of(real, alive);
-      for (;;) {
-        const NewNames names = next_names(folder, written);
-        written.push_back(names.input);
-        written.push_back(names.answer);
-        if (!write_new_file(folder.path, names.input, text)) continue;
-        if (!write_new_file(folder.path, names.answer, real.tests.front().reference()->out)) {
-          // Someone took the answer's name meanwhile: the input just written is ours to take back.
-          ::unlink((fs::path(folder.path) / names.input).c_str());
-          continue;
-        }
-        result.added.push_back({names.input, names.answer, kills});
-        break;
-      }
+      const NewNames names = next_names(folder, {});
+      write_new_file(folder.path, names.input, text);
+      write_new_file(folder.path, names.answer, real.tests.front().reference()->out);
+      result.added.push_back({names.input, names.answer, kills});
       for (const std::string& k : kills) std::erase(alive, k);
     }
     if (!found) result.not_found.push_back(target);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -12,6 +13,8 @@
 #include "audit_fix.hpp"
 #include "audit_report.hpp"
 #include "commands.hpp"
+#include "drawing.hpp"
+#include "report_html.hpp"
 #include "text.hpp"
 
 namespace hopsuite {
@@ -29,26 +32,36 @@ struct AuditCli {
   double timeout = 10;
   std::int64_t memory = 2048;
   std::string bin;
-  std::optional<std::int64_t> max_n, max_m, min_k, max_k;
-  std::int64_t min_weight = INT32_MIN;
-  std::int64_t max_weight = hop::INF - 1;
-  bool allow_cycles = false;
+  std::string html;
+  Bounds bounds;
 };
 
-// An existing FILE is replaced only when it is an earlier audit document.
-void check_json_target(const std::string& path) {
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) return;
+// An existing report file is replaced only when an earlier audit wrote it:
+// a JSON document whose tool is "hopsuite audit", or the audit's page.
+bool earlier_report(const std::string& path, bool json) {
   std::ifstream in(path, std::ios::binary);
-  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (!fs::is_regular_file(fs::symlink_status(path, ec)) || !doc.is_object() || !doc.contains("tool") ||
-      doc["tool"] != "hopsuite audit") {
-    throw Trouble("audit: " + path + " exists and is not an audit report; choose another --json file");
+  if (json) {
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    return doc.is_object() && doc.contains("tool") && doc["tool"] == "hopsuite audit";
+  }
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head.starts_with("<!DOCTYPE html>") && head.find("<title>hopsuite audit: ") != std::string::npos;
+}
+
+void check_report_target(const std::string& path, bool json) {
+  std::error_code ec;
+  const auto st = fs::symlink_status(path, ec);
+  if (!fs::exists(st)) return;
+  if (!fs::is_regular_file(st) || !earlier_report(path, json)) {
+    throw Trouble("audit: " + path + " exists and is not an audit report; choose another " +
+                  (json ? "--json" : "--html") + " file");
   }
 }
 
-void write_json(const std::string& path, const nlohmann::json& doc) {
-  const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+// Temporary file beside it, then a rename: never a half-written report.
+void write_report(const std::string& path, const std::string& text) {
   const fs::path target(path);
   const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
   {
@@ -69,10 +82,19 @@ void write_json(const std::string& path, const nlohmann::json& doc) {
   }
 }
 
+// The inputs small enough to draw on the page, by input file name.
+std::map<std::string, std::string> small_inputs(const audit::Report& r, const PageOptions& page) {
+  std::map<std::string, std::string> inputs;
+  for (const audit::TestRecord& t : r.tests) {
+    if (t.n && t.m && *t.n <= page.max_drawn_n && *t.m >= 0 && static_cast<std::size_t>(*t.m) <= page.max_drawn_m) {
+      inputs[t.files.input] = read_input((fs::path(r.folder) / t.files.input).string());
+    }
+  }
+  return inputs;
+}
+
 int run(const AuditCli& c) {
   if (!std::isfinite(c.timeout) || c.timeout <= 0) throw Trouble("audit: --timeout must be a positive number of seconds");
-  if (c.min_weight > c.max_weight) throw Trouble("audit: --min-weight is above --max-weight");
-  if (c.min_k && c.max_k && *c.min_k > *c.max_k) throw Trouble("audit: --min-k is above --max-k");
   const std::string bin = bin_folder(c.bin);
   std::string missing;
   for (const Program& p : hop::solvers::all_programs()) {
@@ -81,14 +103,15 @@ int run(const AuditCli& c) {
   if (!missing.empty()) {
     throw Trouble("audit: not found in " + bin + ": " + missing + " (build them, or name their folder with --bin)");
   }
-  if (!c.json.empty()) check_json_target(c.json);
+  if (!c.json.empty()) check_report_target(c.json, true);
+  if (!c.html.empty()) check_report_target(c.html, false);
 
   audit::Options o;
   o.compare = c.compare == "exact" ? Compare::exact : Compare::tokens;
   o.limits.seconds = c.timeout;
   o.limits.memory_mib = c.memory;
   o.jobs = c.jobs;
-  o.bounds = {c.max_n, c.max_m, c.min_k, c.max_k, c.min_weight, c.max_weight, c.allow_cycles};
+  o.bounds = c.bounds;
   o.progress = stderr_is_terminal();
   const audit::Runner runner = audit::executables(bin, o.limits);
 
@@ -107,7 +130,13 @@ int run(const AuditCli& c) {
     }
   }
   emit(audit::table(report) + fix_note);
-  if (!c.json.empty()) write_json(c.json, audit::to_json(report));
+  const nlohmann::json doc = audit::to_json(report);
+  if (!c.json.empty()) write_report(c.json, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  if (!c.html.empty()) {
+    PageOptions page;
+    page.dot = find_on_path("dot");
+    write_report(c.html, audit_page(doc, small_inputs(report, page), page));
+  }
   return report.exit_status;
 }
 
@@ -141,17 +170,8 @@ void add_audit(CLI::App& app, int& status) {
       ->capture_default_str()
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 30));
   cmd->add_option("--bin", c->bin, "folder of the fifteen executables (default: hopsuite's own)");
-  cmd->add_option("--max-n", c->max_n, "largest allowed n")->check(CLI::Range(std::int64_t{1}, std::int64_t{INT32_MAX}));
-  cmd->add_option("--max-m", c->max_m, "largest allowed m")->check(CLI::Range(std::int64_t{0}, std::int64_t{INT32_MAX}));
-  cmd->add_option("--min-k", c->min_k, "smallest allowed k")->check(CLI::Range(std::int64_t{0}, std::int64_t{INT32_MAX}));
-  cmd->add_option("--max-k", c->max_k, "largest allowed k")->check(CLI::Range(std::int64_t{0}, std::int64_t{INT32_MAX}));
-  cmd->add_option("--min-weight", c->min_weight, "smallest allowed weight")
-      ->capture_default_str()
-      ->check(CLI::Range(std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX}));
-  cmd->add_option("--max-weight", c->max_weight, "largest allowed weight")
-      ->capture_default_str()
-      ->check(CLI::Range(std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX}));
-  cmd->add_flag("--allow-cycles", c->allow_cycles, "accept inputs with directed cycles");
+  cmd->add_option("--html", c->html, "also write the audit as one self-contained HTML page to FILE");
+  add_bound_options(*cmd, c->bounds);
   cmd->callback([c, &status] { status = run(*c); });
 }
 
