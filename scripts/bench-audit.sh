@@ -14,7 +14,7 @@ dir=build/bench-audit
 mkdir -p "$dir"
 for i in $(seq -w 1 20); do
   if [[ ! -f $dir/$i.ans ]]; then
-    "$bin/hopsuite" gen -n 200000 -m 1000000 -k $((5 + 10#$i)) --plant --seed "$i" >"$dir/.$i.in.tmp"
+    "$bin/hopsuite" gen -n 200000 -m 1000000 -k $((5 + 10#$i)) --plant --seed $((10#$i)) >"$dir/.$i.in.tmp"
     mv "$dir/.$i.in.tmp" "$dir/$i.in"
     "$bin/hopheap" <"$dir/$i.in" >"$dir/.$i.ans.tmp"
     mv "$dir/.$i.ans.tmp" "$dir/$i.ans"

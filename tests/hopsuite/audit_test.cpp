@@ -523,3 +523,26 @@ TEST(AuditCommand, ExecutablesAndEntryFunctionsGiveTheSameCellsOnGeneratedTests)
 
 }  // namespace
 }  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+TEST(AuditCommand, ThePageAndTheDocumentShowFolderNamesAsText) {
+  TempDir dir;
+  hand_made_folder(dir);
+  spit(dir.path() / "<script>alert(1).in", kTypical);
+  spit(dir.path() / "<script>alert(1).ans", "7\n");
+  const std::string page = dir.path().parent_path() / (dir.path().filename().string() + ".html");
+  const std::string doc = dir.path().parent_path() / (dir.path().filename().string() + ".json");
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--html", page, "--json", doc});
+  const std::string html = slurp(page), text = slurp(doc);
+  std::filesystem::remove(page.c_str());
+  std::filesystem::remove(doc.c_str());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)"), std::string::npos);
+  EXPECT_EQ(json::parse(text)["tests"][2]["input"], "<script>alert(1).in");
+}
+
+}  // namespace
+}  // namespace hop::test
