@@ -1,6 +1,7 @@
 #include "audit.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,27 @@ void must_be_readable(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
   ::close(fd);
+}
+
+// The whole file in one allocation (a test may be tens of megabytes).
+std::string read_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  std::string data;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got > 0) {
+      data.append(buf, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      const int error = errno;
+      ::close(fd);
+      if (got < 0) throw Trouble("cannot read " + path + ": " + std::strerror(error));
+      return data;
+    }
+  }
 }
 
 std::size_t reference_index() {
@@ -414,8 +436,8 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
 
   const auto load = [&](std::size_t t) {
     TestRecord& rec = report.tests[t];
-    auto input = std::make_shared<std::string>(read_input(join_path(folder.path, rec.files.input)));
-    if (rec.files.answer) rec.answer_bytes = read_input(join_path(folder.path, *rec.files.answer));
+    auto input = std::make_shared<std::string>(read_file(join_path(folder.path, rec.files.input)));
+    if (rec.files.answer) rec.answer_bytes = read_file(join_path(folder.path, *rec.files.answer));
     validate(rec, *input, options.bounds);
     slots[t].input = std::move(input);
   };
