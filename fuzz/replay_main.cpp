@@ -1,6 +1,6 @@
 // Replays inputs through the fuzz harness without libFuzzer, so a finding can
 // be reproduced in any build (the sanitizer build included):
-//   fuzz-replay <program|all> <file or folder>...
+//   fuzz-replay <program|all|validator> <file or folder>...
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "validator_harness.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string slurp(const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: fuzz-replay <program|all> <file or folder>...\n");
+    std::fprintf(stderr, "usage: fuzz-replay <program|all|validator> <file or folder>...\n");
     return 2;
   }
   std::vector<const hop::solvers::Program*> programs;
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   for (const auto& p : hop::solvers::all_programs()) {
     if (which == "all" || p.name == which) programs.push_back(&p);
   }
-  if (programs.empty()) {
+  const bool validator = which == "validator";
+  if (programs.empty() && !validator) {
     std::fprintf(stderr, "fuzz-replay: no program named %s\n", which.c_str());
     return 2;
   }
@@ -47,6 +49,14 @@ int main(int argc, char** argv) {
   int broken = 0, skipped = 0, runs = 0;
   for (const auto& file : files) {
     const std::string input = slurp(file);
+    if (validator) {
+      ++runs;
+      const std::string problem = hop::fuzz::check_validator(input);
+      if (!problem.empty()) {
+        ++broken;
+        std::printf("%s: validator: %s\n", file.c_str(), problem.c_str());
+      }
+    }
     for (const auto* program : programs) {
       bool skip = false;
       const std::string problem = hop::fuzz::check(*program, input, &skip);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the programs with libFuzzer, SECONDS each, one after the other:
-#   scripts/fuzz.sh SECONDS [PROGRAM...]      (all fifteen when none is named)
+#   scripts/fuzz.sh SECONDS [PROGRAM...]      (all fifteen and the validator
+#                                             when none is named)
+# "validator" names the target over the input validator of `hopsuite check`.
 # Builds the targets in build-fuzz (clang, ASan + UBSan + libFuzzer). Per
 # program, out/fuzz/<program>/ keeps the growing corpus, the log and the
 # findings (crash-*, leak-*, timeout-*, oom-*); out/fuzz/summary.tsv gets

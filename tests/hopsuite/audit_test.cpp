@@ -32,15 +32,15 @@ std::size_t index_of(std::string_view program) {
   return 0;
 }
 
-audit::Outcome answer(std::string out) {
-  audit::Outcome o;
-  o.kind = audit::OutcomeKind::answer;
+hopsuite::Outcome answer(std::string out) {
+  hopsuite::Outcome o;
+  o.kind = hopsuite::OutcomeKind::answer;
   o.out = std::move(out);
   return o;
 }
 
-audit::Outcome non_answer(audit::OutcomeKind kind) {
-  audit::Outcome o;
+hopsuite::Outcome non_answer(hopsuite::OutcomeKind kind) {
+  hopsuite::Outcome o;
   o.kind = kind;
   o.reason = "stand-in";
   return o;
@@ -81,7 +81,7 @@ struct JudgeCase {
   std::string what;
   std::string input;
   std::optional<std::string> answer_file;
-  std::map<std::string, audit::Outcome> overrides;
+  std::map<std::string, hopsuite::Outcome> overrides;
   Compare compare;
   std::map<std::string, std::string> cells;     // program -> expected cell
   std::map<std::string, std::string> verdicts;  // program -> expected verdict
@@ -89,7 +89,7 @@ struct JudgeCase {
 };
 
 TEST(AuditJudge, CellsVerdictsAndAnswerStatusFromHandSetOutcomes) {
-  using K = audit::OutcomeKind;
+  using K = hopsuite::OutcomeKind;
   const std::vector<JudgeCase> cases = {
       {"the real programs on a plain test", kTypical, "7\n", {}, Compare::tokens,
        {{"hopheap", "reference"}, {"hopsweep", "agrees"}, {"subsettable", "agrees"}, {"depthcheck", "not held"},
@@ -183,7 +183,7 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
   {
     // A reference out of time is not a fault.
     auto slow = tests;
-    slow[0].runs[index_of("lexorders")].outcome = non_answer(audit::OutcomeKind::timeout);
+    slow[0].runs[index_of("lexorders")].outcome = non_answer(hopsuite::OutcomeKind::timeout);
     const audit::Report r = judged(slow, Compare::tokens);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(verdict_of(r, "lexorders").text, "could not answer within the limits on 01");

@@ -37,6 +37,11 @@ TEST(Check, ReportsEachViolationWithLineAndColumn) {
       {"3 0 0 \x01\n", {"1:7: unexpected text after the last triple: \"\\x01\""}},
       {"0 1 -1\n1 2 1073741824\n",
        {"1:1: n = 0", "1:5: k = -1", "2:5: triple 1: weight 1073741824 is not below INF"}},
+      // In file order, whatever the order in which the problems are found.
+      {"0 x 5\n", {"1:1: n = 0", "1:3: the edge count m \"x\" is not a decimal integer"}},
+      {"3 2 2\n1 1 5\n2 3 7\n9\n", {"2:1: triple 1: self-loop 1 -> 1", "4:1: unexpected text after the last triple"}},
+      {"3 3 1\n1 2 1\n2 1 1\n1 3 2000000000\n",
+       {"2:1: directed cycle 1 -> 2 -> 1 (triples 1, 2)", "4:5: triple 3: weight 2000000000 is not below INF"}},
   };
   TempDir dir;
   for (const Row& row : rows) {
@@ -93,10 +98,28 @@ TEST(Check, SeveralFilesAndUnreadableOnes) {
   EXPECT_NE(both.out.find(dir / "good.in" + ": valid"), std::string::npos);
   EXPECT_NE(both.out.find(dir / "bad.in" + ": invalid"), std::string::npos);
   EXPECT_EQ(hopsuite({"check", dir / "good.in", dir / "good.in"}).status, 0);
-  const RunResult missing = hopsuite({"check", dir / "nope.in"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("cannot open " + dir / "nope.in"), std::string::npos) << missing.err;
-  EXPECT_EQ(hopsuite({"check", dir.path().string()}).status, 1);  // a folder is not an input
+  // A file that cannot be read is trouble (2), above an invalid one; the others are still checked.
+  struct Row {
+    std::vector<std::string> files;
+    std::string out, err;
+  };
+  const std::vector<Row> rows = {
+      {{dir / "nope.in"}, "", "hopsuite: check: cannot open " + dir / "nope.in" + ": No such file or directory\n"},
+      {{dir.path().string()}, "", "hopsuite: check: cannot read " + dir.path().string() + ": Is a directory\n"},
+      {{dir / "nope.in", dir / "good.in", dir / "bad.in"},
+       dir / "good.in" + ": valid (n = 3, m = 2, k = 2)\n" + dir / "bad.in" +
+           ":3:1: input ends early: the tail of triple 2 is missing (m = 2 triples expected)\n" + dir / "bad.in" +
+           ": invalid (1 problem)\n",
+       "hopsuite: check: cannot open " + dir / "nope.in" + ": No such file or directory\n"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args{"check"};
+    args.insert(args.end(), row.files.begin(), row.files.end());
+    const RunResult r = hopsuite(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.err, row.err);
+  }
 }
 
 TEST(Check, ListsAtMostMaxReportsViolations) {
@@ -108,6 +131,42 @@ TEST(Check, ListsAtMostMaxReportsViolations) {
   ASSERT_EQ(lines.size(), 5u) << r.out;
   EXPECT_EQ(lines[3], "<stdin>: ... and 47 more problems");
   EXPECT_EQ(lines[4], "<stdin>: invalid (50 problems)");
+  // The ones listed are the first in the file, also when a later one was found first.
+  const RunResult cycle = hopsuite({"check", "--max-reports", "1"}, "3 3 1\n1 2 1\n2 1 1\n1 3 2000000000\n");
+  EXPECT_EQ(lines_of(cycle.out).at(0), "<stdin>:2:1: directed cycle 1 -> 2 -> 1 (triples 1, 2): the graph must be acyclic")
+      << cycle.out;
+}
+
+// check rejects a graph exactly when a vertex reaches itself (a self-loop
+// or a longer cycle), told by a transitive closure over the generated edges.
+TEST(Check, RejectsExactlyTheCyclicGraphs) {
+  rc::check([] {
+    GraphShape shape;
+    shape.max_n = 7;
+    shape.max_m = 10;
+    shape.min_w = 1;
+    const Graph g = *gen_graph(shape);
+    const auto n = static_cast<std::size_t>(g.n);
+    std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+    for (const Triple& e : g.edges) reach[static_cast<std::size_t>(e.u - 1)][static_cast<std::size_t>(e.v - 1)] = true;
+    for (std::size_t via = 0; via < n; ++via) {
+      for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+          if (reach[a][via] && reach[via][b]) reach[a][b] = true;
+        }
+      }
+    }
+    bool cyclic = false;
+    for (std::size_t v = 0; v < n; ++v) cyclic = cyclic || reach[v][v];
+    RC_CLASSIFY(cyclic);
+    const hopsuite::Checked c = hopsuite::check_input(to_input(g));
+    RC_ASSERT(c.valid() == !cyclic);
+    if (cyclic) {
+      for (const hopsuite::Violation& v : c.violations) {
+        RC_ASSERT(v.message.find("the graph must be acyclic") != std::string::npos);
+      }
+    }
+  });
 }
 
 // Whatever check accepts, every reference solver answers, and they agree.

@@ -18,13 +18,17 @@ TEST(Gen, WritesTheGoldenBytesForFixedSeeds) {
   struct Row {
     std::vector<std::string> args;
     std::string golden;
+    std::string err = "";
   };
   const std::vector<Row> rows = {
       {{}, "gen-default.in"},
       {{"-n", "8", "-m", "12", "-k", "3", "--seed", "42"}, "gen-n8-m12-k3-seed42.in"},
       {{"-n", "6", "-m", "7", "-k", "5", "--unit", "--plant", "--seed", "7"}, "gen-unit-plant-seed7.in"},
+      // A planted walk with k >= n: the references answer -1 by their guard, and gen says so.
       {{"-n", "4", "-m", "10", "-k", "6", "--cycles", "--self-loops", "--parallel", "--plant", "--seed", "9"},
-       "gen-cycles-loops-parallel-plant-seed9.in"},
+       "gen-cycles-loops-parallel-plant-seed9.in",
+       "hopsuite: gen: warning: the planted walk has k = 6 >= n = 4 hops; the reference solvers answer -1 on "
+       "this input by their hop-count guard\n"},
       {{"-n", "5", "-m", "10", "-k", "4", "--min-weight", "-5", "--max-weight", "5", "--seed", "3"},
        "gen-complete-dag-seed3.in"},
   };
@@ -34,9 +38,30 @@ TEST(Gen, WritesTheGoldenBytesForFixedSeeds) {
     args.insert(args.end(), row.args.begin(), row.args.end());
     const RunResult r = hopsuite(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(r.out, slurp(source_path("tests/hopsuite/golden/" + row.golden)));
   }
+}
+
+// The warning is given exactly when k >= n, where hopheap's guard answers -1.
+TEST(Gen, WarnsWhenThePlantedWalkMeetsTheHopCountGuard) {
+  for (const auto& [n, k] : std::vector<std::pair<int, int>>{{3, 2}, {3, 3}, {3, 4}, {1, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "n " << n << " k " << k);
+    const RunResult r = hopsuite({"gen", "-n", std::to_string(n), "-m", "6", "-k", std::to_string(k), "--cycles",
+                                  "--self-loops", "--parallel", "--plant"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.empty(), k < n) << r.err;
+    EXPECT_EQ(run_entry(solvers::hopheap, r.out) == "-1\n", k >= n) << r.out;
+  }
+}
+
+TEST(Gen, HelpSaysWhichOptionsLeaveTheDataModel) {
+  const RunResult r = hopsuite({"gen", "--help"});
+  EXPECT_EQ(r.status, 0);
+  std::string text;  // the help with its line breaks undone
+  for (const auto& w : words(r.out)) text += w + " ";
+  EXPECT_NE(text.find("--cycles and --self-loops produce inputs that check rejects"), std::string::npos) << r.out;
+  EXPECT_NE(text.find("the reference solvers answer -1 by their hop-count guard"), std::string::npos) << r.out;
 }
 
 TEST(Gen, SameSeedSameBytesOtherSeedOtherBytes) {
@@ -50,21 +75,26 @@ TEST(Gen, SameSeedSameBytesOtherSeedOtherBytes) {
   EXPECT_NE(with_seed("5"), with_seed("6"));
 }
 
-// The random draws are plain integer arithmetic: these values hold on every machine.
+// The random draws are plain integer arithmetic: these values hold on every
+// machine. They were computed apart from this code, from the published
+// definitions of splitmix64 and xoshiro256**.
 TEST(Gen, RandomDrawsAreFixedArithmetic) {
+  hopsuite::Rng raw(1);
+  EXPECT_EQ(raw.next(), 0xb3f2af6d0fc710c5ULL);
+  EXPECT_EQ(raw.next(), 0x853b559647364ceaULL);
+  EXPECT_EQ(raw.next(), 0x92f89756082a4514ULL);
+  EXPECT_EQ(hopsuite::Rng(0).next(), 0x99ec5f36cb75f2b4ULL);
+
   hopsuite::Rng rng(1);
   std::vector<std::uint64_t> draws;
   for (int i = 0; i < 4; ++i) draws.push_back(rng.below(1000));
-  hopsuite::Rng again(1);
-  for (const std::uint64_t d : draws) EXPECT_EQ(again.below(1000), d);
+  EXPECT_EQ(draws, (std::vector<std::uint64_t>{557, 522, 900, 383}));
   std::vector<int> items{1, 2, 3, 4, 5, 6, 7, 8};
   rng.shuffle(items);
-  EXPECT_EQ(std::multiset<int>(items.begin(), items.end()), (std::multiset<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-  for (int i = 0; i < 1000; ++i) {
-    const auto x = rng.between(-3, 3);
-    EXPECT_GE(x, -3);
-    EXPECT_LE(x, 3);
-  }
+  EXPECT_EQ(items, (std::vector<int>{1, 6, 8, 2, 5, 3, 7, 4}));
+  std::vector<std::int64_t> small;
+  for (int i = 0; i < 8; ++i) small.push_back(rng.between(-3, 3));
+  EXPECT_EQ(small, (std::vector<std::int64_t>{-2, 2, 2, 3, 1, -2, -3, 2}));
 }
 
 std::string hopheap_on(const hopsuite::Problem& p) {

@@ -2,6 +2,7 @@
 
 #include "graphs.hpp"
 #include "solvers.hpp"
+#include "outcome.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -175,6 +176,63 @@ TEST(Hunt, AnExecutableThatDisagreesWithItsInMemoryTwinIsReported) {
   EXPECT_NE(missing.out.find("hopheap not found in " + empty.path().string()), std::string::npos) << missing.out;
 }
 
+TEST(Hunt, SecondsIsAHardLimitAndTheExhaustiveSolversStayWithinMemory) {
+  // Before the bound, the first took 24 s and the second reached 14 GB.
+  for (const char* program : {"lexorders", "subsettable"}) {
+    SCOPED_TRACE(program);
+    hopsuite::Limits limits;
+    limits.seconds = 30;
+    limits.memory_mib = 1024;
+    const hopsuite::Outcome o = hopsuite::run_supervised(
+        program_path("hopsuite"), "hopsuite", "", limits,
+        {"hunt", program, "--max-n", program == std::string("lexorders") ? "12" : "30", "--seconds", "2"});
+    EXPECT_EQ(o.kind, hopsuite::OutcomeKind::failure) << o.reason;  // status 1: nothing found
+    EXPECT_LT(o.seconds, 15);
+    EXPECT_NE(o.out.find(std::string("(") + program + " costs "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("no difference found"), std::string::npos) << o.out;
+  }
+}
+
+TEST(Hunt, MinNAndMinKHoldWhileShrinking) {
+  for (const char* variant : {"gatescan-capped", "gatescan-fewest", "cheapfirst", "hopheap-total"}) {
+    SCOPED_TRACE(variant);
+    const RunResult r = hopsuite({"hunt", variant, "--compare", "tokens", "--min-n", "4", "--min-k", "2"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const Parsed p = parse(minimal_input(r.out));
+    EXPECT_GE(p.n, 4);
+    EXPECT_GE(p.k, 2);
+    EXPECT_NE(r.out.find("confirmed by the executables"), std::string::npos);
+  }
+}
+
+TEST(Hunt, OutWritesOnlyANewFile) {
+  TempDir dir;
+  const std::string file = dir / "found.in";
+  const RunResult r = hopsuite({"hunt", "cheapfirst", "--compare", "tokens", "--out", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(file), minimal_input(r.out));
+  EXPECT_NE(r.out.find("written to " + file + "\n"), std::string::npos);
+
+  // An existing file, the setter's or not, is refused before any search.
+  spit(dir / "mine.in", "setter's own\n");
+  for (const std::string& taken : {file, dir / "mine.in"}) {
+    const std::string before = slurp(taken);
+    const RunResult again = hopsuite({"hunt", "cheapfirst", "--compare", "tokens", "--out", taken});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "hopsuite: hunt: --out: " + taken +
+                             " already exists; a new file is never written over another, name a new one\n");
+    EXPECT_EQ(slurp(taken), before);
+  }
+  const RunResult nowhere = hopsuite({"hunt", "cheapfirst", "--out", dir / "no/such/folder.in"});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_NE(nowhere.err.find("no folder " + dir / "no/such"), std::string::npos) << nowhere.err;
+  // Nothing else was left in the folder: no temporary files.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 2u);
+}
+
 TEST(Hunt, BadRequestsAreClearErrors) {
   struct Row {
     std::vector<std::string> args;
@@ -187,6 +245,13 @@ TEST(Hunt, BadRequestsAreClearErrors) {
       {{"hunt", "cheapfirst", "--min-weight", "5", "--max-weight", "2"}, "--min-weight is above --max-weight"},
       {{"hunt", "cheapfirst", "--compare", "bytes"}, "--compare"},
       {{"hunt"}, "program"},
+      {{"hunt", "cheapfirst", "--min-n", "9", "--max-n", "8"}, "--min-n and --min-k must not exceed the largest n, 8"},
+      {{"hunt", "lexorders", "--min-k", "11", "--max-n", "30"}, "the largest n, 10 for lexorders"},
+      {{"hunt", "cheapfirst", "--seconds", "nan"}, "'nan' is not a number of seconds (0 or more"},
+      {{"hunt", "cheapfirst", "--seconds", "-1"}, "'-1' is not a number of seconds"},
+      {{"hunt", "cheapfirst", "--seed", "-1"}, "'-1' is not a seed: a whole number from 0 to 18446744073709551615"},
+      {{"hunt", "cheapfirst", "--seed", "100000000000000000000"}, "is not a seed"},
+      {{"hunt", "cheapfirst", "--max-weight", "1e400"}, "'1e400' is not a whole number from -2147483648 to 2147483647"},
   };
   for (const Row& row : rows) {
     const RunResult r = hopsuite(row.args);

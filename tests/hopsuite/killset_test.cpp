@@ -115,7 +115,7 @@ Mask mask_of(const std::set<std::string>& names) {
 
 hopsuite::Outcome answer(const std::string& out) {
   hopsuite::Outcome o;
-  o.ok = true;
+  o.kind = hopsuite::OutcomeKind::answer;
   o.out = out;
   return o;
 }
@@ -313,15 +313,16 @@ TEST(Killset, ForceLeavesTheSettersTestsAloneAndTakesFreeNumbers) {
   spit(dir / "01.in", "their test\n");
   spit(dir / "01.ans", "their answer\n");
   spit(dir / "notes.txt", "mine\n");
+  spit(dir / "expectations.txt", "my own expectations\n");
   const auto before = snapshot(dir.path());
 
   const RunResult refused = killset_into(d);
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "hopsuite: killset: " + d +
-                             " holds files hopsuite did not write (\"01.ans\", \"01.in\", \"notes.txt\"); choose an "
-                             "empty or new folder, or use --force to add the tests beside them (they are left "
-                             "alone and the tests take free numbers)\n");
+                             " holds files hopsuite did not write (\"01.ans\", \"01.in\", \"expectations.txt\", "
+                             "\"notes.txt\"); choose an empty or new folder, or use --force to add the tests beside "
+                             "them (they are left alone and the tests take free numbers)\n");
   EXPECT_EQ(snapshot(dir.path()), before);
 
   const RunResult forced = killset_into(d, {"--force"});
@@ -335,6 +336,7 @@ TEST(Killset, ForceLeavesTheSettersTestsAloneAndTakesFreeNumbers) {
   const std::string manifest = slurp(dir / "hopsuite-manifest.txt");
   EXPECT_EQ(manifest.find(" 01.in\n"), std::string::npos) << manifest;
   EXPECT_NE(manifest.find(" 02.in\n"), std::string::npos) << manifest;
+  EXPECT_NE(slurp(dir / "expectations-2.txt").find("gatescan-capped variant\n"), std::string::npos);
   EXPECT_NE(forced.out.find("  program              role       02  "), std::string::npos) << forced.out;
 }
 

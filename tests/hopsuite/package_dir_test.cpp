@@ -113,7 +113,11 @@ TEST(Naming, FollowsTheFolderAndTakesTheNextFreeNumber) {
 TEST(Manifest, RoundTripsAndRejectsWhatItDidNotWrite) {
   rc::check([](const std::vector<std::string>& contents) {
     hopsuite::Manifest m;
-    for (std::size_t i = 0; i < contents.size(); ++i) m.emplace("t" + std::to_string(i % 3) + ".in", hopsuite::sha256_hex(contents[i]));
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      std::string name = std::to_string(i % 3);  // a name listed up to three times
+      name += ".in";
+      m.emplace(name, hopsuite::sha256_hex(contents[i]));
+    }
     RC_ASSERT(hopsuite::parse_manifest(hopsuite::render_manifest(m)) == m);
   });
   const std::string sum = hopsuite::sha256_hex("x");

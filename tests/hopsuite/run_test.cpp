@@ -18,7 +18,7 @@ bool is_reference(const std::string& p) {
 }
 
 struct Row {
-  std::string role, answer, line_end, exit, agreement;
+  std::string role, answer, line_end, outcome, agreement;
 };
 
 // One input's section of the table: its heading and its rows by program.
@@ -27,10 +27,18 @@ struct Section {
   std::map<std::string, Row> rows;
 };
 
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Rows are cut at the columns of the header line, since an outcome such as
+// "memory limit" is more than one word.
 std::map<std::string, Section> parse_table(const std::string& out) {
   std::map<std::string, Section> sections;
   Section* current = nullptr;
-  std::string current_file;
+  std::vector<std::size_t> columns;
   for (const std::string& line : lines_of(out)) {
     if (line.empty() || line.rfind("summary", 0) == 0) {
       current = line.empty() ? current : nullptr;
@@ -44,11 +52,21 @@ std::map<std::string, Section> parse_table(const std::string& out) {
       continue;
     }
     if (!current) continue;
-    const auto w = words(line);
-    if (w.size() < 6 || (w[1] != "reference" && w[1] != "variant")) continue;
-    std::string agreement = w[5];
-    for (std::size_t i = 6; i < w.size(); ++i) agreement += " " + w[i];
-    current->rows[w[0]] = {w[1], w[2], w[3], w[4], agreement};
+    if (line.rfind("  program ", 0) == 0) {
+      columns.clear();
+      for (const char* name : {"program", "role", "answer", "line end", "outcome", "agreement"}) {
+        columns.push_back(line.find(name));
+      }
+      continue;
+    }
+    if (columns.size() != 6 || columns.back() == std::string::npos || line.size() <= columns.back()) continue;
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::size_t end = i + 1 < columns.size() ? columns[i + 1] : std::string::npos;
+      cells.push_back(trimmed(line.substr(columns[i], end == std::string::npos ? end : end - columns[i])));
+    }
+    if (cells[1] != "reference" && cells[1] != "variant") continue;
+    current->rows[cells[0]] = {cells[1], cells[2], cells[3], cells[4], cells[5]};
   }
   return sections;
 }
@@ -100,7 +118,7 @@ TEST(Run, TheBundledExamplesAgainstTheRealPrograms) {
       const bool line_end = !real.out.empty() && real.out.back() == '\n';
       EXPECT_EQ(row.answer, line_end ? real.out.substr(0, real.out.size() - 1) : real.out);
       EXPECT_EQ(row.line_end, line_end ? "yes" : "no");
-      EXPECT_EQ(row.exit, "0");
+      EXPECT_EQ(row.outcome, "answer");
       EXPECT_EQ(row.role, is_reference(p) ? "reference" : "variant");
       if (p == "hopheap") {
         EXPECT_EQ(row.agreement, "reference");
@@ -121,11 +139,11 @@ TEST(Run, CsvAndJsonCarryTheSameResults) {
   EXPECT_EQ(csv.status, 0);
   const auto lines = lines_of(csv.out);
   ASSERT_EQ(lines.size(), 16u) << csv.out;
-  EXPECT_EQ(lines[0], "file,valid,program,role,answer,line_end,exit,agreement");
-  EXPECT_EQ(lines[1], file + ",yes,hopheap,reference,7,yes,0,reference");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), file + ",yes,hopheap-total,variant,12,no,0,differs"), lines.end());
+  EXPECT_EQ(lines[0], "file,valid,program,role,answer,line_end,outcome,agreement");
+  EXPECT_EQ(lines[1], file + ",yes,hopheap,reference,7,yes,answer,reference");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), file + ",yes,hopheap-total,variant,12,no,answer,differs"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      file + ",yes,hopheap-bare,variant,7,no,0,\"same value, no line end\""),
+                      file + ",yes,hopheap-bare,variant,7,no,answer,\"same value, no line end\""),
             lines.end());
 
   const RunResult json = hopsuite({"run", "--format", "json", file});
@@ -133,8 +151,8 @@ TEST(Run, CsvAndJsonCarryTheSameResults) {
   EXPECT_EQ(json.out.rfind("{\n  \"disagreements\": [],\n  \"inputs\": [", 0), 0u) << json.out;
   EXPECT_NE(json.out.find("\"reference\": \"7\\n\""), std::string::npos);
   EXPECT_NE(json.out.find("{\"program\": \"hopheap-total\", \"role\": \"variant\", \"ran\": true, \"ok\": true, "
-                          "\"output\": \"12\", \"answer\": \"12\", \"line_end\": false, \"exit\": \"0\", "
-                          "\"agreement\": \"differs\"}"),
+                          "\"output\": \"12\", \"answer\": \"12\", \"line_end\": false, \"outcome\": \"answer\", "
+                          "\"reason\": \"\", \"seconds\": "),
             std::string::npos)
       << json.out;
   EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{'), std::count(json.out.begin(), json.out.end(), '}'));
@@ -168,7 +186,7 @@ TEST(Run, DepthcheckAgreesWhenKIsZero) {
 TEST(Run, ExhaustiveSolversAreSkippedBeyondTheirLimits) {
   const std::string input = slurp(source_path("examples/planted.in"));  // n = 7
   const auto s = parse_table(hopsuite({"run", "--order-limit", "6", "--subset-limit", "6", "-"}, input).out).at("<stdin>");
-  EXPECT_EQ(s.rows.at("lexorders").exit, "skipped");
+  EXPECT_EQ(s.rows.at("lexorders").outcome, "skipped");
   EXPECT_EQ(s.rows.at("lexorders").agreement, "skipped: n = 7 > 6");
   EXPECT_EQ(s.rows.at("subsettable").agreement, "skipped: n = 7 > 6");
   // The guard answers at once, so they run whatever n is.
@@ -210,23 +228,91 @@ TEST(Run, FailingAndStuckProgramsAreReportedNotFatal) {
   const RunResult r = hopsuite({"run", "--timeout", "0.5", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   const auto s = parse_table(r.out).at("<stdin>");
-  EXPECT_EQ(s.rows.at("cheapfirst").exit, "timeout");
-  EXPECT_EQ(s.rows.at("cheapfirst").agreement, "failed: did not finish in time");
-  EXPECT_EQ(s.rows.at("gatescan-capped").exit, "1");
+  EXPECT_EQ(s.rows.at("cheapfirst").outcome, "timeout");
+  EXPECT_EQ(s.rows.at("cheapfirst").agreement, "could not answer within the limits (no answer within 0.5 s)");
+  EXPECT_EQ(s.rows.at("gatescan-capped").outcome, "failure");
   EXPECT_EQ(s.rows.at("gatescan-capped").answer, "-");
   EXPECT_EQ(s.rows.at("gatescan-capped").agreement, "failed: out of luck");
 }
 
+TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
+  // A valid chain: hopheap's table of (k + 1) * n entries needs 382 MiB.
+  std::string chain = "100000 99999 1000\n";
+  for (int v = 1; v < 100000; ++v) chain += std::to_string(v) + " " + std::to_string(v + 1) + " 1\n";
+  const RunResult r = hopsuite({"run", "--memory", "64", "--timeout", "60", "-"}, chain);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("DISAGREE"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  const Section s = parse_table(r.out).at("<stdin>");
+  EXPECT_NE(s.heading.find("no reference answer (hopheap could not answer within the limits)"), std::string::npos)
+      << s.heading;
+  EXPECT_EQ(s.rows.at("hopheap").outcome, "memory limit");
+  EXPECT_EQ(s.rows.at("hopheap").answer, "-");
+  EXPECT_EQ(s.rows.at("hopheap").agreement.rfind("could not answer within the limits (peak memory ", 0), 0u)
+      << s.rows.at("hopheap").agreement;
+  EXPECT_NE(s.rows.at("hopheap").agreement.find(" MiB over the limit of 64 MiB)"), std::string::npos);
+
+  // The same when reference solvers run out of time.
+  TempDir bin;
+  link_real_programs(bin, {"hopheap", "hopsweep"});
+  write_script(bin, "hopheap", "exec sleep 30");
+  write_script(bin, "hopsweep", "exec sleep 30");
+  const RunResult slow = hopsuite({"run", "--timeout", "0.3", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
+  EXPECT_EQ(slow.status, 0) << slow.out << slow.err;
+  EXPECT_EQ(slow.out.find("DISAGREE"), std::string::npos) << slow.out;
+  const Section t = parse_table(slow.out).at("<stdin>");
+  for (const char* p : {"hopheap", "hopsweep"}) {
+    EXPECT_EQ(t.rows.at(p).outcome, "timeout");
+    EXPECT_EQ(t.rows.at(p).agreement, "could not answer within the limits (no answer within 0.3 s)");
+  }
+}
+
+TEST(Run, OutcomesAreNamedAndFloodsNeverReachTheTable) {
+  TempDir bin;
+  link_real_programs(bin, {"gatescan-capped", "cheapfirst", "depthcheck"});
+  const std::string fixtures = source_path("tests/hopsuite/fixtures/");
+  std::filesystem::create_symlink(fixtures + "floods-output", bin.path() / "gatescan-capped");
+  std::filesystem::create_symlink(fixtures + "crashes", bin.path() / "cheapfirst");
+  std::filesystem::create_symlink(fixtures + "crashes", bin.path() / "depthcheck");
+  for (const char* format : {"table", "csv", "json"}) {
+    const RunResult r = hopsuite({"run", "--format", format, "--bin", bin.path().string(), "-"},
+                                 "3 2 2\n1 2 1\n2 3 1\n");
+    EXPECT_LT(r.out.size(), 20000u) << format;
+    EXPECT_EQ(r.out.find("123456789"), std::string::npos) << format;
+    EXPECT_NE(r.out.find("output too large"), std::string::npos) << format;
+  }
+  const RunResult r = hopsuite({"run", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 1\n2 3 1\n");
+  const Section s = parse_table(r.out).at("<stdin>");
+  EXPECT_EQ(s.rows.at("gatescan-capped").outcome, "output too large");
+  EXPECT_EQ(s.rows.at("gatescan-capped").answer, "-");
+  EXPECT_EQ(s.rows.at("gatescan-capped").agreement, "output too large: more than 1 MiB of output");
+  EXPECT_EQ(s.rows.at("cheapfirst").outcome, "crash");
+  EXPECT_EQ(s.rows.at("cheapfirst").agreement, "crash: killed by signal 11 (Segmentation fault)");
+  // A reference solver that crashes is a fault, unlike one out of its limits.
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(s.rows.at("depthcheck").agreement, "DISAGREES: crash: killed by signal 11 (Segmentation fault)");
+  EXPECT_NE(r.out.find("!!   <stdin>: depthcheck gave no answer (crash: killed by signal 11 (Segmentation fault))"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(Run, MissingProgramsAndUnreadableInputsAreTrouble) {
   TempDir empty;
+  // Missing executables end the run up front, named once, before any input is run.
   const RunResult none = hopsuite({"run", "--bin", empty.path().string(), source_path("examples/typical.in")});
   EXPECT_EQ(none.status, 2);
-  EXPECT_NE(none.err.find("15 programs not found in " + empty.path().string() + ": hopheap, hopsweep"),
-            std::string::npos)
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(lines_of(none.err).size(), 1u) << none.err;
+  EXPECT_EQ(none.err.rfind("hopsuite: run: not found in " + empty.path().string() + ": hopheap, hopsweep, ", 0), 0u)
       << none.err;
-  EXPECT_NE(none.out.find("hopheap              reference  -       -         missing  not found"),
-            std::string::npos)
-      << none.out;
+  TempDir some;
+  link_real_programs(some, {"lexorders", "cheapfirst"});
+  const RunResult two = hopsuite({"run", "--bin", some.path().string(), source_path("examples/typical.in"),
+                                  source_path("examples/typical.in")});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.out, "");
+  EXPECT_EQ(two.err, "hopsuite: run: not found in " + some.path().string() +
+                         ": lexorders, cheapfirst (build them, or name their folder with --bin)\n");
 
   const RunResult unreadable = hopsuite({"run", empty / "no-such.in", source_path("examples/typical.in")});
   EXPECT_EQ(unreadable.status, 2);

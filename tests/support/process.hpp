@@ -1,5 +1,5 @@
-// Runs a real executable with bytes on standard input and captures both
-// output streams and the exit status.
+// Runs a real executable (a thin layer over the supervised runner) with
+// bytes on standard input and captures both output streams and the exit status.
 #pragma once
 
 #include <optional>
@@ -11,7 +11,7 @@ namespace hop::test {
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or 128 + signal number
+  int status = -1;  // exit status, 128 + signal number, -2 at the deadline, 127 not started
 };
 
 struct RunOptions {

@@ -249,7 +249,7 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
         } else if (out_of_limits(r.outcome)) {
           r.cell = Cell::limits;
         } else {
-          r.cell = shim::same(shim::expected_of(p.name, *answer), r.outcome, report.compare) ? Cell::agrees
+          r.cell = same(expected_of(p.name, *answer), r.outcome, report.compare) ? Cell::agrees
                                                                                            : Cell::disagrees;
         }
       } else if (!answer) {
@@ -257,7 +257,7 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
       } else if (!separable(p.name, report.compare)) {
         r.cell = Cell::inseparable;
       } else {
-        r.cell = shim::same(*answer, r.outcome, report.compare) ? Cell::same : Cell::kills;
+        r.cell = same(*answer, r.outcome, report.compare) ? Cell::same : Cell::kills;
       }
     }
   }
@@ -332,14 +332,14 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
 
 Runner executables(const std::string& bin, const Limits& limits) {
   return [bin, limits](const Program& p, std::string_view input) {
-    return shim::run_supervised(executable_path(bin, p.name), p.name, input, limits);
+    return run_supervised(executable_path(bin, p.name), p.name, input, limits);
   };
 }
 
 Runner in_memory() {
   return [](const Program& p, std::string_view input) {
     const auto start = std::chrono::steady_clock::now();
-    Outcome o = shim::run_in_memory(p, input);
+    Outcome o = run_in_memory(p, input);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return o;
   };

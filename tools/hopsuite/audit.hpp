@@ -10,16 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "audit_shim.hpp"
+#include "outcome.hpp"
 #include "suite.hpp"
 #include "validate.hpp"
 
 namespace hopsuite::audit {
-
-using shim::Limits;
-using shim::Outcome;
-using shim::OutcomeKind;
-using shim::outcome_name;
 
 // One test of the folder: file names relative to it.
 struct TestFiles {

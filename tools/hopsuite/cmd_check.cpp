@@ -1,6 +1,7 @@
 // hopsuite check: is an input inside the data model of the programs?
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,15 +19,16 @@ struct CheckOptions {
   std::size_t max_reports = 100;
 };
 
-// Prints the violations of one input; true when it is valid.
-bool check_one(const std::string& path, const CheckOptions& o) {
+// Prints the violations of one input; its exit status alone: valid, invalid,
+// or trouble (missing, unreadable, a folder).
+int check_one(const std::string& path, const CheckOptions& o) {
   const std::string name = display_name(path);
   std::string input;
   try {
     input = read_input(path);
   } catch (const Trouble& t) {
     note(std::string("hopsuite: check: ") + t.what() + "\n");
-    return false;
+    return kTrouble;
   }
   const Checked c = check_input(input, o.bounds, o.max_reports);
   std::string report;
@@ -46,7 +48,7 @@ bool check_one(const std::string& path, const CheckOptions& o) {
               ")\n";
   }
   emit(report);
-  return c.valid();
+  return c.valid() ? kDone : kNegative;
 }
 
 }  // namespace
@@ -61,17 +63,17 @@ void add_check(CLI::App& app, int& status) {
       "1073741823, and nothing but whitespace after the last triple. The bound options narrow "
       "this to a problem's own limits, and --strict also requires the canonical layout, so that "
       "check can serve as a problem package's validator. Each violation is reported as "
-      "FILE:LINE:COLUMN (columns count bytes). Exit status 0 when every input is valid, 1 "
-      "otherwise."));
+      "FILE:LINE:COLUMN (columns count bytes), in file order. Exit status 0 when every input "
+      "is valid, 1 when one is not, 2 when a file is missing, unreadable or a folder."));
   cmd->add_option("files", o->files, "input files; - or none for standard input");
   add_bound_options(*cmd, o->bounds);
   cmd->add_option("--max-reports", o->max_reports, "violations listed per input")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   cmd->callback([o, &status] {
-    bool all_valid = true;
-    for (const std::string& f : o->files) all_valid &= check_one(f, *o);
-    status = all_valid ? kDone : kNegative;
+    // Every file is checked; trouble with any of them outranks an invalid one.
+    status = kDone;
+    for (const std::string& f : o->files) status = std::max(status, check_one(f, *o));
   });
 }
 

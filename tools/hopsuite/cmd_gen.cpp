@@ -16,7 +16,12 @@ void add_gen(CLI::App& app, int& status) {
       "The same options and seed give the same bytes on every machine. The graph is acyclic "
       "unless --cycles is given, with the vertex numbers shuffled so that the edges do not "
       "follow the vertex order; edges come out in random order. Weights are uniform in "
-      "[--min-weight, --max-weight]."));
+      "[--min-weight, --max-weight].\n"
+      "--cycles and --self-loops produce inputs that check rejects: the programs are built for "
+      "acyclic graphs, and on a cyclic one the solvers over walks and those over simple paths "
+      "may answer differently.\n"
+      "With --plant and k >= n (possible with --cycles) the planted walk is there, but the "
+      "reference solvers answer -1 by their hop-count guard; gen warns on standard error."));
   cmd->add_option("-n,--vertices", o->n, "vertex count n (at least 1)")->capture_default_str();
   cmd->add_option("-m,--edges", o->m, "edge count m")->capture_default_str();
   cmd->add_option("-k,--hops", o->k, "hop count k")->capture_default_str();
@@ -24,8 +29,8 @@ void add_gen(CLI::App& app, int& status) {
   cmd->add_option("--max-weight", o->max_weight, "largest edge weight")->capture_default_str();
   cmd->add_option("--seed", o->seed, "seed of the random choices")->capture_default_str();
   cmd->add_flag("--unit", o->unit, "every weight is 1");
-  cmd->add_flag("--cycles", o->cycles, "edges may go in any direction, so directed cycles may occur");
-  cmd->add_flag("--self-loops", o->self_loops, "edges from a vertex to itself may occur");
+  cmd->add_flag("--cycles", o->cycles, "edges may go in any direction, so directed cycles may occur (check rejects the input)");
+  cmd->add_flag("--self-loops", o->self_loops, "edges from a vertex to itself may occur (check rejects the input)");
   cmd->add_flag("--parallel", o->parallel, "several edges between the same two vertices may occur");
   cmd->add_flag("--plant", o->plant,
                 "build in a path of exactly k hops from vertex 1 (a walk with --cycles); "
@@ -36,6 +41,11 @@ void add_gen(CLI::App& app, int& status) {
       p = generate(*o);
     } catch (const GenError& e) {
       throw Trouble(std::string("gen: ") + e.what());
+    }
+    if (o->plant && o->k >= o->n) {
+      note("hopsuite: gen: warning: the planted walk has k = " + std::to_string(o->k) + " >= n = " +
+           std::to_string(o->n) + " hops; the reference solvers answer -1 on this input by their "
+           "hop-count guard\n");
     }
     emit(to_text(p));
     status = kDone;

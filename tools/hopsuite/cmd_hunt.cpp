@@ -2,11 +2,15 @@
 // shrinking, and confirmation through the real executables.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
 #include "commands.hpp"
+#include "new_file.hpp"
+#include "options.hpp"
 #include "hunt.hpp"
 #include "text.hpp"
 
@@ -21,10 +25,15 @@ struct HuntCommand {
   std::uint64_t max_tests = 2'000'000;
   double max_seconds = 0;
   std::string bin;
+  std::string out;
   bool no_confirm = false;
 };
 
-std::string shown(const Outcome& o) { return o.ok ? escaped(o.out) : "failed: " + o.reason; }
+std::string shown(const Outcome& o) {
+  if (o.ok()) return escaped(o.out);
+  return o.kind == OutcomeKind::failure ? "failed: " + o.reason
+                                        : std::string(outcome_name(o.kind)) + ": " + o.reason;
+}
 
 std::string describe(const Problem& p) {
   return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) +
@@ -64,7 +73,7 @@ class Progress {
 // Runs both executables on the minimal input; empty when they wrote exactly
 // what the in-memory runs wrote, otherwise what went wrong.
 std::string confirm(const std::string& bin, const Program& target, const std::string& input,
-                    const Outcome& reference, const Outcome& got) {
+                    const Outcome& reference, const Outcome& got, double seconds) {
   std::string trouble;
   for (const auto& [p, expect] : {std::pair{&reference_program(), &reference}, std::pair{&target, &got}}) {
     const std::string exe = executable_path(bin, p->name);
@@ -73,8 +82,10 @@ std::string confirm(const std::string& bin, const Program& target, const std::st
                  " (build it, name its folder with --bin, or use --no-confirm)\n";
       continue;
     }
-    const Outcome real = outcome_of(run_executable(exe, input, 60), p->name);
-    if (real.ok != expect->ok || real.out != expect->out) {
+    Limits limits;
+    limits.seconds = seconds;
+    const Outcome real = run_supervised(exe, p->name, input, limits);
+    if (real.ok() != expect->ok() || real.out != expect->out) {
       trouble += "  the executable " + std::string(p->name) + " wrote " + shown(real) +
                  ", in memory it wrote " + shown(*expect) + "\n";
     }
@@ -92,6 +103,23 @@ int run_hunt(HuntCommand& c) {
     throw Trouble("hunt: --max-weight must stay below INF = 1073741823, or the inputs are not valid");
   }
   std::string header;
+  const CostCap cap = cost_cap(target->name);
+  if (o.max_n > cap.max_n) {
+    o.max_n = cap.max_n;
+    header += "(" + std::string(target->name) + " costs " + std::string(cap.growth) +
+              " steps a test: n is capped at " + std::to_string(cap.max_n) + ")\n";
+  }
+  if (std::max(o.min_n, o.min_k) > o.max_n) {
+    throw Trouble("hunt: --min-n and --min-k must not exceed the largest n, " + std::to_string(o.max_n) +
+                  (o.max_n == cap.max_n ? " for " + std::string(target->name) : std::string()));
+  }
+  if (!c.out.empty()) {
+    try {
+      check_new_file(c.out);  // before the search, not after it
+    } catch (const Trouble& t) {
+      throw Trouble(std::string("hunt: --out: ") + t.what());
+    }
+  }
   if (target->name == "depthcheck" && !o.unit) {
     o.unit = true;
     header += "(depthcheck is held to unit weights only: every weight is 1)\n";
@@ -100,16 +128,16 @@ int run_hunt(HuntCommand& c) {
   const Judge judge(*target, mode);
   Hunt hunt(judge, o);
   Progress progress(stderr_is_terminal());
+  // Each test's cost is bounded, so looking at the clock after every test
+  // keeps --seconds a hard limit.
+  const auto out_of_time = [&] { return c.max_seconds > 0 && progress.seconds() >= c.max_seconds; };
   bool found = false;
-  while (hunt.tests() < c.max_tests) {
+  while (hunt.tests() < c.max_tests && !out_of_time()) {
     if (hunt.step()) {
       found = true;
       break;
     }
-    if ((hunt.tests() & 1023) == 0) {
-      progress.tick(hunt.tests());
-      if (c.max_seconds > 0 && progress.seconds() >= c.max_seconds) break;
-    }
+    progress.tick(hunt.tests());
   }
   progress.done();
   const std::string against = std::string(target->name) + " against hopheap (compare: " +
@@ -128,7 +156,8 @@ int run_hunt(HuntCommand& c) {
   }
 
   const Problem original = hunt.last();
-  const Problem minimal = hunt.shrunk(original);
+  const Problem minimal = hunt.shrunk(original, out_of_time);
+  const bool cut_short = out_of_time();
   Outcome reference, got;
   hunt.differs(minimal, &reference, &got);
   const std::string input = to_text(minimal);
@@ -139,7 +168,8 @@ int run_hunt(HuntCommand& c) {
   } else {
     s += against + ": differs on test " + std::to_string(hunt.tests()) + "\n";
   }
-  s += "minimal input (" + describe(minimal) + "; shrunk from " + describe(original) + "):\n";
+  s += std::string(cut_short ? "smallest input found before the time limit (" : "minimal input (") +
+       describe(minimal) + "; shrunk from " + describe(original) + "):\n";
   s += input + "\n";
   const std::size_t width = std::max<std::size_t>(target->name.size(), 7) + 2;
   s += "hopheap:" + std::string(width - 8, ' ') + shown(reference) + "\n";
@@ -155,13 +185,24 @@ int run_hunt(HuntCommand& c) {
   int result = kDone;
   if (!c.no_confirm) {
     const std::string bin = bin_folder(c.bin);
-    const std::string trouble = confirm(bin, *target, input, reference, got);
+    // Within what is left of --seconds, but never less than a second.
+    const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - progress.seconds()) : 60;
+    const std::string trouble = confirm(bin, *target, input, reference, got, seconds);
     if (trouble.empty()) {
       s += "confirmed by the executables in " + bin + "\n";
     } else {
       s += "NOT CONFIRMED by the executables:\n" + trouble;
       result = kTrouble;
     }
+  }
+  if (!c.out.empty()) {
+    try {
+      write_new_file(c.out, input);
+    } catch (const Trouble& t) {
+      emit(s);
+      throw Trouble(std::string("hunt: --out: ") + t.what());
+    }
+    s += "written to " + c.out + "\n";
   }
   emit(s);
   return result;
@@ -179,26 +220,49 @@ void add_hunt(CLI::App& app, int& status) {
       "fewer distinct weights) while they still differ, confirmed through the real "
       "executables, and printed with both answers. Seeded and reproducible. For a reference "
       "solver a difference is a fault, reported as such. Exit status 0 when a difference was "
-      "found (and confirmed), 1 when none was found, 2 on trouble."));
+      "found (and confirmed), 1 when none was found, 2 on trouble. Bounds: each test is "
+      "small, and the exhaustive solvers are held to the n their cost allows (subsettable "
+      "costs 2^n * n steps and as much memory: n <= 20; lexorders (n - 1)! * (n - 1) steps: "
+      "n <= 10), so one test takes well under a second and --seconds holds as a hard "
+      "wall-clock limit over the search and the shrinking; the confirmation runs each "
+      "executable once under the remaining time (at least 1 s) and a 2048 MiB memory limit. "
+      "--min-n and --min-k keep the search, and the shrinking, away from trivial inputs."));
   cmd->add_option("program", c->program, "the program to test")->required();
-  cmd->add_option("--seed", c->hunt.seed, "seed of the random inputs")->capture_default_str();
+  add_seed_option(cmd, c->hunt.seed, "seed of the random inputs");
   cmd->add_option("--compare", c->compare,
                   "exact: output bytes must be equal (a missing line end differs); tokens: "
                   "whitespace-separated tokens must be equal")
       ->capture_default_str()
       ->check(CLI::IsMember({"exact", "tokens"}));
+  cmd->add_option("--min-n", c->hunt.min_n, "smallest vertex count, also while shrinking")
+      ->capture_default_str()
+      ->check(whole_number(1, 30));
   cmd->add_option("--max-n", c->hunt.max_n, "largest vertex count")
       ->capture_default_str()
-      ->check(CLI::Range(1, 30));
+      ->check(whole_number(1, 30));
+  cmd->add_option("--min-k", c->hunt.min_k, "smallest hop count, also while shrinking")
+      ->capture_default_str()
+      ->check(whole_number(0, 30));
   cmd->add_option("--max-m", c->hunt.max_m, "largest edge count")
       ->capture_default_str()
-      ->check(CLI::Range(0, 1000));
-  cmd->add_option("--min-weight", c->hunt.min_weight, "smallest weight")->capture_default_str();
-  cmd->add_option("--max-weight", c->hunt.max_weight, "largest weight (below INF)")->capture_default_str();
+      ->check(whole_number(0, 1000));
+  cmd->add_option("--min-weight", c->hunt.min_weight, "smallest weight")
+      ->capture_default_str()
+      ->check(whole_number(INT32_MIN, INT32_MAX));
+  cmd->add_option("--max-weight", c->hunt.max_weight, "largest weight (below INF)")
+      ->capture_default_str()
+      ->check(whole_number(INT32_MIN, INT32_MAX));
   cmd->add_flag("--unit", c->hunt.unit, "every weight is 1");
-  cmd->add_option("--tests", c->max_tests, "give up after this many tests")->capture_default_str();
-  cmd->add_option("--seconds", c->max_seconds, "give up after this many seconds (0: no limit)")
-      ->capture_default_str();
+  cmd->add_option("--tests", c->max_tests, "give up after this many tests")
+      ->capture_default_str()
+      ->check(whole_number(1, std::int64_t{1} << 50));
+  cmd->add_option("--seconds", c->max_seconds,
+                  "give up after this many seconds of wall-clock time, shrinking included "
+                  "(0: no limit)")
+      ->capture_default_str()
+      ->check(seconds_or_zero());
+  cmd->add_option("--out", c->out,
+                  "write the input found to this new file (an existing file is never replaced)");
   cmd->add_option("--bin", c->bin, "folder of the executables (default: hopsuite's own)");
   cmd->add_flag("--no-confirm", c->no_confirm, "do not run the executables on the result");
   cmd->callback([c, &status] { status = run_hunt(*c); });

@@ -44,7 +44,7 @@ std::size_t reference_index() {
   return 0;
 }
 
-std::string said(const Outcome& o) { return o.ok ? escaped(o.out) : "nothing (" + o.reason + ")"; }
+std::string said(const Outcome& o) { return o.ok() ? escaped(o.out) : "nothing (" + o.reason + ")"; }
 
 std::string expectations(const std::vector<std::string>& names, std::uint64_t seed) {
   std::string list;
@@ -63,7 +63,7 @@ std::string expectations(const std::vector<std::string>& names, std::uint64_t se
 char cell(const Program& p, const KillTest& t, std::size_t i) {
   const Mask bit = Mask{1} << i;
   if (p.role == Role::reference) return t.disagreeing & bit ? '!' : '=';
-  if (!t.outcomes[i].ok) return 'F';
+  if (!t.outcomes[i].ok()) return 'F';
   if (t.token_kills & bit) return 'X';
   if (t.exact_kills & bit) return 'e';
   return '.';
@@ -203,7 +203,9 @@ int run_killset(const KillsetOptions& o) {
     if (!check_input(t.input).valid()) throw Trouble("killset: internal: a chosen test is not valid");
   }
   const std::vector<Mismatch> mismatches = confirm(set.tests, [&](const Program& p, const std::string& input) {
-    return outcome_of(run_executable(executable_path(bin, p.name), input, 60), p.name);
+    Limits limits;
+    limits.seconds = 60;
+    return run_supervised(executable_path(bin, p.name), p.name, input, limits);
   });
 
   // Names: 01, 02, ... passing over every name that is not hopsuite's.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "options.hpp"
 #include "suite.hpp"
 #include "text.hpp"
 #include "validate.hpp"
@@ -19,7 +20,7 @@ struct RunOptions {
   std::vector<std::string> files;
   std::string bin;
   std::string format = "table";
-  double timeout = 10;
+  Limits run_limits;
   ReferenceLimits limits;
 };
 
@@ -28,6 +29,7 @@ enum class Verdict {
   reference,    // hopheap itself
   agrees,       // reference solver held to the input, same bytes
   exempt,       // reference solver not held to (or not run on) the input
+  limits,       // reference solver that could not answer within the limits
   disagrees,    // reference solver held to the input, other bytes or a failure
   same,         // variant, same bytes
   same_value,   // variant, same tokens, other bytes
@@ -37,9 +39,7 @@ enum class Verdict {
 
 struct ProgramRun {
   const Program* program = nullptr;
-  bool missing = false;
   bool skipped = false;
-  ProcessResult process;
   Outcome outcome;
   Verdict verdict = Verdict::none;
   std::string note;  // the agreement column
@@ -62,7 +62,7 @@ struct InputRun {
 };
 
 std::string answer_text(const ProgramRun& r) {
-  if (!r.outcome.ok) return "-";
+  if (!r.outcome.ok()) return "-";
   std::string_view out = r.outcome.out;
   if (!out.empty() && out.back() == '\n') out.remove_suffix(1);
   const bool plain = !out.empty() && std::all_of(out.begin(), out.end(), [](char c) {
@@ -72,34 +72,46 @@ std::string answer_text(const ProgramRun& r) {
 }
 
 std::string line_end_text(const ProgramRun& r) {
-  if (!r.outcome.ok) return "-";
+  if (!r.outcome.ok()) return "-";
   return !r.outcome.out.empty() && r.outcome.out.back() == '\n' ? "yes" : "no";
 }
 
-std::string exit_text(const ProgramRun& r) {
-  if (r.missing) return "missing";
+std::string outcome_text(const ProgramRun& r) {
   if (r.skipped) return "skipped";
-  return r.process.status_text();
+  return std::string(outcome_name(r.outcome.kind));
+}
+
+// Ran out of time or memory: not an answer, and not a fault either.
+bool out_of_limits(const Outcome& o) {
+  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
+}
+
+// Why a run gave no answer, in plain words.
+std::string no_answer(const Outcome& o) {
+  if (o.kind == OutcomeKind::failure) return "failed: " + o.reason;
+  if (out_of_limits(o)) return "could not answer within the limits (" + o.reason + ")";
+  return std::string(outcome_name(o.kind)) + ": " + o.reason;
 }
 
 void judge(const InputRun& in, ProgramRun& r, const ReferenceLimits& limits) {
   const std::string_view name = r.program->name;
   const bool is_reference = r.program->role == Role::reference;
-  if (r.missing) {
-    r.note = "not found";
+  if (!in.valid()) {
+    r.note = r.outcome.ok() || r.skipped ? "-" : no_answer(r.outcome);
     return;
   }
-  if (!in.valid()) {
-    r.note = r.outcome.ok || r.skipped ? "-" : "failed: " + r.outcome.reason;
+  if (is_reference && !r.skipped && out_of_limits(r.outcome)) {
+    r.verdict = Verdict::limits;
+    r.note = no_answer(r.outcome);
     return;
   }
   if (name == kReference) {
-    if (r.outcome.ok) {
+    if (r.outcome.ok()) {
       r.verdict = Verdict::reference;
       r.note = "reference";
     } else {
       r.verdict = Verdict::disagrees;
-      r.note = "REFERENCE FAILED: " + r.outcome.reason;
+      r.note = "REFERENCE FAILED: " + no_answer(r.outcome);
     }
     return;
   }
@@ -108,13 +120,13 @@ void judge(const InputRun& in, ProgramRun& r, const ReferenceLimits& limits) {
     if (!why.empty()) {
       r.verdict = Verdict::exempt;
       r.note = why;
-      if (!r.outcome.ok && !r.skipped) r.note += "; failed: " + r.outcome.reason;
+      if (!r.outcome.ok() && !r.skipped) r.note += "; " + no_answer(r.outcome);
       return;
     }
   }
-  if (!r.outcome.ok && !is_reference) {
+  if (!r.outcome.ok() && !is_reference) {
     r.verdict = Verdict::failed;
-    r.note = "failed: " + r.outcome.reason;
+    r.note = no_answer(r.outcome);
     return;
   }
   if (!in.has_reference) {
@@ -128,7 +140,7 @@ void judge(const InputRun& in, ProgramRun& r, const ReferenceLimits& limits) {
       if (name == "depthcheck" && r.outcome.out == "-1\n") r.note = "agrees (-1: no walk)";
     } else {
       r.verdict = Verdict::disagrees;
-      r.note = r.outcome.ok ? "DISAGREES" : "DISAGREES: failed: " + r.outcome.reason;
+      r.note = r.outcome.ok() ? "DISAGREES" : "DISAGREES: " + no_answer(r.outcome);
     }
     return;
   }
@@ -162,16 +174,12 @@ InputRun run_input(const std::string& path, const RunOptions& o, const std::stri
   for (const Program& p : hop::solvers::all_programs()) {
     ProgramRun r;
     r.program = &p;
-    const std::string exe = executable_path(bin, p.name);
-    if (!is_executable_file(exe)) {
-      r.missing = true;
-    } else if (!worth_running(p.name, in.facts, o.limits)) {
+    if (!worth_running(p.name, in.facts, o.limits)) {
       r.skipped = true;
     } else {
-      r.process = run_executable(exe, input, o.timeout);
-      r.outcome = outcome_of(r.process, p.name);
+      r.outcome = run_supervised(executable_path(bin, p.name), p.name, input, o.run_limits);
     }
-    if (p.name == kReference && in.valid() && r.outcome.ok) {
+    if (p.name == kReference && in.valid() && r.outcome.ok()) {
       in.has_reference = true;
       in.reference = r.outcome;
     }
@@ -200,7 +208,9 @@ std::string describe_input(const InputRun& in) {
     if (!a.empty() && a.back() == '\n') a.remove_suffix(1);
     s += "; reference answer " + std::string(a) + " (hopheap)";
   } else {
-    s += "; no reference answer (hopheap did not answer)";
+    const Outcome& ref = in.runs.front().outcome;
+    s += out_of_limits(ref) ? "; no reference answer (hopheap could not answer within the limits)"
+                            : "; no reference answer (hopheap did not answer)";
   }
   return s;
 }
@@ -211,8 +221,8 @@ std::string disagreement_lines(const std::vector<InputRun>& inputs) {
     for (const ProgramRun& r : in.runs) {
       if (r.verdict != Verdict::disagrees) continue;
       s += "!!   " + display_name(in.path) + ": " + std::string(r.program->name);
-      if (!r.outcome.ok) {
-        s += " failed (" + r.outcome.reason + ")";
+      if (!r.outcome.ok()) {
+        s += " gave no answer (" + no_answer(r.outcome) + ")";
       } else {
         s += " wrote " + escaped(r.outcome.out);
       }
@@ -273,10 +283,10 @@ std::string as_table(const std::vector<InputRun>& inputs) {
       continue;
     }
     std::vector<std::vector<std::string>> rows{
-        {"program", "role", "answer", "line end", "exit", "agreement"}};
+        {"program", "role", "answer", "line end", "outcome", "agreement"}};
     for (const ProgramRun& r : in.runs) {
       rows.push_back({std::string(r.program->name), role_name(r.program->role), answer_text(r),
-                      line_end_text(r), exit_text(r), r.note});
+                      line_end_text(r), outcome_text(r), r.note});
     }
     s += render_table(rows, "  ") + "\n";
   }
@@ -293,7 +303,7 @@ std::vector<const InputRun*> disagreements_first(const std::vector<InputRun>& in
 }
 
 std::string as_csv(const std::vector<InputRun>& inputs) {
-  std::string s = "file,valid,program,role,answer,line_end,exit,agreement\n";
+  std::string s = "file,valid,program,role,answer,line_end,outcome,agreement\n";
   for (const InputRun* in : disagreements_first(inputs)) {
     if (!in->read_error.empty()) {
       s += csv_field(display_name(in->path)) + ",unreadable,,,,,," + csv_field(in->read_error) + "\n";
@@ -302,8 +312,8 @@ std::string as_csv(const std::vector<InputRun>& inputs) {
     for (const ProgramRun& r : in->runs) {
       s += csv_field(display_name(in->path)) + "," + (in->valid() ? "yes" : "no") + "," +
            std::string(r.program->name) + "," + role_name(r.program->role) + "," +
-           csv_field(r.outcome.ok ? answer_text(r) : std::string()) + "," +
-           line_end_text(r) + "," + exit_text(r) + "," + csv_field(r.note) + "\n";
+           csv_field(r.outcome.ok() ? answer_text(r) : std::string()) + "," +
+           line_end_text(r) + "," + csv_field(outcome_text(r)) + "," + csv_field(r.note) + "\n";
     }
   }
   return s;
@@ -318,8 +328,9 @@ std::string as_json(const std::vector<InputRun>& inputs) {
       s += first ? "\n" : ",\n";
       first = false;
       s += "    {\"file\": " + json_string(display_name(in.path)) + ", \"program\": " +
-           json_string(r.program->name) + ", \"ok\": " + (r.outcome.ok ? "true" : "false") +
-           ", \"output\": " + json_string(r.outcome.out) + ", \"reason\": " +
+           json_string(r.program->name) + ", \"ok\": " + (r.outcome.ok() ? "true" : "false") +
+           ", \"outcome\": " + json_string(outcome_name(r.outcome.kind)) +
+           ", \"output\": " + json_string(r.outcome.ok() ? r.outcome.out : std::string()) + ", \"reason\": " +
            json_string(r.outcome.reason) + ", \"reference\": " +
            (in.has_reference ? json_string(in.reference.out) : "null") + "}";
     }
@@ -349,12 +360,15 @@ std::string as_json(const std::vector<InputRun>& inputs) {
       const ProgramRun& r = in->runs[i];
       s += std::string(i ? "," : "") + "\n      {\"program\": " + json_string(r.program->name) +
            ", \"role\": " + json_string(role_name(r.program->role)) +
-           ", \"ran\": " + (r.missing || r.skipped ? "false" : "true") +
-           ", \"ok\": " + (r.outcome.ok ? "true" : "false") +
-           ", \"output\": " + json_string(r.outcome.out) +
-           ", \"answer\": " + (r.outcome.ok ? json_string(answer_text(r)) : "null") +
-           ", \"line_end\": " + (r.outcome.ok ? (line_end_text(r) == "yes" ? "true" : "false") : "null") +
-           ", \"exit\": " + json_string(exit_text(r)) +
+           ", \"ran\": " + (r.skipped ? "false" : "true") +
+           ", \"ok\": " + (r.outcome.ok() ? "true" : "false") +
+           ", \"output\": " + json_string(r.outcome.ok() ? r.outcome.out : std::string()) +
+           ", \"answer\": " + (r.outcome.ok() ? json_string(answer_text(r)) : "null") +
+           ", \"line_end\": " + (r.outcome.ok() ? (line_end_text(r) == "yes" ? "true" : "false") : "null") +
+           ", \"outcome\": " + json_string(outcome_text(r)) +
+           ", \"reason\": " + json_string(r.outcome.ok() || r.skipped ? std::string() : r.outcome.reason) +
+           ", \"seconds\": " + std::to_string(r.outcome.seconds) +
+           ", \"peak_mib\": " + std::to_string(r.outcome.peak_mib) +
            ", \"agreement\": " + json_string(r.note) + "}";
     }
     s += "\n    ]}";
@@ -382,9 +396,8 @@ void add_run(CLI::App& app, int& status) {
   cmd->add_option("--format", o->format, "table, csv or json")
       ->capture_default_str()
       ->check(CLI::IsMember({"table", "csv", "json"}));
-  cmd->add_option("--timeout", o->timeout, "seconds each program may run")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+  add_timeout_option(cmd, o->run_limits.seconds, "seconds each program may run");
+  add_memory_option(cmd, o->run_limits.memory_mib);
   cmd->add_option("--subset-limit", o->limits.subset_max_n, "largest n on which subsettable runs")
       ->capture_default_str()
       ->check(CLI::Range(1, 30));
@@ -393,6 +406,14 @@ void add_run(CLI::App& app, int& status) {
       ->check(CLI::Range(1, 13));
   cmd->callback([o, &status] {
     const std::string bin = bin_folder(o->bin);
+    std::string missing;
+    for (const Program& p : hop::solvers::all_programs()) {
+      if (!is_executable_file(executable_path(bin, p.name))) missing += (missing.empty() ? "" : ", ") + std::string(p.name);
+    }
+    if (!missing.empty()) {
+      throw Trouble("run: not found in " + bin + ": " + missing +
+                    " (build them, or name their folder with --bin)");
+    }
     std::vector<InputRun> inputs;
     for (const std::string& f : o->files) inputs.push_back(run_input(f, *o, bin));
     if (o->format == "csv") {
@@ -402,12 +423,6 @@ void add_run(CLI::App& app, int& status) {
     } else {
       emit(as_table(inputs));
     }
-    std::vector<std::string> missing;
-    if (!inputs.empty()) {
-      for (const ProgramRun& r : inputs.front().runs) {
-        if (r.missing) missing.push_back(std::string(r.program->name));
-      }
-    }
     bool unreadable = false, disagreement = false;
     for (const InputRun& in : inputs) {
       if (!in.read_error.empty()) {
@@ -416,18 +431,11 @@ void add_run(CLI::App& app, int& status) {
       }
       disagreement |= in.disagreement();
     }
-    if (!missing.empty()) {
-      std::string list;
-      for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-      note("hopsuite: run: " + plural(static_cast<std::int64_t>(missing.size()), "program", "programs") +
-           " not found in " + bin + ": " + list +
-           " (build them, or name their folder with --bin)\n");
-    }
     if (disagreement) {
       note("hopsuite: run: REFERENCE SOLVERS DISAGREE; see the top of the report\n");
       status = kNegative;
     } else {
-      status = unreadable || !missing.empty() ? kTrouble : kDone;
+      status = unreadable ? kTrouble : kDone;
     }
   });
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "outcome.hpp"
 #include "spawn.hpp"
 
 namespace hopsuite {
@@ -111,10 +112,11 @@ std::string find_on_path(std::string_view name) {
 }
 
 Svg svg_of(const std::string& dot_executable, const std::string& dot_text, double seconds) {
-  const ProcessResult r = run_executable(dot_executable, dot_text, seconds, {"-Tsvg"});
-  if (!r.started) return {"", "cannot start " + dot_executable + ": " + r.start_error};
-  if (r.timed_out) return {"", "dot gave no drawing within " + std::to_string(static_cast<int>(seconds)) + " s"};
-  if (!r.exited_ok()) return {"", "dot ended with status " + r.status_text()};
+  Limits limits;
+  limits.seconds = seconds;
+  const Outcome r = run_supervised(dot_executable, "dot", dot_text, limits, {"-Tsvg"});
+  if (r.kind == OutcomeKind::missing) return {"", "cannot start " + dot_executable + ": " + r.reason};
+  if (!r.ok()) return {"", "dot gave no drawing: " + std::string(outcome_name(r.kind)) + ": " + r.reason};
   // dot writes an XML prologue and comments before the element; a page
   // takes the element alone. Only a plain drawing goes into a page.
   const std::size_t begin = r.out.find("<svg");

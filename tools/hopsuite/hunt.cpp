@@ -1,10 +1,13 @@
 #include "hunt.hpp"
 
+#include <algorithm>
+#include <climits>
+
 namespace hopsuite {
 
 void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std::int32_t>& order) {
-  p.n = static_cast<std::int32_t>(rng.between(1, o.max_n));
-  p.k = static_cast<std::int32_t>(rng.between(0, p.n));
+  p.n = static_cast<std::int32_t>(rng.between(std::max({1, o.min_n, o.min_k}), o.max_n));
+  p.k = static_cast<std::int32_t>(rng.between(o.min_k, p.n));
   const auto n = static_cast<std::size_t>(p.n);
   order.resize(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::int32_t>(i) + 1;
@@ -20,6 +23,12 @@ void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std:
     e.v = order[j];
     e.w = o.unit ? 1 : static_cast<std::int32_t>(rng.between(o.min_weight, o.max_weight));
   }
+}
+
+CostCap cost_cap(std::string_view program) {
+  if (program == "subsettable") return {20, "2^n * n"};   // 2^20 * 20 entries, 80 MiB
+  if (program == "lexorders") return {10, "(n - 1)! * (n - 1)"};  // 9! * 9 lookups
+  return {INT32_MAX, ""};
 }
 
 Hunt::Hunt(const Judge& judge, const HuntOptions& options)
@@ -41,10 +50,10 @@ bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
   return judge_.differs(r, g);
 }
 
-Problem Hunt::shrunk(const Problem& p) {
+Problem Hunt::shrunk(const Problem& p, const std::function<bool()>& stop) {
   const ShrinkBounds bounds{options_.unit ? 1 : options_.min_weight,
-                            options_.unit ? 1 : options_.max_weight, 0};
-  return shrink(p, [this](const Problem& c) { return differs(c); }, bounds);
+                            options_.unit ? 1 : options_.max_weight, options_.min_k, options_.min_n};
+  return shrink(p, [this, &stop](const Problem& c) { return !stop() && differs(c); }, bounds);
 }
 
 }  // namespace hopsuite

@@ -58,7 +58,7 @@ class Shrinker {
   // Removes a vertex with its edges; the vertices above it move down by one.
   bool drop_vertices() {
     bool any = false;
-    for (std::int32_t v = p_.n; v >= 1 && p_.n > 1; --v) {
+    for (std::int32_t v = p_.n; v >= 1 && p_.n > std::max(b_.min_n, 1); --v) {
       if (v > p_.n) continue;
       Problem c;
       c.n = p_.n - 1;

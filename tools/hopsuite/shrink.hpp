@@ -13,6 +13,7 @@ struct ShrinkBounds {
   std::int32_t min_weight = 1;
   std::int32_t max_weight = 9;
   std::int32_t min_k = 0;
+  std::int32_t min_n = 1;
 };
 
 // `keeps` must hold for `p`; the result is a problem for which it still

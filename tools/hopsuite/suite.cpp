@@ -21,31 +21,14 @@ std::string program_list() {
 
 Outcome run_in_memory(const Program& p, std::string_view input) {
   Outcome o;
-  o.ok = hop::run_in_memory(p.entry, input, o.out, o.reason);
-  return o;
-}
-
-Outcome outcome_of(const ProcessResult& r, std::string_view program) {
-  Outcome o;
-  o.ok = r.exited_ok();
-  o.out = r.out;
-  if (o.ok) return o;
-  if (!r.started) {
-    o.reason = "cannot start: " + r.start_error;
-  } else if (r.timed_out) {
-    o.reason = "did not finish in time";
-  } else {
-    std::string line = r.err.substr(0, r.err.find('\n'));
-    const std::string prefix = std::string(program) + ": ";
-    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
-    o.reason = line.empty() ? "exit status " + r.status_text() : line;
-  }
+  o.kind = hop::run_in_memory(p.entry, input, o.out, o.reason) ? OutcomeKind::answer
+                                                               : OutcomeKind::failure;
   return o;
 }
 
 bool same(const Outcome& a, const Outcome& b, Compare mode) {
-  if (a.ok != b.ok) return false;
-  if (!a.ok) return true;
+  if (a.ok() != b.ok()) return false;
+  if (!a.ok()) return true;
   if (mode == Compare::exact) return a.out == b.out;
   return split_tokens(a.out) == split_tokens(b.out);
 }
@@ -70,7 +53,7 @@ std::string exemption(std::string_view program, const InputFacts& facts,
 }
 
 Outcome expected_of(std::string_view program, const Outcome& reference) {
-  if (program != "depthcheck" || !reference.ok) return reference;
+  if (program != "depthcheck" || !reference.ok()) return reference;
   Outcome o = reference;
   o.out = reference.out == "-1\n" ? "-1\n" : "1\n";
   return o;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "outcome.hpp"
 #include "spawn.hpp"
 #include "solvers.hpp"
 
@@ -24,19 +25,11 @@ const Program& reference_program();
 std::string role_name(Role role);
 std::string program_list();  // "hopheap, hopsweep, ..."
 
-// One run's result, in memory or as a process. `reason` is the program's
-// one-line complaint without the "<program>: " prefix.
-struct Outcome {
-  bool ok = false;
-  std::string out;
-  std::string reason;
-};
-
+// In memory, through the entry function: answer or failure only.
 Outcome run_in_memory(const Program& p, std::string_view input);
-Outcome outcome_of(const ProcessResult& r, std::string_view program);
 
 // exact: the bytes must be equal; tokens: the whitespace-separated tokens.
-// Two failed runs count as equal, a failed and a successful one never.
+// Two runs without an answer count as equal, an answer and a non-answer never.
 enum class Compare { exact, tokens };
 bool same(const Outcome& a, const Outcome& b, Compare mode);
 std::string compare_name(Compare mode);

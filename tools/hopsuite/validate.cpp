@@ -87,13 +87,13 @@ class Checker {
 
   Checked run() {
     out_.n = number({"vertex count n"});
-    if (ended_) return std::move(out_);
+    if (ended_) return finish();
     out_.m = number({"edge count m"});
-    if (ended_) return std::move(out_);
+    if (ended_) return finish();
     out_.k = number({"hop count k"});
-    if (ended_) return std::move(out_);
+    if (ended_) return finish();
     check_header();
-    if (!out_.m) return std::move(out_);  // the triples cannot be told apart
+    if (!out_.m) return finish();  // the triples cannot be told apart
     const std::int64_t m = std::max<std::int32_t>(*out_.m, 0);
     std::vector<Triple> edges;
     std::vector<Position> at;
@@ -118,7 +118,7 @@ class Checker {
       edges.push_back({*u, *v, *w});
       at.push_back(tail.at);
     }
-    if (ended_) return std::move(out_);
+    if (ended_) return finish();
     if (const auto extra = scan_.next()) {
       report(extra->at, "unexpected text after the last triple: " + escaped(extra->text) +
                             " (only whitespace may follow)");
@@ -134,13 +134,29 @@ class Checker {
       if (!bounds_.allow_cycles) check_cycles(edges, at);
       if (out_.n && out_.k && *out_.m >= 0) out_.problem = Problem{*out_.n, *out_.k, std::move(edges)};
     }
-    return std::move(out_);
+    return finish();
   }
 
  private:
+  // Keeps the `keep_` violations that come first in the file, whatever the
+  // order in which they are found (a cycle shows only after the last triple).
   void report(Position at, std::string message) {
-    if (out_.violations.size() < keep_) out_.violations.push_back({at, std::move(message)});
     ++out_.total;
+    if (keep_ == 0) return;
+    const Found f{at, out_.total, std::move(message)};
+    if (found_.size() == keep_) {
+      if (!(f < found_.front())) return;
+      std::pop_heap(found_.begin(), found_.end());
+      found_.pop_back();
+    }
+    found_.push_back(f);
+    std::push_heap(found_.begin(), found_.end());
+  }
+
+  Checked finish() {
+    std::sort_heap(found_.begin(), found_.end());
+    for (Found& f : found_) out_.violations.push_back({f.at, std::move(f.message)});
+    return std::move(out_);
   }
 
   // Departures from the canonical layout come in runs (every line of a file
@@ -148,20 +164,21 @@ class Checker {
   // place, with the number of further places.
   struct LayoutKind {
     std::uint64_t count = 0;
-    std::size_t index = SIZE_MAX;  // of its report in out_.violations, if kept
+    std::uint64_t order = 0;  // of its report, among all reports
   };
 
   void layout(Position at, const std::string& message, LayoutKind& kind) {
     if (kind.count++ > 0) return;
-    if (out_.violations.size() < keep_) kind.index = out_.violations.size();
     report(at, "strict layout: " + message);
+    kind.order = out_.total;
   }
   void finish_layout() {
     for (const LayoutKind* kind : {&start_, &spaces_, &line_ends_, &number_form_}) {
-      if (kind->count > 1 && kind->index != SIZE_MAX) {
-        out_.violations[kind->index].message +=
-            " (and " + plural(static_cast<std::int64_t>(kind->count - 1), "more place", "more places") +
-            " like it)";
+      if (kind->count <= 1) continue;
+      for (Found& f : found_) {
+        if (f.order != kind->order) continue;
+        f.message += " (and " + plural(static_cast<std::int64_t>(kind->count - 1), "more place", "more places") +
+                     " like it)";
       }
     }
   }
@@ -356,8 +373,20 @@ class Checker {
                              "): the graph must be acyclic");
   }
 
+  struct Found {
+    Position at;
+    std::uint64_t order;  // the order found, among equal positions
+    std::string message;
+    bool operator<(const Found& o) const {
+      if (at.line != o.at.line) return at.line < o.at.line;
+      if (at.column != o.at.column) return at.column < o.at.column;
+      return order < o.order;
+    }
+  };
+
   Scanner scan_;
   Bounds bounds_;
+  std::vector<Found> found_;  // a heap, the last in file order on top
   LayoutKind start_, spaces_, line_ends_, number_form_;
   std::size_t keep_;
   std::size_t text_size_;

@@ -47,7 +47,7 @@ struct Bounds {
 };
 
 struct Checked {
-  std::vector<Violation> violations;  // the first `keep` of them
+  std::vector<Violation> violations;  // the first `keep` of them in file order
   std::uint64_t total = 0;            // all violations found
   // Header values that parsed as 32-bit numbers.
   std::optional<std::int32_t> n, m, k;

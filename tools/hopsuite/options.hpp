@@ -1,0 +1,27 @@
+// Option checks shared by every command. Each runs on the text as given,
+// before any conversion, so nothing wraps around or turns into a silent
+// default; a refusal is a short readable message (status 2).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace hopsuite {
+
+// A finite number of seconds above 0 (at most a million).
+CLI::Validator positive_seconds();
+// The same, or 0 for no limit.
+CLI::Validator seconds_or_zero();
+// A whole number from `lo` to `hi`.
+CLI::Validator whole_number(std::int64_t lo, std::int64_t hi);
+// A seed: a whole number from 0 to 2^64 - 1.
+CLI::Validator seed_number();
+
+CLI::Option* add_seed_option(CLI::App* cmd, std::uint64_t& seed, const std::string& what);
+// --timeout SECONDS and --memory MIB: the limits of each supervised run.
+CLI::Option* add_timeout_option(CLI::App* cmd, double& seconds, const std::string& what);
+CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib);
+
+}  // namespace hopsuite

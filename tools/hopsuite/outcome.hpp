@@ -1,0 +1,46 @@
+// The one outcome of running a program, in memory or as a supervised
+// process, and the limits a process runs under.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hopsuite {
+
+enum class OutcomeKind { answer, failure, timeout, memory_limit, crash, output_too_large, missing };
+
+// "answer", "failure", "timeout", "memory limit", "crash", "output too large",
+// "missing executable".
+std::string_view outcome_name(OutcomeKind kind);
+
+struct Outcome {
+  OutcomeKind kind = OutcomeKind::failure;
+  std::string out;      // standard output, exactly; only meaningful for answer
+  std::string reason;   // failure: the program's own line without "<program>: ";
+                        // other kinds: a plain description
+  double seconds = 0;   // wall time of the run
+  double peak_mib = 0;  // peak resident memory of the child (0 for in-memory runs)
+  bool ok() const { return kind == OutcomeKind::answer; }
+};
+
+struct Limits {
+  double seconds = 10;               // wall clock, holds until the child is reaped
+  std::int64_t memory_mib = 2048;    // peak resident memory of the child
+  std::size_t output_cap = 1 << 20;  // more standard output than this: output_too_large
+};
+
+// Runs one executable in its own process group with `input` on standard
+// input, under `limits`; thread-safe. `program` is the name whose
+// "<program>: " prefix is taken off a failure line; `args` follow argv[0].
+Outcome run_supervised(const std::string& executable, std::string_view program,
+                       std::string_view input, const Limits& limits,
+                       const std::vector<std::string>& args = {});
+
+// "3 s", "0.5 s"; "1 MiB", "64 KiB", "100 bytes".
+std::string seconds_text(double seconds);
+std::string bytes_text(std::size_t bytes);
+
+}  // namespace hopsuite
