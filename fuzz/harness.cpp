@@ -1,3 +1,5 @@
+// The fuzz harness: runs a program in memory, checks the error policy, and
+// checks the relations of the table of programs (see harness.hpp).
 #include "harness.hpp"
 
 #include <algorithm>
@@ -21,10 +23,6 @@ constexpr std::int64_t kMaxSteps = 20'000'000;
 constexpr std::int64_t kMaxSubsetVertices = 16;     // 2^16 rows of 16 entries
 constexpr std::int64_t kMaxOrderingVertices = 8;    // 7! = 5040 orderings
 constexpr std::int64_t kMaxNegativeTotalHops = 16;  // re-expansions under negative sums
-
-bool is(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 bool any_negative_weight(const Peek& p) {
   return std::any_of(p.edges.begin(), p.edges.end(), [](const Edge& e) { return e.weight < 0; });
@@ -68,63 +66,57 @@ std::string describe(const Outcome& o) {
   return (o.ok ? "answer \"" : "failure \"") + o.text + "\"";
 }
 
-// A pair of programs whose outcomes the definitions tie together on some
-// inputs. `applies` says on which; `same` says whether the outcomes agree.
-struct Relation {
-  std::string_view a;
-  std::string_view b;
-  bool (*applies)(const Peek&);
-  bool (*same)(const Outcome& a, const Outcome& b);
-};
-
-bool always(const Peek&) { return true; }
-
-// The copy without line end runs the same computation: same answer digits,
-// or the same failure.
-bool same_but_line_end(const Outcome& ref, const Outcome& bare) {
-  if (ref.ok != bare.ok) return false;
-  return ref.ok ? ref.text == bare.text + "\n" : ref.text == bare.text;
+// The digits of an answer, without the line end.
+std::string digits(const Outcome& o) {
+  return !o.text.empty() && o.text.back() == '\n' ? o.text.substr(0, o.text.size() - 1) : o.text;
 }
 
-bool identical(const Outcome& a, const Outcome& b) { return a.ok == b.ok && a.text == b.text; }
-
-// Both answer, with the same digits (line ends may differ).
-bool same_answer(const Outcome& a, const Outcome& b) {
-  if (!a.ok || !b.ok) return false;
-  const auto digits = [](const std::string& s) {
-    return !s.empty() && s.back() == '\n' ? s.substr(0, s.size() - 1) : s;
-  };
-  return digits(a.text) == digits(b.text);
+bool agree(solvers::Agreement how, const Outcome& mine, const Outcome& with) {
+  using solvers::Agreement;
+  switch (how) {
+    case Agreement::identical:
+      return mine.ok == with.ok && mine.text == with.text;
+    case Agreement::line_end_only:
+      // The copy without line end runs the same computation: same answer
+      // digits, or the same failure.
+      if (mine.ok != with.ok) return false;
+      return mine.ok ? with.text == mine.text + "\n" : mine.text == with.text;
+    case Agreement::same_answer:
+      return mine.ok && with.ok && digits(mine) == digits(with);
+    case Agreement::walk_exists:
+      return mine.ok && with.ok && digits(mine) == (digits(with) == "-1" ? "-1" : "1");
+  }
+  return false;
 }
 
-// Two exact reference methods over walks.
-bool walks_model(const Peek& p) { return in_model(p); }
-
-// Two exact methods over simple paths; they part on weights of INF or more.
-bool simple_paths_model(const Peek& p) { return in_model(p) && weights_in(p, -2147483647 - 1, INF - 1); }
-
-// Unit weights on an acyclic graph: depthcheck writes 1 exactly when a walk
-// of k >= 1 hops exists, as the sweep does.
-bool unit_acyclic(const Peek& p) {
-  return in_model(p) && p.h.k >= 1 && weights_in(p, 1, 1) && acyclic(p);
+bool holds(solvers::When when, const Peek& p) {
+  using solvers::When;
+  switch (when) {
+    case When::always:
+      return true;
+    case When::walks_model:
+      return in_model(p);
+    case When::acyclic_model:
+      return in_model(p) && weights_in(p, INT32_MIN, INF - 1) && acyclic(p);
+    case When::simple_paths_model:
+      return in_model(p) && weights_in(p, INT32_MIN, INF - 1);
+    case When::unit_acyclic:
+      return in_model(p) && weights_in(p, 1, 1) && acyclic(p);
+    case When::unit_acyclic_hops:
+      return in_model(p) && p.h.k >= 1 && weights_in(p, 1, 1) && acyclic(p);
+    case When::increasing_edges:
+      // The index-order scan is then a topological scan.
+      return in_model(p) && p.h.k >= 1 && weights_in(p, 0, INF - 1) &&
+             std::all_of(p.edges.begin(), p.edges.end(), [](const Edge& e) { return e.from < e.to; });
+  }
+  return false;
 }
 
-// Every edge from a lower to a higher number and weights in 0..INF-1: the
-// index-order scan is a topological scan and finds the exact answer, k >= 1.
-bool increasing_edges(const Peek& p) {
-  if (!in_model(p) || p.h.k < 1 || !weights_in(p, 0, INF - 1)) return false;
-  return std::all_of(p.edges.begin(), p.edges.end(), [](const Edge& e) { return e.from < e.to; });
+// A program with a size limit is held to nothing beyond it, unless the
+// hop-count guard answers at once.
+bool within_limit(const Program& program, const Peek& p) {
+  return program.max_n == 0 || p.h.n <= program.max_n || p.h.k >= p.h.n;
 }
-
-const Relation kRelations[] = {
-    {"hopheap", "hopheap-bare", always, same_but_line_end},
-    {"hopsweep", "hopsweep-bare", always, same_but_line_end},
-    {"gatescan-allsources", "gatescan-blankfill", always, identical},
-    {"hopheap", "hopsweep", walks_model, same_answer},
-    {"subsettable", "lexorders", simple_paths_model, same_answer},
-    {"depthcheck", "hopsweep", unit_acyclic, same_answer},
-    {"gatescan-indexorder", "hopsweep", increasing_edges, same_answer},
-};
 
 }  // namespace
 
@@ -142,46 +134,48 @@ Peek peek(std::string_view input) {
   return p;
 }
 
-bool too_costly(std::string_view program, const Peek& p) {
+bool too_costly(const Program& program, const Peek& p) {
+  using solvers::Method;
   if (!p.header) return false;  // fails at once
   const std::int64_t n = p.h.n, m = p.h.m, k = p.h.k;
   const auto edges = static_cast<std::int64_t>(p.edges.size());
-  if (is(program, {"hopheap", "hopheap-bare", "hopheap-total"})) {
-    if (n < 0) return false;  // fails before anything is sized
-    if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
-    if (!p.complete || k >= n || k < 0) return false;  // ends early, the guard, or no table
-    if ((k + 1) * n > kMaxTableEntries || k * (edges + 1) > kMaxSteps) return true;
-    return program == "hopheap-total" && k > kMaxNegativeTotalHops && any_negative_weight(p);
-  }
-  if (is(program, {"hopsweep", "hopsweep-bare"})) {
-    if (m < 0 || !p.complete || k >= n || n <= 0) return false;  // fails, or the guard answers
-    return n > kMaxVertices || std::max<std::int64_t>(k, 0) * (n + edges) > kMaxSteps;
-  }
-  if (is(program, {"gatescan-capped", "gatescan-fewest", "gatescan-allsources", "gatescan-shortfall",
-                   "gatescan-blankfill", "gatescan-indexorder"})) {
-    if (m < 0 || n < 0) return false;  // sized by m, then n, before any triple
-    return n > kMaxVertices || m > kMaxHeaderEdges;
-  }
-  if (program == "depthcheck") {
-    if (n < 0) return false;  // a negative m only means no triple
-    return n > kMaxVertices || m > kMaxHeaderEdges;
-  }
-  if (program == "subsettable") {
-    if (n < 0) return false;
-    if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
-    if (!p.complete || k >= n || n >= 31) return false;  // the guard, or no row count
-    return n > kMaxSubsetVertices;
-  }
-  if (program == "lexorders") {
-    if (!p.complete || k >= n || n <= 1) return false;
-    return n > kMaxOrderingVertices;
-  }
-  if (program == "cheapfirst") {
-    if (n < 0) return false;
-    if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
-    return p.complete && k > kMaxSteps;
+  switch (program.method) {
+    case Method::heap_bottleneck:
+    case Method::heap_total:
+      if (n < 0) return false;  // fails before anything is sized
+      if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
+      if (!p.complete || k >= n || k < 0) return false;  // ends early, the guard, or no table
+      if ((k + 1) * n > kMaxTableEntries || k * (edges + 1) > kMaxSteps) return true;
+      return program.method == Method::heap_total && k > kMaxNegativeTotalHops && any_negative_weight(p);
+    case Method::sweep:
+      if (m < 0 || !p.complete || k >= n || n <= 0) return false;  // fails, or the guard answers
+      return n > kMaxVertices || std::max<std::int64_t>(k, 0) * (n + edges) > kMaxSteps;
+    case Method::threshold_topo:
+    case Method::threshold_index:
+      if (m < 0 || n < 0) return false;  // sized by m, then n, before any triple
+      return n > kMaxVertices || m > kMaxHeaderEdges;
+    case Method::depth:
+      if (n < 0) return false;  // a negative m only means no triple
+      return n > kMaxVertices || m > kMaxHeaderEdges;
+    case Method::subset_table:
+      if (n < 0) return false;
+      if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
+      if (!p.complete || k >= n || n >= 31) return false;  // the guard, or no row count
+      return n > kMaxSubsetVertices;
+    case Method::orderings:
+      if (!p.complete || k >= n || n <= 1) return false;
+      return n > kMaxOrderingVertices;
+    case Method::greedy_walk:
+      if (n < 0) return false;
+      if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
+      return p.complete && k > kMaxSteps;
   }
   return false;
+}
+
+bool too_costly(std::string_view program, const Peek& p) {
+  const Program* known = solvers::find_program(program);
+  return known != nullptr && too_costly(*known, p);
 }
 
 Outcome run(const Program& program, std::string_view input, std::string& problem) {
@@ -239,10 +233,11 @@ std::string format_problem(const Program& program, const Outcome& o) {
   return "";
 }
 
-std::string check(const Program& program, std::string_view input, bool* skipped) {
+std::string check(const Program& program, std::string_view input, bool* skipped,
+                  std::span<const solvers::Relation> relations) {
   const Peek p = peek(input);
   if (skipped) *skipped = false;
-  if (too_costly(program.name, p)) {
+  if (too_costly(program, p)) {
     if (skipped) *skipped = true;
     return "";
   }
@@ -252,18 +247,21 @@ std::string check(const Program& program, std::string_view input, bool* skipped)
   if (!problem.empty()) return name + ": " + problem;
   if (std::string f = format_problem(program, mine); !f.empty()) return name + ": " + f;
 
-  for (const Relation& r : kRelations) {
-    if (r.a != program.name && r.b != program.name) continue;
-    const std::string_view other_name = r.a == program.name ? r.b : r.a;
-    if (too_costly(other_name, p) || !r.applies(p)) continue;
-    const Program* other = solvers::find_program(other_name);
-    const Outcome theirs = run(*other, input, problem);
-    if (!problem.empty()) return std::string(other_name) + ": " + problem;
-    const Outcome& a = r.a == program.name ? mine : theirs;
-    const Outcome& b = r.a == program.name ? theirs : mine;
-    if (!r.same(a, b)) {
-      return std::string(r.a) + " and " + std::string(r.b) + " disagree: " + describe(a) + " vs " +
-             describe(b);
+  for (const solvers::Relation& r : relations) {
+    if (r.program != program.name && r.with != program.name) continue;
+    const Program& a = *solvers::find_program(r.program);
+    const Program& b = *solvers::find_program(r.with);
+    const Program& other = r.program == program.name ? b : a;
+    if (too_costly(other, p)) continue;
+    if (r.when != solvers::When::always && (!within_limit(a, p) || !within_limit(b, p))) continue;
+    if (!holds(r.when, p)) continue;
+    const Outcome theirs = run(other, input, problem);
+    if (!problem.empty()) return std::string(other.name) + ": " + problem;
+    const Outcome& first = r.program == program.name ? mine : theirs;
+    const Outcome& second = r.program == program.name ? theirs : mine;
+    if (!agree(r.agreement, first, second)) {
+      return std::string(r.program) + " and " + std::string(r.with) + " disagree: " + describe(first) +
+             " vs " + describe(second);
     }
   }
   return "";

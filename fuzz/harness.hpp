@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,9 @@ Peek peek(std::string_view input);
 
 // True when the header asks `program` for more memory or time than one fuzz
 // iteration may take; such inputs are skipped, the program is not changed.
-bool too_costly(std::string_view program, const Peek& p);
+// The bound follows the program's method in the table of programs.
+bool too_costly(const solvers::Program& program, const Peek& p);
+bool too_costly(std::string_view program, const Peek& p);  // false for unknown names
 
 // Runs the entry the way the program's main does, but tells apart the
 // exception types: anything other than a Failure, the length error with its
@@ -41,11 +44,12 @@ bool too_costly(std::string_view program, const Peek& p);
 // exception thrown after the answer was written.
 Outcome run(const solvers::Program& program, std::string_view input, std::string& problem);
 
-// Checks `program` on `input`, and where the programs' definitions promise it,
-// that related programs agree with it. Empty when every invariant holds;
+// Checks `program` on `input`, and that every program the table of programs
+// relates to it agrees with it where the relation holds. Empty when every invariant holds;
 // otherwise a description of the first one broken. Skipped inputs (see
 // too_costly) give the empty string too; `skipped`, if given, tells.
-std::string check(const solvers::Program& program, std::string_view input, bool* skipped = nullptr);
+std::string check(const solvers::Program& program, std::string_view input, bool* skipped = nullptr,
+                  std::span<const solvers::Relation> relations = solvers::relations());
 
 // The format check alone: an answer is one decimal integer without leading
 // zeros or "-0", followed by "\n" exactly when the program writes a line end;

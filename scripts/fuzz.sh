@@ -21,8 +21,7 @@ build=${HOP_FUZZ_BUILD:-build-fuzz}
 out=${HOP_FUZZ_OUT:-out/fuzz}
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHOP_FUZZ=ON -DHOP_BUILD_TESTS=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target fuzzers -j"$(nproc)"
 
 programs=("$@")

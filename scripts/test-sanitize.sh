@@ -7,9 +7,8 @@ cd "$(dirname "$0")/.."
 build=${HOP_ASAN_BUILD:-build-asan}
 
 # -O1 with line tables: half the compile time of -O2 -g, and stack traces
-# that still name files and lines.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DHOP_SANITIZE=ON >/dev/null
+# that still name files and lines (the asan preset).
+cmake --preset asan -B "$build" -DHOP_WERROR="${HOP_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # Allocations beyond what the machine could fill end as a report, never as

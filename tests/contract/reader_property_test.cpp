@@ -1,3 +1,5 @@
+// The reader on long generated streams: every spelling, across chunk
+// boundaries, from memory and from a file, and malformed tokens anywhere.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 #include <unistd.h>
@@ -76,8 +78,6 @@ RC_GTEST_PROP(ReaderProperty, AMalformedTokenAnywhereIsReportedAtItsOffset, ()) 
   static const std::vector<std::string> bad = {"x", "-", "+", "1e5", "0x10", "12a", "--3", std::string("7\0", 2), "9999999999", "-2147483649"};
   const std::size_t at = *rc::gen::inRange<std::size_t>(0, s.values.size());
   // Rebuild the text with the bad token in place of number `at`.
-  Reader probe(s.text);
-  for (std::size_t i = 0; i < at; ++i) probe.next("x");
   std::string text = s.text;
   std::size_t pos = 0;
   {

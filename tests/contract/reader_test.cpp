@@ -1,3 +1,5 @@
+// The reader and the vertex check: what it accepts, what it refuses and
+// where, and that it never reads past the last number it needs.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -33,6 +35,7 @@ TEST(Reader, AcceptsWhatFormattedExtractionAccepts) {
       {"  \t\n\v\f\r7\r\n-8\n\n+9 ", {7, -8, 9}},
       {"0007 -0 +0 -000", {7, 0, 0, 0}},
       {"2147483647 -2147483648", {2147483647, -2147483647 - 1}},
+      {"-2147483648 2147483647 1", {-2147483647 - 1, 2147483647}},
       {"+2147483647 -0000000000002147483648", {2147483647, -2147483647 - 1}},
       {"000000000000000000000000000000012", {12}},
   };
@@ -69,8 +72,12 @@ TEST(Reader, MalformedInputNamesTheTokenAndItsPosition) {
       {"1.0", 1, "is not a decimal integer"},
       {std::string("1\0", 2), 1, "is not a decimal integer"},
       {std::string("\0", 1), 1, "at byte 0 is not a decimal integer"},
+      // At the end of the input, then followed by more: the careful path and the fast one.
       {"  2147483648", 1, "number 1 (x) at byte 2 is outside the 32-bit signed range"},
+      {"2147483648 1", 1, "number 1 (x) at byte 0 is outside the 32-bit signed range"},
       {"-2147483649", 1, "is outside the 32-bit signed range"},
+      {"-2147483649 1", 1, "number 1 (x) at byte 0 is outside the 32-bit signed range"},
+      {"4294967296 1", 1, "is outside the 32-bit signed range"},
       {"99999999999999999999999999999", 1, "is outside the 32-bit signed range"},
       {"-99999999999999999999999999999", 1, "is outside the 32-bit signed range"},
   };

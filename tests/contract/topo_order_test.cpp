@@ -1,3 +1,4 @@
+// The topological order on small fixtures, vertex by vertex.
 #include <gtest/gtest.h>
 
 #include <vector>

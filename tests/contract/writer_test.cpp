@@ -1,3 +1,4 @@
+// The answer writer: plain decimal text, the optional line end, one answer a run.
 #include <gtest/gtest.h>
 
 #include "hop/contract.hpp"

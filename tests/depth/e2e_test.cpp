@@ -1,3 +1,4 @@
+// depthcheck end to end through its executable.
 #include <string>
 #include <vector>
 

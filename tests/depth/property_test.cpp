@@ -1,3 +1,4 @@
+// depthcheck against the sweep and against the longest-path model on generated graphs.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 

@@ -1,3 +1,4 @@
+// subsettable and lexorders end to end through their executables.
 #include <string>
 #include <vector>
 
@@ -12,10 +13,6 @@ const std::string kTypical = "3 2 2\n1 2 5\n2 3 7\n";
 // The same input through both exhaustive solvers, each with its own answer.
 std::vector<Case> both(const std::string& input, const std::string& subset, const std::string& orders) {
   return {answer("subsettable", input, subset + "\n"), answer("lexorders", input, orders + "\n")};
-}
-
-void add(std::vector<Case>& to, const std::vector<Case>& from) {
-  to.insert(to.end(), from.begin(), from.end());
 }
 
 // Runs `program` with its address space capped, so that a huge table fails
@@ -165,7 +162,7 @@ TEST(Exhaustive, SubsetTableRejectsVertexNumbersOutsideTheRange) {
 
 TEST(Exhaustive, MalformedInputFailsWithPosition) {
   std::vector<Case> cases;
-  for (const std::string program : {"subsettable", "lexorders"}) {
+  for (const std::string& program : names_of({solvers::Family::exhaustive})) {
     cases.push_back(fails(program, "", "input ends early: number 1 (n) is missing"));
     cases.push_back(fails(program, "3 2 2  1 2 5  2 3", "number 9 (weight of triple 2) is missing"));
     cases.push_back(fails(program, "3 2 5  1 2 5  2 x 7", "number 8 (head of triple 2) at byte 16 is not a decimal integer"));

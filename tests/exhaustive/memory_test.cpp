@@ -1,3 +1,4 @@
+// Tables larger than memory fail cleanly under an address-space cap.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// subsettable and lexorders against each other and the sweep on generated graphs.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 

@@ -1,3 +1,4 @@
+// The heap and sweep programs end to end through their executables.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,10 +16,6 @@ const std::string kTypical = "3 2 2\n1 2 5\n2 3 7\n";
 std::vector<Case> both(const std::string& reference, const std::string& input,
                        const std::string& digits) {
   return {answer(reference, input, digits + "\n"), answer(reference + "-bare", input, digits)};
-}
-
-void add(std::vector<Case>& to, const std::vector<Case>& from) {
-  to.insert(to.end(), from.begin(), from.end());
 }
 
 TEST(HeapAndSweep, AnswerTheExactHopBottleneck) {
@@ -87,7 +84,7 @@ TEST(HeapAndSweep, AnswersWhileTheInputPipeStaysOpen) {
   RunOptions open;
   open.keep_stdin_open = true;
   open.timeout_seconds = 10;
-  for (const std::string program : {"hopheap", "hopheap-bare", "hopheap-total", "hopsweep", "hopsweep-bare"}) {
+  for (const std::string& program : names_of({solvers::Family::heap, solvers::Family::sweep})) {
     const auto r = run_process(program_path(program), {}, kTypical, open);
     EXPECT_EQ(r.status, 0) << program;
     EXPECT_FALSE(r.out.empty()) << program;
@@ -98,7 +95,7 @@ TEST(HeapAndSweep, FailuresTheContractStates) {
   const std::string length = "cannot create std::vector larger than max_size()";
   std::vector<Case> cases;
   // Negative n fails before any triple is read, whatever k is.
-  for (const std::string program : {"hopheap", "hopheap-bare", "hopheap-total"}) {
+  for (const std::string& program : names_of({solvers::Family::heap})) {
     cases.push_back(fails(program, "-3 1 0 x", length));
     cases.push_back(fails(program, "-3 1 -10 x", length));
     cases.push_back(fails(program, "3 2 -5  1 2 5  2 3 7", length));  // after the triples
@@ -106,7 +103,7 @@ TEST(HeapAndSweep, FailuresTheContractStates) {
   }
   cases.push_back(answer("hopheap", "2 -1 1", "-1\n"));
   cases.push_back(answer("hopheap-total", "2 -5 0", "0"));
-  for (const std::string program : {"hopsweep", "hopsweep-bare"}) {
+  for (const std::string& program : names_of({solvers::Family::sweep})) {
     cases.push_back(fails(program, "2 -1 1 x", length));                   // before any triple
     cases.push_back(fails(program, "-3 0 -5", length));                    // rows after the guard
     cases.push_back(fails(program, "-3 1 -5  1 2 3", length));
@@ -119,7 +116,7 @@ TEST(HeapAndSweep, FailuresTheContractStates) {
 
 TEST(HeapAndSweep, OpenCasesFailCleanly) {
   std::vector<Case> cases;
-  for (const std::string program : {"hopheap", "hopheap-bare", "hopheap-total"}) {
+  for (const std::string& program : names_of({solvers::Family::heap})) {
     cases.push_back(fails(program, "3 0 -1", "k = -1"));
     // Out-of-range vertices fail even where the guard would answer.
     cases.push_back(fails(program, "3 1 1  1 4 5", "triple 1: head 4 is not a vertex number from 1 to n = 3"));
@@ -128,7 +125,7 @@ TEST(HeapAndSweep, OpenCasesFailCleanly) {
     cases.push_back(fails(program, "3 1 1  2147483647 2 5", "tail 2147483647"));
     cases.push_back(fails(program, "0 1 0  1 1 1", "tail 1"));
   }
-  for (const std::string program : {"hopsweep", "hopsweep-bare"}) {
+  for (const std::string& program : names_of({solvers::Family::sweep})) {
     cases.push_back(fails(program, "3 1 1  1 4 5", "head 4"));
     cases.push_back(fails(program, "3 2 1  1 2 5  -2147483648 3 1", "triple 2: tail -2147483648"));
     cases.push_back(fails(program, "0 0 -1", "n = 0"));

@@ -1,3 +1,4 @@
+// The heap search's packed frontier entries against plain records.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 

@@ -1,3 +1,4 @@
+// The heap and sweep programs against each other and a walk enumeration on generated graphs.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 

@@ -14,8 +14,12 @@ namespace {
 using solvers::Program;
 using solvers::Role;
 
-Program with_line_end(Entry entry) { return {"stand-in", entry, Role::reference, true}; }
-Program without_line_end(Entry entry) { return {"stand-in", entry, Role::variant, false}; }
+Program with_line_end(Entry entry) {
+  return {.name = "stand-in", .entry = entry, .role = Role::reference, .line_end = true};
+}
+Program without_line_end(Entry entry) {
+  return {.name = "stand-in", .entry = entry, .role = Role::variant, .line_end = false};
+}
 
 std::string check(const Program& p) { return fuzz::check(p, "3 2 2 1 2 5 2 3 7"); }
 
@@ -67,6 +71,28 @@ TEST(FuzzHarness, CatchesEveryBreachOfTheErrorPolicy) {
   for (const auto& c : cases) {
     const std::string problem = check(c.program);
     EXPECT_NE(problem.find(c.fragment), std::string::npos) << c.fragment << ": " << problem;
+  }
+}
+
+void answers_minus_1(Reader&, Writer& out) { write_answer(out, -1, LineEnd::yes); }
+void answers_minus_1_bare(Reader&, Writer& out) { write_answer(out, -1, LineEnd::no); }
+
+// Each relation of the table is checked: on an input where every relation
+// applies (acyclic, unit weights, climbing edges, k >= 1) the real programs
+// agree (all answer 1), and a stand-in under either name that answers -1 is
+// caught.
+TEST(FuzzHarness, ChecksEveryRelationOfTheTable) {
+  const std::string input = "3 2 2  1 2 1  2 3 1";
+  for (const solvers::Relation& r : solvers::relations()) {
+    const std::string relation = std::string(r.program) + " and " + std::string(r.with);
+    for (const std::string_view name : {r.program, r.with}) {
+      const Program& real = *solvers::find_program(name);
+      EXPECT_EQ(fuzz::check(real, input, nullptr, {&r, 1}), "") << relation;
+      Program stand_in = real;
+      stand_in.entry = real.line_end ? answers_minus_1 : answers_minus_1_bare;
+      EXPECT_NE(fuzz::check(stand_in, input, nullptr, {&r, 1}).find(relation + " disagree"), std::string::npos)
+          << relation << ", stand-in for " << name;
+    }
   }
 }
 

@@ -245,10 +245,13 @@ struct LimitRow {
   std::map<std::string, std::string> expected;  // "=digits" answers, "!fragment" fails
 };
 
-const std::vector<std::string> kHeap = {"hopheap", "hopheap-bare", "hopheap-total"};
-const std::vector<std::string> kSweep = {"hopsweep", "hopsweep-bare"};
-const std::vector<std::string> kGates = {"gatescan-capped",    "gatescan-fewest",    "gatescan-allsources",
-                                         "gatescan-shortfall", "gatescan-blankfill", "gatescan-indexorder"};
+const std::vector<std::string> kHeap = names_of({solvers::Family::heap});
+const std::vector<std::string> kSweep = names_of({solvers::Family::sweep});
+const std::vector<std::string> kGates = names_of({solvers::Family::threshold});
+const std::vector<std::string> kExhaustive = names_of({solvers::Family::exhaustive});
+// Those that read no triple for a negative m, and answer -1 for k = 2^31 - 1.
+const std::vector<std::string> kDepthExhaustiveWalk =
+    names_of({solvers::Family::depth, solvers::Family::exhaustive, solvers::Family::walk});
 
 void put(std::map<std::string, std::string>& to, const std::vector<std::string>& programs, const std::string& e) {
   for (const auto& p : programs) to[p] = e;
@@ -311,13 +314,13 @@ std::vector<LimitRow> limit_rows() {
     put(e, kGates, "!" + kLength);
     put(e, kSweep, "!" + kLength);
     put(e, kHeap, "=-1");
-    put(e, {"depthcheck", "subsettable", "lexorders", "cheapfirst"}, "=-1");
+    put(e, kDepthExhaustiveWalk, "=-1");
   }
   {
     auto& e = row("3 2 2147483647  1 2 5  2 3 7");
     put(e, kHeap, "=-1");
     put(e, kSweep, "=-1");
-    put(e, {"subsettable", "lexorders", "depthcheck", "cheapfirst"}, "=-1");
+    put(e, kDepthExhaustiveWalk, "=-1");
     put(e, {"gatescan-capped", "gatescan-fewest"}, "=5");
     put(e, {"gatescan-allsources", "gatescan-blankfill", "gatescan-shortfall", "gatescan-indexorder"}, "=-1");
   }
@@ -337,7 +340,7 @@ std::vector<LimitRow> limit_rows() {
     put(e, kHeap, "=-1");
     put(e, kSweep, "=-1");
     put(e, kGates, "=-1");
-    put(e, {"subsettable", "lexorders"}, "=-1");
+    put(e, kExhaustive, "=-1");
     e["depthcheck"] = "!n = 0";
     e["cheapfirst"] = "=0";
   }

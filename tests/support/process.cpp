@@ -1,3 +1,5 @@
+// Runs a real executable with bytes on standard input, capturing both streams
+// and the exit status, with a timeout.
 #include "process.hpp"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The six gatescan programs end to end through their executables.
 #include <string>
 #include <vector>
 
@@ -6,17 +7,11 @@
 namespace hop::test {
 namespace {
 
-const std::vector<std::string> kGatescans = {
-    "gatescan-capped",    "gatescan-fewest",    "gatescan-allsources",
-    "gatescan-shortfall", "gatescan-blankfill", "gatescan-indexorder"};
+const std::vector<std::string> kGatescans = names_of({solvers::Family::threshold});
 
 // allsources and blankfill run the same scan, so every case holds for both.
 std::vector<Case> all_sources(const std::string& input, const std::string& out) {
   return {answer("gatescan-allsources", input, out), answer("gatescan-blankfill", input, out)};
-}
-
-void add(std::vector<Case>& to, const std::vector<Case>& from) {
-  to.insert(to.end(), from.begin(), from.end());
 }
 
 TEST(Gatescan, CappedWritesTheSmallestWeightLeavingVertex1) {

@@ -1,3 +1,4 @@
+// The gatescan programs against models of what each probe accepts, on generated graphs.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 

@@ -1,3 +1,4 @@
+// cheapfirst end to end through its executable.
 #include <string>
 #include <vector>
 

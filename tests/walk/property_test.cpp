@@ -1,3 +1,4 @@
+// cheapfirst against the exact answer and under reordered input, on generated graphs.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 

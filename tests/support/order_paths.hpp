@@ -1,6 +1,6 @@
-// Independent models of what the order-based scans can see: which vertices
-// the topological order holds, and the longest paths over edges that leave
-// those vertices, found by plain enumeration.
+// Models of what the order-based scans can see, built from definitions and
+// plain enumeration, sharing no code with the solvers: which vertices the
+// topological order holds, and the longest paths over edges that leave them.
 #pragma once
 
 #include <algorithm>
@@ -10,22 +10,37 @@
 #include <vector>
 
 #include "graphs.hpp"
-#include "hop/topo_order.hpp"
 
 namespace hop::test {
 
-inline std::vector<bool> in_topological_order(const Graph& g) {
-  std::vector<std::vector<std::int32_t>> heads(static_cast<std::size_t>(g.n));
-  std::vector<std::int32_t> counts(static_cast<std::size_t>(g.n), 0);
-  for (const Triple& e : g.edges) {
-    heads[static_cast<std::size_t>(e.u - 1)].push_back(e.v - 1);
-    ++counts[static_cast<std::size_t>(e.v - 1)];
+// reach[u][v]: v can be reached from u along one or more edges.
+inline std::vector<std::vector<bool>> reachable(const Graph& g) {
+  const auto n = static_cast<std::size_t>(g.n);
+  std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+  for (const Triple& e : g.edges) reach[static_cast<std::size_t>(e.u - 1)][static_cast<std::size_t>(e.v - 1)] = true;
+  for (std::size_t via = 0; via < n; ++via) {
+    for (std::size_t u = 0; u < n; ++u) {
+      if (!reach[u][via]) continue;
+      for (std::size_t v = 0; v < n; ++v) {
+        if (reach[via][v]) reach[u][v] = true;
+      }
+    }
   }
-  const auto order = topological_order(g.n, counts, [&](std::int32_t u, auto&& visit) {
-    for (const std::int32_t v : heads[static_cast<std::size_t>(u)]) visit(v);
-  });
-  std::vector<bool> in(static_cast<std::size_t>(g.n), false);
-  for (const std::int32_t v : order) in[static_cast<std::size_t>(v)] = true;
+  return reach;
+}
+
+// By definition: a vertex is in the topological order exactly when no
+// directed cycle reaches it (it is on none and behind none).
+inline std::vector<bool> in_topological_order(const Graph& g) {
+  const auto n = static_cast<std::size_t>(g.n);
+  const auto reach = reachable(g);
+  std::vector<bool> in(n, true);
+  for (std::size_t c = 0; c < n; ++c) {
+    if (!reach[c][c]) continue;  // c lies on no cycle
+    for (std::size_t v = 0; v < n; ++v) {
+      if (v == c || reach[c][v]) in[v] = false;
+    }
+  }
   return in;
 }
 

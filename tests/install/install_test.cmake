@@ -1,0 +1,44 @@
+# `cmake --install BUILD --prefix P` puts every program of the table and
+# hopsuite in P/bin, and the installed hopsuite runs its siblings there: the
+# same report as from the build folder, and a missing sibling is noticed.
+string(RANDOM LENGTH 8 tag)
+set(prefix ${WORK_DIR}/prefix-${tag})
+file(REMOVE_RECURSE ${prefix})
+
+function(must)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}\n${err}")
+  endif()
+endfunction()
+
+must(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+string(REPLACE "," ";" programs "${PROGRAMS}")
+file(GLOB installed RELATIVE ${prefix}/bin ${prefix}/bin/*)
+set(expected ${programs} hopsuite)
+list(SORT installed)
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "P/bin holds [${installed}], expected [${expected}]")
+endif()
+
+execute_process(COMMAND ${BUILD_DIR}/bin/hopsuite run ${EXAMPLE}
+                RESULT_VARIABLE built_status OUTPUT_VARIABLE built_out)
+execute_process(COMMAND ${prefix}/bin/hopsuite run ${EXAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT out STREQUAL built_out OR NOT built_status EQUAL 0)
+  message(FATAL_ERROR "installed hopsuite run: status ${status}, stderr [${err}]\n"
+                      "stdout:\n${out}\nfrom the build folder:\n${built_out}")
+endif()
+
+# Only the prefix's programs count: without one of them the run cannot be done.
+list(GET programs -1 last)
+file(REMOVE ${prefix}/bin/${last})
+execute_process(COMMAND ${prefix}/bin/hopsuite run ${EXAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 2 OR NOT err MATCHES "${last}")
+  message(FATAL_ERROR "with ${last} missing from P/bin: status ${status}, stderr [${err}]")
+endif()
+
+file(REMOVE_RECURSE ${prefix})
