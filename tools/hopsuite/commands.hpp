@@ -32,6 +32,7 @@ void add_run(CLI::App& app, int& status);
 void add_hunt(CLI::App& app, int& status);
 void add_killset(CLI::App& app, int& status);
 void add_dot(CLI::App& app, int& status);
+void add_audit(CLI::App& app, int& status);
 
 // Standard output whose reader went away (hopsuite gen | head): the command
 // ends quietly with status 2.

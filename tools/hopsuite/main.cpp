@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   hopsuite::add_hunt(app, status);
   hopsuite::add_killset(app, status);
   hopsuite::add_dot(app, status);
+  hopsuite::add_audit(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

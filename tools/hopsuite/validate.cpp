@@ -83,35 +83,38 @@ Parse parse_int32(std::string_view s, std::int32_t& value) {
 class Checker {
  public:
   Checker(std::string_view text, const Bounds& bounds, std::size_t keep)
-      : scan_(text), bounds_(bounds), keep_(keep) {}
+      : scan_(text), bounds_(bounds), keep_(keep), text_size_(text.size()) {}
 
   Checked run() {
-    out_.n = number("vertex count n");
+    out_.n = number({"vertex count n"});
     if (ended_) return finish();
-    out_.m = number("edge count m");
+    out_.m = number({"edge count m"});
     if (ended_) return finish();
-    out_.k = number("hop count k");
+    out_.k = number({"hop count k"});
     if (ended_) return finish();
     check_header();
     if (!out_.m) return finish();  // the triples cannot be told apart
     const std::int64_t m = std::max<std::int32_t>(*out_.m, 0);
     std::vector<Triple> edges;
     std::vector<Position> at;
+    // A triple takes at least six bytes ("1 1 1 "), so the text bounds what m can deliver.
+    const auto room = static_cast<std::size_t>(std::min<std::int64_t>(m, static_cast<std::int64_t>(text_size_ / 6 + 1)));
+    edges.reserve(room);
+    at.reserve(room);
     bool all_parsed = true;
     for (std::int64_t i = 0; i < m; ++i) {
       Token tail, head, weight;
-      const std::string where = "triple " + std::to_string(i + 1);
-      const auto u = number(("tail of " + where).c_str(), &tail);
-      const auto v = ended_ ? std::nullopt : number(("head of " + where).c_str(), &head);
-      const auto w = ended_ ? std::nullopt : number(("weight of " + where).c_str(), &weight);
+      const auto u = number({"tail", i + 1}, &tail);
+      const auto v = ended_ ? std::nullopt : number({"head", i + 1}, &head);
+      const auto w = ended_ ? std::nullopt : number({"weight", i + 1}, &weight);
       if (ended_) break;
       if (!u || !v || !w) {
         all_parsed = false;
         continue;
       }
-      check_vertex(*u, "tail", where, tail.at);
-      check_vertex(*v, "head", where, head.at);
-      check_weight(*w, where, weight.at);
+      check_vertex(*u, "tail", i + 1, tail.at);
+      check_vertex(*v, "head", i + 1, head.at);
+      check_weight(*w, i + 1, weight.at);
       edges.push_back({*u, *v, *w});
       at.push_back(tail.at);
     }
@@ -182,7 +185,7 @@ class Checker {
 
   // Canonical separators: none before n, a line end before each tail, a
   // single space elsewhere.
-  void check_gap(const char* what) {
+  void check_gap(const std::string& what) {
     const std::string_view want = count_ == 0 ? "" : (count_ >= 3 && (count_ - 3) % 3 == 0) ? "\n" : " ";
     const Gap& gap = scan_.gap();
     if (gap.text == want) return;
@@ -200,36 +203,44 @@ class Checker {
     }
   }
 
+  // What a number is, spelled out only when a message needs it (a million
+  // triples would otherwise build a million strings).
+  struct What {
+    const char* part;         // "vertex count n", or "tail", "head", "weight"
+    std::int64_t triple = 0;  // 1-based; 0 in the header
+    std::string text() const {
+      return triple ? std::string(part) + " of triple " + std::to_string(triple) : std::string(part);
+    }
+  };
+
   // Next number; nothing when it is missing (input ended) or malformed.
-  std::optional<std::int32_t> number(const char* what, Token* token = nullptr) {
+  std::optional<std::int32_t> number(What what, Token* token = nullptr) {
     const auto t = scan_.next();
     if (!t) {
-      std::string msg = std::string("input ends early: the ") + what + " is missing";
+      std::string msg = "input ends early: the " + what.text() + " is missing";
       if (count_ >= 3) msg += " (m = " + std::to_string(*out_.m) + " triples expected)";
       report(scan_.end(), msg);
       ended_ = true;
       return std::nullopt;
     }
     if (token) *token = *t;
-    if (bounds_.strict) check_gap(what);
+    if (bounds_.strict) check_gap(what.text());
     if (count_ < 3) header_at_[count_] = t->at;
     ++count_;
     std::int32_t value = 0;
     switch (parse_int32(t->text, value)) {
       case Parse::ok:
         if (bounds_.strict && t->text != std::to_string(value)) {
-          layout(t->at, std::string("the ") + what + " is written " + escaped(t->text) + " instead of \"" +
+          layout(t->at, "the " + what.text() + " is written " + escaped(t->text) + " instead of \"" +
                             std::to_string(value) + "\"",
                  number_form_);
         }
         return value;
       case Parse::not_integer:
-        report(t->at, std::string("the ") + what + " " + escaped(t->text) +
-                          " is not a decimal integer");
+        report(t->at, "the " + what.text() + " " + escaped(t->text) + " is not a decimal integer");
         return std::nullopt;
       case Parse::out_of_range:
-        report(t->at, std::string("the ") + what + " " + escaped(t->text) +
-                          " is outside the 32-bit signed range");
+        report(t->at, "the " + what.text() + " " + escaped(t->text) + " is outside the 32-bit signed range");
         return std::nullopt;
     }
     return std::nullopt;
@@ -250,13 +261,15 @@ class Checker {
 
   bool vertices_checkable() const { return out_.n && *out_.n >= 1; }
 
-  void check_vertex(std::int32_t x, const char* role, const std::string& where, Position at) {
+  void check_vertex(std::int32_t x, const char* role, std::int64_t triple, Position at) {
     if (!vertices_checkable() || (x >= 1 && x <= *out_.n)) return;
-    report(at, where + ": " + role + " " + std::to_string(x) +
+    report(at, "triple " + std::to_string(triple) + ": " + role + " " + std::to_string(x) +
                    " is not a vertex number from 1 to n = " + std::to_string(*out_.n));
   }
 
-  void check_weight(std::int32_t w, const std::string& where, Position at) {
+  void check_weight(std::int32_t w, std::int64_t triple, Position at) {
+    if (w >= bounds_.min_weight && w <= bounds_.max_weight) return;
+    const std::string where = "triple " + std::to_string(triple);
     if (w > bounds_.max_weight) {
       report(at, where + ": weight " + std::to_string(w) +
                      (bounds_.max_weight == hop::INF - 1
@@ -273,7 +286,9 @@ class Checker {
     if (!vertices_checkable()) return;
     const std::int32_t n = *out_.n;
     // Only the vertices that edges touch matter (n itself may be huge), so
-    // they are renumbered 0, 1, ... in increasing order.
+    // they are renumbered 0, 1, ... in increasing order; when n is not far
+    // above the edge count, vertex x is simply x - 1 (no sort, no searches).
+    const bool dense = static_cast<std::uint64_t>(n) <= 2 * static_cast<std::uint64_t>(edges.size()) + 1024;
     std::vector<std::size_t> arcs;
     std::vector<std::int32_t> ids;
     for (std::size_t i = 0; i < edges.size(); ++i) {
@@ -285,15 +300,17 @@ class Checker {
         continue;
       }
       arcs.push_back(i);
+      if (dense) continue;
       ids.push_back(e.u);
       ids.push_back(e.v);
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     const auto id = [&](std::int32_t x) {
+      if (dense) return static_cast<std::size_t>(x - 1);
       return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), x) - ids.begin());
     };
-    const std::size_t count = ids.size();
+    const std::size_t count = dense ? static_cast<std::size_t>(n) : ids.size();
     std::vector<std::int32_t> indegree(count, 0);
     std::vector<std::size_t> first(count + 1, 0);
     for (const std::size_t a : arcs) {
@@ -372,6 +389,7 @@ class Checker {
   std::vector<Found> found_;  // a heap, the last in file order on top
   LayoutKind start_, spaces_, line_ends_, number_form_;
   std::size_t keep_;
+  std::size_t text_size_;
   Checked out_;
   bool ended_ = false;
   std::size_t count_ = 0;

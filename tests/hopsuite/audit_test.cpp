@@ -1,0 +1,548 @@
+// hopsuite audit: judging in memory from hand-set outcomes, the folder's
+// naming, --fix's tests, and the command end to end on hand-made folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "audit.hpp"
+#include "audit_fix.hpp"
+#include "audit_report.hpp"
+#include "suite_util.hpp"
+
+namespace hop::test {
+namespace {
+
+namespace audit = hopsuite::audit;
+using hopsuite::Compare;
+using nlohmann::json;
+
+const std::vector<std::string> kVariants = {
+    "hopheap-bare", "hopheap-total", "hopsweep-bare", "gatescan-capped", "gatescan-fewest",
+    "gatescan-allsources", "gatescan-shortfall", "gatescan-blankfill", "gatescan-indexorder", "cheapfirst"};
+
+std::size_t index_of(std::string_view program) {
+  const auto all = hop::solvers::all_programs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].name == program) return i;
+  }
+  ADD_FAILURE() << "no program " << program;
+  return 0;
+}
+
+hopsuite::Outcome answer(std::string out) {
+  hopsuite::Outcome o;
+  o.kind = hopsuite::OutcomeKind::answer;
+  o.out = std::move(out);
+  return o;
+}
+
+hopsuite::Outcome non_answer(hopsuite::OutcomeKind kind) {
+  hopsuite::Outcome o;
+  o.kind = kind;
+  o.reason = "stand-in";
+  return o;
+}
+
+// A test as the engine records it: every program run in memory on `input`.
+audit::TestRecord record(const std::string& name, const std::string& input,
+                         std::optional<std::string> answer_file) {
+  audit::TestRecord t;
+  t.files = {name, name + ".in", answer_file ? std::optional<std::string>(name + ".ans") : std::nullopt};
+  audit::validate(t, input, {});
+  t.answer_bytes = std::move(answer_file);
+  const audit::Runner run = audit::in_memory();
+  for (const auto& p : hop::solvers::all_programs()) t.runs.push_back({run(p, input), "", audit::Cell::invalid});
+  return t;
+}
+
+audit::Report judged(std::vector<audit::TestRecord> tests, Compare compare) {
+  audit::Report r;
+  r.compare = compare;
+  r.tests = std::move(tests);
+  audit::judge(r, {});
+  return r;
+}
+
+const audit::ProgramVerdict& verdict_of(const audit::Report& r, std::string_view program) {
+  return r.programs[index_of(program)];
+}
+
+// 7 is the answer (1->2->3).
+const std::string kTypical = "3 2 2\n1 2 5\n2 3 7\n";
+// Unit weights, n = 4: depthcheck is held.
+const std::string kUnit = "4 3 3\n2 3 1\n3 4 1\n1 2 1\n";
+// A cycle: outside the data model.
+const std::string kCyclic = "3 3 2\n1 2 5\n2 3 7\n3 2 1\n";
+
+struct JudgeCase {
+  std::string what;
+  std::string input;
+  std::optional<std::string> answer_file;
+  std::map<std::string, hopsuite::Outcome> overrides;
+  Compare compare;
+  std::map<std::string, std::string> cells;     // program -> expected cell
+  std::map<std::string, std::string> verdicts;  // program -> expected verdict
+  std::string answer_status;
+};
+
+TEST(AuditJudge, CellsVerdictsAndAnswerStatusFromHandSetOutcomes) {
+  using K = hopsuite::OutcomeKind;
+  const std::vector<JudgeCase> cases = {
+      {"the real programs on a plain test", kTypical, "7\n", {}, Compare::tokens,
+       {{"hopheap", "reference"}, {"hopsweep", "agrees"}, {"subsettable", "agrees"}, {"depthcheck", "not held"},
+        {"hopheap-total", "kills"}, {"gatescan-capped", "kills"}, {"cheapfirst", "same"},
+        {"hopheap-bare", "inseparable"}, {"hopsweep-bare", "inseparable"}},
+       {{"hopsweep", "agrees"}, {"cheapfirst", "survives"}, {"hopheap-total", "killed"},
+        {"hopheap-bare", "inseparable"}}, "right"},
+      {"an answer file with other whitespace is right", kTypical, "  7", {}, Compare::tokens, {}, {}, "right"},
+      {"a wrong answer file", kTypical, "8\n", {}, Compare::tokens, {}, {}, "wrong"},
+      {"a missing answer file", kTypical, std::nullopt, {}, Compare::tokens, {}, {}, "missing"},
+      {"under exact bytes the -bare programs are killed", kTypical, "7\n", {}, Compare::exact,
+       {{"hopheap-bare", "kills"}, {"hopsweep-bare", "kills"}, {"cheapfirst", "kills"}},
+       {{"hopheap-bare", "killed"}, {"hopsweep-bare", "killed"}}, "right"},
+      {"a reference with another answer disagrees", kTypical, "7\n", {{"hopsweep", answer("8\n")}},
+       Compare::tokens, {{"hopsweep", "disagrees"}}, {{"hopsweep", "disagrees"}}, "right"},
+      {"a reference that fails on a valid input disagrees", kTypical, "7\n",
+       {{"lexorders", non_answer(K::crash)}}, Compare::tokens, {{"lexorders", "disagrees"}},
+       {{"lexorders", "disagrees"}}, "right"},
+      {"a reference out of time could not answer within the limits", kTypical, "7\n",
+       {{"hopsweep", non_answer(K::timeout)}, {"subsettable", non_answer(K::memory_limit)}}, Compare::tokens,
+       {{"hopsweep", "limits"}, {"subsettable", "limits"}}, {{"hopsweep", "limits"}, {"subsettable", "limits"}},
+       "right"},
+      {"hopheap out of time: nothing is judged, the answer is unchecked", kTypical, "7\n",
+       {{"hopheap", non_answer(K::timeout)}}, Compare::tokens,
+       {{"hopheap", "limits"}, {"hopsweep", "not held"}, {"gatescan-capped", "not held"}},
+       {{"hopheap", "limits"}, {"gatescan-capped", "survives"}}, "unchecked"},
+      {"hopheap failing on a valid input is a fault", kTypical, "7\n", {{"hopheap", non_answer(K::failure)}},
+       Compare::tokens, {{"hopheap", "disagrees"}}, {{"hopheap", "disagrees"}}, "unchecked"},
+      {"a variant out of time or crashing is killed", kTypical, "7\n",
+       {{"cheapfirst", non_answer(K::timeout)}, {"gatescan-fewest", non_answer(K::output_too_large)}},
+       Compare::tokens, {{"cheapfirst", "kills"}, {"gatescan-fewest", "kills"}}, {{"cheapfirst", "killed"}}, "right"},
+      {"depthcheck is held on unit weights: its 1 stands for any walk", kUnit, "1\n", {}, Compare::tokens,
+       {{"depthcheck", "agrees"}}, {{"depthcheck", "agrees"}}, "right"},
+      {"depthcheck writing -1 where a walk exists disagrees", kUnit, "1\n", {{"depthcheck", answer("-1\n")}},
+       Compare::tokens, {{"depthcheck", "disagrees"}}, {{"depthcheck", "disagrees"}}, "right"},
+      {"an invalid input judges nothing and kills nothing", kCyclic, "7\n", {}, Compare::tokens,
+       {{"hopheap", "invalid"}, {"hopheap-total", "invalid"}, {"gatescan-capped", "invalid"}},
+       {{"hopheap-total", "survives"}, {"gatescan-capped", "survives"}, {"hopsweep", "agrees"}}, "right"},
+  };
+  for (const JudgeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    audit::TestRecord t = record("01", c.input, c.answer_file);
+    for (const auto& [program, outcome] : c.overrides) t.runs[index_of(program)].outcome = outcome;
+    const audit::Report r = judged({t}, c.compare);
+    for (const auto& [program, cell] : c.cells) {
+      EXPECT_EQ(audit::cell_name(r.tests[0].runs[index_of(program)].cell), cell) << program;
+    }
+    for (const auto& [program, verdict] : c.verdicts) EXPECT_EQ(verdict_of(r, program).verdict, verdict) << program;
+    EXPECT_EQ(audit::answer_status_name(r.tests[0].answer_status), c.answer_status);
+    // Under exact bytes one test kills every variant (none writes a line end).
+    EXPECT_EQ(r.exit_status, c.compare == Compare::exact ? 0 : 1);
+  }
+}
+
+TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
+  std::vector<audit::TestRecord> tests = {record("01", kTypical, "7\n"), record("02", kUnit, "1\n")};
+  const audit::Report a = judged(tests, Compare::tokens);
+  EXPECT_EQ(verdict_of(a, "hopheap-total").tests, (std::vector<std::string>{"01", "02"}));
+  EXPECT_EQ(verdict_of(a, "gatescan-capped").text, "killed by 01");
+  EXPECT_EQ(verdict_of(a, "depthcheck").text, "agrees; not held on 01");
+  EXPECT_EQ(verdict_of(a, "hopheap-bare").text,
+            "inseparable from hopheap under token comparison (only the line end differs)");
+
+  // Every variant killed on one test or another: the stand-in outcomes make it so.
+  for (audit::TestRecord& t : tests) {
+    for (const std::string& v : kVariants) {
+      if (v != "hopheap-bare" && v != "hopsweep-bare") t.runs[index_of(v)].outcome = answer("99");
+    }
+  }
+  EXPECT_EQ(judged(tests, Compare::tokens).exit_status, 0);
+  // Each failure alone fails the audit.
+  {
+    auto bad = tests;
+    bad[1].answer_bytes = "2\n";
+    const audit::Report r = judged(bad, Compare::tokens);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(audit::answer_status_name(r.tests[1].answer_status), "wrong");
+  }
+  {
+    auto bad = tests;
+    bad[0].runs[index_of("hopsweep")].outcome = answer("6\n");
+    const audit::Report r = judged(bad, Compare::tokens);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(verdict_of(r, "hopsweep").text, "DISAGREES on 01");
+  }
+  {
+    auto bad = tests;
+    bad.push_back(record("03", kCyclic, "7\n"));
+    EXPECT_EQ(judged(bad, Compare::tokens).exit_status, 1);
+  }
+  {
+    // A reference out of time is not a fault.
+    auto slow = tests;
+    slow[0].runs[index_of("lexorders")].outcome = non_answer(hopsuite::OutcomeKind::timeout);
+    const audit::Report r = judged(slow, Compare::tokens);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(verdict_of(r, "lexorders").text, "could not answer within the limits on 01");
+  }
+  EXPECT_EQ(judged({}, Compare::tokens).exit_status, 1);  // no tests kill nothing
+}
+
+TEST(AuditFolder, FindsTestsInBothNamingsAndListsTheRest) {
+  TempDir dir;
+  for (const char* f : {"10.in", "10.ans", "2.in", "2.out", "b.in", "b.ans", "b.out", "c.in", "007", "007.a",
+                        "008", "notes.txt", "x.ans", "9.a", "gen.py"}) {
+    spit(dir.path() / f, "1 0 0\n");
+  }
+  std::filesystem::create_directory(dir.path() / "sub");
+  const audit::Folder f = audit::discover(dir.path().string());
+  std::vector<std::string> got;
+  for (const audit::TestFiles& t : f.tests) got.push_back(t.name + "=" + t.input + "+" + t.answer.value_or("none"));
+  EXPECT_EQ(got, (std::vector<std::string>{"2=2.in+2.out", "007=007+007.a", "008=008+none", "10=10.in+10.ans",
+                                           "b=b.in+b.ans", "c=c.in+none"}));
+  EXPECT_EQ(f.ignored, (std::vector<std::string>{"9.a", "b.out", "gen.py", "notes.txt", "sub/", "x.ans"}));
+}
+
+TEST(AuditFolder, NewTestsTakeTheNextFreeNumberInTheFolderOwnNaming) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string input, answer;
+  };
+  const std::vector<Case> cases = {
+      {{}, "01.in", "01.ans"},
+      {{"01.in", "01.ans", "02.in", "02.ans"}, "03.in", "03.ans"},
+      {{"1.in", "1.out", "2.in", "2.out"}, "3.in", "3.out"},
+      {{"001", "001.a", "009", "009.a"}, "010", "010.a"},
+      {{"typical.in", "typical.ans"}, "01.in", "01.ans"},
+      {{"09.in", "09.ans", "10.in", "10.ans"}, "11.in", "11.ans"},
+      {{"01.in", "01.ans", "02.ans", "03.in"}, "04.in", "04.ans"},  // 02.ans is taken, 03 is a test
+      {{"01.in", "01.ans", "02.ans.bak", "02.ans"}, "03.in", "03.ans"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string trace;
+    for (const std::string& f : c.files) {
+      spit(dir.path() / f, "1 0 0\n");
+      trace += f + " ";
+    }
+    SCOPED_TRACE(trace);
+    const audit::NewNames n = audit::next_names(audit::discover(dir.path().string()), {});
+    EXPECT_EQ(n.input, c.input);
+    EXPECT_EQ(n.answer, c.answer);
+  }
+}
+
+TEST(AuditFix, FindsAValidSmallKillerForEverySeparableVariantWithinTheShape) {
+  hopsuite::Bounds bounds;
+  bounds.max_n = 6;
+  bounds.min_k = 2;
+  for (const bool unit : {true, false}) {
+    audit::Report folder = judged({record("01", unit ? kUnit : kTypical, std::nullopt)}, Compare::tokens);
+    const audit::Shape shape = audit::shape_of(folder, bounds);
+    EXPECT_EQ(shape.max_n, 6);
+    EXPECT_EQ(shape.min_weight == 1 && shape.max_weight == 1, unit);
+    for (const std::string& v : kVariants) {
+      if (!audit::separable(v, Compare::tokens)) continue;
+      SCOPED_TRACE(v + (unit ? " unit" : ""));
+      const auto p = audit::find_killer(v, shape, bounds, Compare::tokens, 1, 200000);
+      ASSERT_TRUE(p);
+      EXPECT_LE(p->n, 6);
+      EXPECT_GE(p->k, 2);
+      if (unit) {
+        EXPECT_TRUE(hopsuite::unit_weights(*p));
+      }
+      audit::TestRecord t = record("new", hopsuite::to_text(*p), std::nullopt);
+      EXPECT_TRUE(t.valid()) << hopsuite::to_text(*p);
+      t.answer_bytes = t.reference()->out;
+      const audit::Report r = judged({t}, Compare::tokens);
+      EXPECT_EQ(audit::cell_name(r.tests[0].runs[index_of(v)].cell), "kills") << hopsuite::to_text(*p);
+      for (const auto& prog : hop::solvers::all_programs()) {
+        if (prog.role == hop::solvers::Role::reference) {
+          EXPECT_NE(audit::cell_name(r.tests[0].runs[index_of(prog.name)].cell), "disagrees") << prog.name;
+        }
+      }
+    }
+  }
+}
+
+// ---- end to end, through the real hopsuite executable ----
+
+struct FileState {
+  std::string bytes;
+  std::int64_t mtime_ns;
+};
+
+std::map<std::string, FileState> snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, FileState> s;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    s[e.path().filename().string()] = {slurp(e.path()),
+                                       std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+  }
+  return s;
+}
+
+bool operator==(const FileState& a, const FileState& b) { return a.bytes == b.bytes && a.mtime_ns == b.mtime_ns; }
+
+// Hand-made tests with answer files: some variants survive them.
+void hand_made_folder(const TempDir& dir) {
+  spit(dir.path() / "01.in", kTypical);
+  spit(dir.path() / "01.ans", "7\n");
+  spit(dir.path() / "02.in", kUnit);
+  spit(dir.path() / "02.ans", "1\n");
+  spit(dir.path() / "notes.txt", "my generator's notes\n");
+}
+
+std::string line_of(const std::string& out, const std::string& program) {
+  for (const std::string& l : lines_of(out)) {
+    const auto w = words(l);
+    if (!w.empty() && w[0] == program) return l;
+  }
+  return "";
+}
+
+TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
+  TempDir dir;
+  hand_made_folder(dir);
+  const auto before = snapshot(dir.path());
+  const std::string report = dir / "report.json";
+  const RunResult r = hopsuite({"audit", (dir.path() / "").string(), "--json", report, "-j", "2"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  auto after = snapshot(dir.path());
+  after.erase("report.json");
+  EXPECT_EQ(after, before);
+
+  EXPECT_NE(line_of(r.out, "cheapfirst").find("survives every test"), std::string::npos) << r.out;
+  EXPECT_NE(line_of(r.out, "gatescan-capped").find("killed by 01 "), std::string::npos) << r.out;
+  EXPECT_NE(line_of(r.out, "hopheap-bare").find("inseparable from hopheap"), std::string::npos) << r.out;
+  EXPECT_NE(line_of(r.out, "depthcheck").find("agrees; not held on 01"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ignored (not tests): notes.txt\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("audit FAILED: separable variants survive ("), std::string::npos) << r.out;
+
+  // The document: the agreed fields, and the same verdicts.
+  const json doc = json::parse(slurp(report));
+  std::set<std::string> keys;
+  for (const auto& [k, v] : doc.items()) keys.insert(k);
+  EXPECT_EQ(keys, (std::set<std::string>{"tool", "folder", "compare", "limits", "exit_status", "ignored", "added",
+                                         "tests", "programs"}));
+  EXPECT_EQ(doc["tool"], "hopsuite audit");
+  EXPECT_EQ(doc["compare"], "tokens");
+  EXPECT_EQ(doc["exit_status"], 1);
+  EXPECT_EQ(doc["ignored"], json::array({"notes.txt"}));
+  ASSERT_EQ(doc["tests"].size(), 2u);
+  const json& t = doc["tests"][1];
+  std::set<std::string> test_keys;
+  for (const auto& [k, v] : t.items()) test_keys.insert(k);
+  EXPECT_EQ(test_keys, (std::set<std::string>{"name", "input", "answer_file", "n", "m", "k", "valid", "problems",
+                                              "unit_weights", "reference", "answer_status", "runs"}));
+  EXPECT_EQ(t["name"], "02");
+  EXPECT_EQ(t["answer_file"], "02.ans");
+  EXPECT_EQ(t["n"], 4);
+  EXPECT_EQ(t["unit_weights"], true);
+  EXPECT_EQ(t["reference"], "1");
+  EXPECT_EQ(t["answer_status"], "right");
+  ASSERT_EQ(t["runs"].size(), 15u);
+  for (const json& run : t["runs"]) {
+    std::set<std::string> run_keys;
+    for (const auto& [k, v] : run.items()) run_keys.insert(k);
+    EXPECT_EQ(run_keys, (std::set<std::string>{"program", "outcome", "answer", "reason", "seconds", "peak_mib", "cell"}));
+    if (run["program"] == "hopheap") {
+      EXPECT_EQ(run["answer"], "1\n");
+      EXPECT_EQ(run["cell"], "reference");
+    }
+  }
+  for (const json& p : doc["programs"]) {
+    if (p["name"] == "cheapfirst") {
+      EXPECT_EQ(p["verdict"], "survives");
+      EXPECT_EQ(p["tests"], json::array());
+    }
+    if (p["name"] == "gatescan-capped") {
+      EXPECT_EQ(p["verdict"], "killed");
+      EXPECT_EQ(p["tests"], json::array({"01"}));
+      EXPECT_EQ(p["text"], "killed by 01");
+    }
+  }
+}
+
+TEST(AuditCommand, FixAddsKillingTestsAndKeepsEveryFileThenASecondAuditPasses) {
+  for (const bool numbered : {false, true}) {
+    SCOPED_TRACE(numbered ? "NN and NN.a" : "NN.in and NN.ans");
+    TempDir dir;
+    if (numbered) {
+      spit(dir.path() / "1", kUnit);
+      spit(dir.path() / "1.a", "1\n");
+    } else {
+      hand_made_folder(dir);
+    }
+    const auto before = snapshot(dir.path());
+    const std::string report = dir.path().parent_path() / (dir.path().filename().string() + ".json");
+    const RunResult fixed = hopsuite({"audit", dir.path().string(), "--fix", "--json", report});
+    std::filesystem::remove(report.c_str());
+    ASSERT_EQ(fixed.status, 0) << fixed.out << fixed.err;
+    auto after = snapshot(dir.path());
+    for (const auto& [name, state] : before) EXPECT_EQ(after[name], state) << name;  // byte and time
+    EXPECT_NE(fixed.out.find("audit passed"), std::string::npos) << fixed.out;
+    EXPECT_NE(fixed.out.find(numbered ? "added by --fix: 2 and 2.a, killing" : "added by --fix: 03.in and 03.ans, killing"),
+              std::string::npos)
+        << fixed.out;
+    for (const auto& [name, state] : after) {
+      if (before.count(name)) continue;
+      // Each new test is valid and its answer file holds hopheap's answer.
+      const bool is_answer = name.ends_with(numbered ? ".a" : ".ans");
+      if (is_answer) continue;
+      EXPECT_EQ(hopsuite({"check", (dir.path() / name).string()}).status, 0) << name;
+      const std::string answer = name.substr(0, name.size() - (numbered ? 0 : 3)) + (numbered ? ".a" : ".ans");
+      EXPECT_EQ(run_process(program_path("hopheap"), {}, state.bytes).out, after[answer].bytes) << name;
+      if (numbered) {
+        EXPECT_TRUE(hopsuite::unit_weights(*hopsuite::check_input(state.bytes).problem)) << name;
+      }
+    }
+    const auto once = snapshot(dir.path());
+    const RunResult again = hopsuite({"audit", dir.path().string()});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(snapshot(dir.path()), once);
+  }
+}
+
+TEST(AuditCommand, AWrongAnswerFileIsCaughtAndNamed) {
+  TempDir dir;
+  hand_made_folder(dir);
+  spit(dir.path() / "01.ans", "8\n");
+  std::filesystem::remove(dir.path() / "02.ans");
+  const RunResult r = hopsuite({"audit", dir.path().string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("    01.ans: WRONG answer: the file says 8, the reference answer is 7\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    no answer file (02.ans); the reference answer is 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 wrong answer file; 1 missing answer file"), std::string::npos) << r.out;
+}
+
+TEST(AuditCommand, StandInProgramsShowDisagreementsLimitsAndInvalidInputs) {
+  TempDir bin;
+  link_real_programs(bin, {"hopsweep", "lexorders"});
+  write_script(bin, "hopsweep", "cat >/dev/null; echo 8");
+  write_script(bin, "lexorders", "sleep 30");
+  TempDir dir;
+  hand_made_folder(dir);
+  spit(dir.path() / "03.in", kCyclic);
+  spit(dir.path() / "03.ans", "7\n");
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--bin", bin.path().string(), "--timeout", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(line_of(r.out, "hopsweep").find("DISAGREES on 01 02"), std::string::npos) << r.out;
+  EXPECT_NE(line_of(r.out, "lexorders").find("could not answer within the limits on 01 02"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    hopsweep DISAGREES: wrote 8, the reference answer is 7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    03.in: outside the data model, not counted for kills:\n      3:1: directed cycle"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    lexorders could not answer within the limits: timeout"), std::string::npos) << r.out;
+}
+
+TEST(AuditCommand, UsageAndEnvironmentTroubleIsStatusTwoWithNothingOnStandardOutput) {
+  TempDir dir;
+  hand_made_folder(dir);
+  TempDir empty_bin;
+  spit(dir.path() / "other.json", "{\"mine\": 1}\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"audit", (dir.path() / "no-such-folder").string()},
+      {"audit", (dir.path() / "01.in").string()},
+      {"audit", dir.path().string(), "--bin", empty_bin.path().string()},
+      {"audit", dir.path().string(), "--timeout", "nan"},
+      {"audit", dir.path().string(), "--timeout", "0"},
+      {"audit", dir.path().string(), "--compare", "bytes"},
+      {"audit", dir.path().string(), "--json", (dir.path() / "other.json").string()},
+      {"audit", dir.path().string(), "--min-weight", "5", "--max-weight", "4"},
+      {"audit"},
+  };
+  const auto before = snapshot(dir.path());
+  for (const auto& args : cases) {
+    std::string trace;
+    for (const auto& a : args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    const RunResult r = hopsuite(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST(AuditCommand, ExactComparisonKillsEveryVariantOnEveryTest) {
+  TempDir dir;
+  hand_made_folder(dir);
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--compare", "exact"});
+  EXPECT_EQ(r.status, 0) << r.out;  // no variant writes a line end
+  EXPECT_NE(line_of(r.out, "cheapfirst").find("killed by 01 02"), std::string::npos) << r.out;
+  EXPECT_NE(line_of(r.out, "hopheap-bare").find("killed by 01 02"), std::string::npos) << r.out;
+  EXPECT_NE(line_of(r.out, "hopsweep-bare").find("killed by 01 02"), std::string::npos) << r.out;
+}
+
+TEST(AuditCommand, TheBundledExamplesPassAndStayAsTheyWere) {
+  const auto before = snapshot(source_path("examples"));
+  const RunResult r = hopsuite({"audit", source_path("examples")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(snapshot(source_path("examples")), before);
+}
+
+// The engine over the real executables and over the entry functions agree on
+// generated folders, cell by cell.
+TEST(AuditCommand, ExecutablesAndEntryFunctionsGiveTheSameCellsOnGeneratedTests) {
+  TempDir dir;
+  for (int seed = 1; seed <= 6; ++seed) {
+    const std::string s = std::to_string(seed);
+    std::vector<std::string> args{"gen", "--seed", s, "-n", std::to_string(3 + seed), "-m", std::to_string(2 * seed + 2),
+                                  "-k", std::to_string(1 + seed % 3), "--max-weight", "5"};
+    if (seed % 2) args.push_back("--unit");
+    if (seed % 3 == 0) args.push_back("--plant");
+    const RunResult g = hopsuite(args);
+    ASSERT_EQ(g.status, 0) << g.err;
+    spit(dir.path() / ("0" + s + ".in"), g.out);
+    spit(dir.path() / ("0" + s + ".ans"), run_process(program_path("hopheap"), {}, g.out).out);
+  }
+  audit::Options o;
+  o.jobs = 2;
+  const audit::Folder f = audit::discover(dir.path().string());
+  const audit::Report real = audit::run_audit(f, o, audit::executables(HOP_BIN_DIR, o.limits));
+  const audit::Report memory = audit::run_audit(f, o, audit::in_memory());
+  ASSERT_EQ(real.tests.size(), 6u);
+  for (std::size_t t = 0; t < real.tests.size(); ++t) {
+    EXPECT_EQ(audit::answer_status_name(real.tests[t].answer_status), "right");
+    for (std::size_t i = 0; i < real.tests[t].runs.size(); ++i) {
+      EXPECT_EQ(real.tests[t].runs[i].cell, memory.tests[t].runs[i].cell) << t << " " << i;
+      EXPECT_EQ(real.tests[t].runs[i].outcome.out, memory.tests[t].runs[i].outcome.out) << t << " " << i;
+    }
+  }
+  for (std::size_t i = 0; i < real.programs.size(); ++i) {
+    EXPECT_EQ(real.programs[i].text, memory.programs[i].text);
+  }
+}
+
+}  // namespace
+}  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+TEST(AuditCommand, ThePageAndTheDocumentShowFolderNamesAsText) {
+  TempDir dir;
+  hand_made_folder(dir);
+  spit(dir.path() / "<script>alert(1).in", kTypical);
+  spit(dir.path() / "<script>alert(1).ans", "7\n");
+  const std::string page = dir.path().parent_path() / (dir.path().filename().string() + ".html");
+  const std::string doc = dir.path().parent_path() / (dir.path().filename().string() + ".json");
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--html", page, "--json", doc});
+  const std::string html = slurp(page), text = slurp(doc);
+  std::filesystem::remove(page.c_str());
+  std::filesystem::remove(doc.c_str());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)"), std::string::npos);
+  EXPECT_EQ(json::parse(text)["tests"][2]["input"], "<script>alert(1).in");
+}
+
+}  // namespace
+}  // namespace hop::test
