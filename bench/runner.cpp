@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "solvers.hpp"
+
 namespace {
 
 struct Measure {
@@ -99,18 +101,21 @@ Shape read_shape(const std::string& path) {
 
 // Bytes of the containers each method is described with (no growth slack,
 // no allocator overhead; a growable list counts 24 bytes of header).
-double described_bytes(const std::string& program, const Shape& s) {
+double described_bytes(hop::solvers::Method method, const Shape& s) {
+  using hop::solvers::Method;
   const double n = static_cast<double>(s.n), m = static_cast<double>(s.m), k = static_cast<double>(s.k);
   const double lists = 24 * n + 8 * m;
-  if (program.rfind("hopheap-total", 0) == 0) return lists + 8 * (k + 1) * n;
-  if (program.rfind("hopheap", 0) == 0) return lists + 4 * (k + 1) * n;
-  if (program.rfind("hopsweep", 0) == 0) return 12 * m + 8 * n;
-  if (program == "gatescan-indexorder") return 12 * m + lists + 4 * n + 4 * static_cast<double>(s.distinct_weights) + 4 * n;
-  if (program.rfind("gatescan", 0) == 0) return 12 * m + lists + 4 * n + 4 * n + 4 * n + 4 * static_cast<double>(s.distinct_weights) + 4 * n;
-  if (program == "depthcheck") return 24 * n + 4 * m + 4 * n + 4 * n + 4 * n;
-  if (program == "cheapfirst") return lists;
-  if (program == "subsettable") return lists + std::ldexp(1.0, static_cast<int>(s.n)) * n * 4;
-  if (program == "lexorders") return 48 * static_cast<double>(s.distinct_pairs) + 4 * n;
+  switch (method) {
+    case Method::heap_total: return lists + 8 * (k + 1) * n;
+    case Method::heap_bottleneck: return lists + 4 * (k + 1) * n;
+    case Method::sweep: return 12 * m + 8 * n;
+    case Method::threshold_index: return 12 * m + lists + 4 * n + 4 * static_cast<double>(s.distinct_weights) + 4 * n;
+    case Method::threshold_topo: return 12 * m + lists + 4 * n + 4 * n + 4 * n + 4 * static_cast<double>(s.distinct_weights) + 4 * n;
+    case Method::depth: return 24 * n + 4 * m + 4 * n + 4 * n + 4 * n;
+    case Method::greedy_walk: return lists;
+    case Method::subset_table: return lists + std::ldexp(1.0, static_cast<int>(s.n)) * n * 4;
+    case Method::orderings: return 48 * static_cast<double>(s.distinct_pairs) + 4 * n;
+  }
   return 0;
 }
 
@@ -143,32 +148,26 @@ int main(int argc, char** argv) {
   }
   const std::string bin = argv[1], inputs = argv[2];
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  const std::vector<std::pair<std::string, std::string>> plan = {
-      {"hopheap", "heap.in"}, {"hopheap-bare", "heap.in"}, {"hopheap-total", "heap.in"},
-      {"hopsweep", "heap.in"}, {"hopsweep-bare", "heap.in"},
-      {"gatescan-capped", "linear.in"}, {"gatescan-fewest", "linear.in"},
-      {"gatescan-allsources", "linear.in"}, {"gatescan-shortfall", "linear.in"},
-      {"gatescan-blankfill", "linear.in"}, {"gatescan-indexorder", "linear.in"},
-      {"depthcheck", "linear.in"}, {"cheapfirst", "linear.in"},
-      {"subsettable", "subset.in"}, {"lexorders", "lex.in"},
-  };
+  // Every program of the table on its bench input, in the table's order.
+  const auto plan = hop::solvers::all_programs();
   std::map<std::string, Shape> shapes;
   // Resident memory of a process that reads almost nothing: libraries and
   // the input buffer, the same for every program.
   std::ofstream(inputs + "/tiny.in") << "1 0 0\n";
-  const long base_kb = median_of(bin + "/hopheap", inputs + "/tiny.in", 3).peak_kb;
+  const long base_kb = median_of(bin + "/" + std::string(hop::solvers::kReferenceAnswer), inputs + "/tiny.in", 3).peak_kb;
   std::printf("Median of %d runs; peak resident memory over all runs; process baseline %ld KiB "
               "(subtracted in the memory ratio, which is left at 0 below 1 MiB described).\n\n",
               runs, base_kb);
   std::printf("| program | input | fast s | plain s | plain/fast | peak MiB | described MiB | memory ratio | answer |\n");
   std::printf("|---|---|---:|---:|---:|---:|---:|---:|---|\n");
   int failures = 0;
-  for (const auto& [program, input_name] : plan) {
+  for (const hop::solvers::Program& p : plan) {
+    const std::string program(p.name), input_name(p.bench_input);
     const std::string input = inputs + "/" + input_name;
     if (!shapes.count(input_name)) shapes[input_name] = shape_of(input);
     const Measure fast = median_of(bin + "/" + program, input, runs);
     const Measure plain = median_of(bin + "/plain/" + program, input, runs);
-    const double described = described_bytes(program, shapes[input_name]);
+    const double described = described_bytes(p.method, shapes[input_name]);
     const double used = static_cast<double>(fast.peak_kb - base_kb) * 1024;
     std::string answer = fast.out;
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();
