@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Debian packages the build needs beyond g++, cmake and GoogleTest.
 set -euo pipefail
-packages=(librapidcheck-dev libcli11-dev libbenchmark-dev nlohmann-json3-dev clang libclang-rt-14-dev)
+# chromium and graphviz: the audit page is drawn with dot and tested in headless Chromium.
+packages=(librapidcheck-dev libcli11-dev libbenchmark-dev clang libclang-rt-14-dev nlohmann-json3-dev graphviz chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -190,10 +190,21 @@ TEST(Gen, OptionsThatCannotBeMetAreClearErrors) {
     EXPECT_EQ(r.err.rfind("hopsuite: gen: ", 0), 0u);
     EXPECT_NE(r.err.find(row.fragment), std::string::npos);
   }
-  const RunResult bad = hopsuite({"gen", "-n", "x"});
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.out, "");
-  EXPECT_NE(bad.err, "");
+  // Option values that are not numbers of their kind are refused as they stand.
+  for (const auto& [args, fragment] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"-n", "x"}, "'x' is not a whole number"},
+           {{"-m", "4294967297"}, "'4294967297' is not a whole number from -2147483648 to 2147483647"},
+           {{"--max-weight", "1e400"}, "'1e400' is not a whole number"},
+           {{"--seed", "-1"}, "'-1' is not a seed"},
+           {{"--seed", "100000000000000000000"}, "is not a seed"}}) {
+    std::vector<std::string> a{"gen"};
+    a.insert(a.end(), args.begin(), args.end());
+    const RunResult bad = hopsuite(a);
+    SCOPED_TRACE(bad.err);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find(fragment), std::string::npos);
+  }
 }
 
 TEST(Gen, LargeInputsAreQuick) {

@@ -427,6 +427,16 @@ TEST(Killset, RefusesUpFrontAndWritesNothing) {
     EXPECT_EQ(r.err.rfind(row.fragment, 0), 0u);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
   }
+  // Option values refused as they stand, before any work.
+  for (const auto& [option, value] : std::vector<std::pair<std::string, std::string>>{
+           {"--seed", "-1"}, {"--seed", "100000000000000000000"}, {"--timeout", "nan"}, {"--timeout", "0"},
+           {"--memory", "0"}, {"--pool", "0"}}) {
+    const RunResult r = hopsuite({"killset", "--out", dir / "new", option, value});
+    SCOPED_TRACE(option + " " + value + ": " + r.err);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("'" + value + "'"), std::string::npos);
+  }
   EXPECT_EQ(snapshot(dir.path()), before);
   EXPECT_EQ(snapshot(dir / "foreign-record"), (std::map<std::string, std::string>{{"hopsuite-manifest.txt", "my notes\n"}}));
 }

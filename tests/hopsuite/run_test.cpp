@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "suite_util.hpp"
 
@@ -265,6 +267,18 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
     EXPECT_EQ(t.rows.at(p).outcome, "timeout");
     EXPECT_EQ(t.rows.at(p).agreement, "could not answer within the limits (no answer within 0.3 s)");
   }
+  // The summary counts such runs apart from agreement and disagreement.
+  TempDir one;
+  link_real_programs(one, {"hopsweep"});
+  write_script(one, "hopsweep", "exec sleep 30");
+  const RunResult both = hopsuite({"run", "--timeout", "0.3", "--bin", one.path().string(),
+                                   source_path("examples/typical.in"), source_path("examples/unit-weights.in")});
+  EXPECT_EQ(both.status, 0) << both.out;
+  EXPECT_NE(both.out.find("hopsweep             reference  agrees on 0 of 2 (could not answer within the limits on 2)"),
+            std::string::npos)
+      << both.out;
+  EXPECT_NE(both.out.find("depthcheck           reference  agrees on 1 of 2 (not held on 1)"), std::string::npos)
+      << both.out;
 }
 
 TEST(Run, OutcomesAreNamedAndFloodsNeverReachTheTable) {
@@ -294,6 +308,31 @@ TEST(Run, OutcomesAreNamedAndFloodsNeverReachTheTable) {
   EXPECT_NE(r.out.find("!!   <stdin>: depthcheck gave no answer (crash: killed by signal 11 (Segmentation fault))"),
             std::string::npos)
       << r.out;
+}
+
+TEST(Run, StoppingHopsuiteLeavesNoProgramBehind) {
+  TempDir bin;
+  link_real_programs(bin, {"hopheap"});
+  write_script(bin, "hopheap", "sleep 30 &\necho $! > " + bin / "helper.tmp" + "\nmv " + bin / "helper.tmp" + " " +
+                                   bin / "helper" + "\nexec sleep 30");
+  const std::string script = program_path("hopsuite") + " run --bin " + bin.path().string() +
+                             " --timeout 20 - & pid=$!\n"
+                             "while [ ! -s " + bin / "helper" + " ]; do sleep 0.05; done\n"
+                             "kill -TERM $pid; wait $pid; echo $?";
+  const RunResult r = run_process("/bin/sh", {"-c", script}, "3 2 2\n1 2 5\n2 3 7\n");
+  EXPECT_EQ(r.out, "143\n");  // ended by SIGTERM, as asked
+  std::ifstream in(bin / "helper");
+  pid_t helper = 0;
+  in >> helper;
+  ASSERT_GT(helper, 0);
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+    std::string line;
+    gone = !std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z";
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
 }
 
 TEST(Run, MissingProgramsAndUnreadableInputsAreTrouble) {

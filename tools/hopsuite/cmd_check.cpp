@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "options.hpp"
 #include "text.hpp"
 #include "validate.hpp"
 
@@ -69,7 +70,7 @@ void add_check(CLI::App& app, int& status) {
   add_bound_options(*cmd, o->bounds);
   cmd->add_option("--max-reports", o->max_reports, "violations listed per input")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+      ->transform(whole_number(1, 1000000000));
   cmd->callback([o, &status] {
     // Every file is checked; trouble with any of them outranks an invalid one.
     status = kDone;

@@ -238,26 +238,26 @@ void add_hunt(CLI::App& app, int& status) {
       ->check(CLI::IsMember({"exact", "tokens"}));
   cmd->add_option("--min-n", c->hunt.min_n, "smallest vertex count, also while shrinking")
       ->capture_default_str()
-      ->check(whole_number(1, 30));
+      ->transform(whole_number(1, 30));
   cmd->add_option("--max-n", c->hunt.max_n, "largest vertex count")
       ->capture_default_str()
-      ->check(whole_number(1, 30));
+      ->transform(whole_number(1, 30));
   cmd->add_option("--min-k", c->hunt.min_k, "smallest hop count, also while shrinking")
       ->capture_default_str()
-      ->check(whole_number(0, 30));
+      ->transform(whole_number(0, 30));
   cmd->add_option("--max-m", c->hunt.max_m, "largest edge count")
       ->capture_default_str()
-      ->check(whole_number(0, 1000));
+      ->transform(whole_number(0, 1000));
   cmd->add_option("--min-weight", c->hunt.min_weight, "smallest weight")
       ->capture_default_str()
-      ->check(whole_number(INT32_MIN, INT32_MAX));
+      ->transform(whole_number(INT32_MIN, INT32_MAX));
   cmd->add_option("--max-weight", c->hunt.max_weight, "largest weight (below INF)")
       ->capture_default_str()
-      ->check(whole_number(INT32_MIN, INT32_MAX));
+      ->transform(whole_number(INT32_MIN, INT32_MAX));
   cmd->add_flag("--unit", c->hunt.unit, "every weight is 1");
   cmd->add_option("--tests", c->max_tests, "give up after this many tests")
       ->capture_default_str()
-      ->check(whole_number(1, std::int64_t{1} << 50));
+      ->transform(whole_number(1, std::int64_t{1} << 50));
   cmd->add_option("--seconds", c->max_seconds,
                   "give up after this many seconds of wall-clock time, shrinking included "
                   "(0: no limit)")

@@ -14,6 +14,7 @@
 
 #include "commands.hpp"
 #include "killset.hpp"
+#include "options.hpp"
 #include "package_dir.hpp"
 #include "suite.hpp"
 #include "text.hpp"
@@ -30,6 +31,11 @@ struct KillsetOptions {
   std::string bin;
   std::int32_t max_n = 6;
   std::int32_t pool = 4000;
+  Limits limits = [] {
+    Limits l;
+    l.seconds = 60;
+    return l;
+  }();
 };
 
 constexpr const char* kExpectationsMarker = "# hopsuite killset";
@@ -208,9 +214,7 @@ int run_killset(const KillsetOptions& o) {
     if (!check_input(t.input).valid()) throw Trouble("killset: internal: a chosen test is not valid");
   }
   const std::vector<Mismatch> mismatches = confirm(set.tests, [&](const Program& p, const std::string& input) {
-    Limits limits;
-    limits.seconds = 60;
-    return run_supervised(executable_path(bin, p.name), p.name, input, limits);
+    return run_supervised(executable_path(bin, p.name), p.name, input, o.limits);
   });
 
   // Names: 01, 02, ... passing over every name that is not hopsuite's.
@@ -315,14 +319,16 @@ void add_killset(CLI::App& app, int& status) {
   cmd->add_flag("--force", o->force,
                 "write into a folder that holds files hopsuite did not write: they are left "
                 "alone and the tests take free numbers");
-  cmd->add_option("--seed", o->seed, "seed of the random candidate tests")->capture_default_str();
+  add_seed_option(cmd, o->seed, "seed of the random candidate tests");
   cmd->add_option("--max-n", o->max_n, "largest vertex count of a candidate test")
       ->capture_default_str()
-      ->check(CLI::Range(2, 9));
+      ->transform(whole_number(2, 9));
   cmd->add_option("--pool", o->pool, "number of random candidate tests")
       ->capture_default_str()
-      ->check(CLI::Range(1, 1000000));
+      ->transform(whole_number(1, 1000000));
   cmd->add_option("--bin", o->bin, "folder of the executables (default: hopsuite's own)");
+  add_timeout_option(cmd, o->limits.seconds, "seconds each executable may take when the tests are confirmed");
+  add_memory_option(cmd, o->limits.memory_mib);
   cmd->callback([o, &status] { status = run_killset(*o); });
 }
 

@@ -244,7 +244,7 @@ std::string summary(const std::vector<InputRun>& inputs) {
   for (const InputRun& in : inputs) valid += in.valid() && in.has_reference;
   std::vector<std::vector<std::string>> rows{{"program", "role", "exact check", "token check"}};
   for (const Program& p : hop::solvers::all_programs()) {
-    std::int64_t bytes = 0, tokens = 0, held = 0, agree = 0;
+    std::int64_t bytes = 0, tokens = 0, held = 0, agree = 0, beyond = 0;
     for (const InputRun& in : inputs) {
       if (!in.valid() || !in.has_reference) continue;
       for (const ProgramRun& r : in.runs) {
@@ -255,13 +255,17 @@ std::string summary(const std::vector<InputRun>& inputs) {
         held += r.verdict == Verdict::agrees || r.verdict == Verdict::disagrees ||
                 r.verdict == Verdict::reference;
         agree += r.verdict == Verdict::agrees || r.verdict == Verdict::reference;
+        beyond += r.verdict == Verdict::limits;
       }
     }
     const std::string of = " of " + std::to_string(valid);
     if (p.role == Role::reference) {
       const std::string v = held == agree ? "agrees on " + std::to_string(agree) + of
                                           : "DISAGREES on " + std::to_string(held - agree) + of;
-      const std::string not_held = held < valid ? " (not held on " + std::to_string(valid - held) + ")" : "";
+      std::string not_held;
+      if (beyond > 0) not_held += "; could not answer within the limits on " + std::to_string(beyond);
+      if (held + beyond < valid) not_held += "; not held on " + std::to_string(valid - held - beyond);
+      if (!not_held.empty()) not_held = " (" + not_held.substr(2) + ")";
       rows.push_back({std::string(p.name), "reference", v + not_held, ""});
     } else {
       rows.push_back({std::string(p.name), "variant",
@@ -402,10 +406,10 @@ void add_run(CLI::App& app, int& status) {
   add_memory_option(cmd, o->run_limits.memory_mib);
   cmd->add_option("--subset-limit", o->limits.subset_max_n, "largest n on which subsettable runs")
       ->capture_default_str()
-      ->check(CLI::Range(1, 30));
+      ->transform(whole_number(1, 30));
   cmd->add_option("--order-limit", o->limits.order_max_n, "largest n on which lexorders runs")
       ->capture_default_str()
-      ->check(CLI::Range(1, 13));
+      ->transform(whole_number(1, 13));
   cmd->callback([o, &status] {
     const std::string bin = bin_folder(o->bin);
     std::string missing;

@@ -33,6 +33,13 @@ void add_hunt(CLI::App& app, int& status);
 void add_killset(CLI::App& app, int& status);
 void add_dot(CLI::App& app, int& status);
 
+// Standard output whose reader went away (hopsuite gen | head): the command
+// ends quietly with status 2.
+class ReaderGone : public Trouble {
+ public:
+  ReaderGone() : Trouble("the reader of standard output went away") {}
+};
+
 // The whole file, or standard input for "-". Throws Trouble.
 std::string read_input(const std::string& path);
 std::string display_name(const std::string& path);

@@ -115,8 +115,9 @@ Svg svg_of(const std::string& dot_executable, const std::string& dot_text, doubl
   Limits limits;
   limits.seconds = seconds;
   const Outcome r = run_supervised(dot_executable, "dot", dot_text, limits, {"-Tsvg"});
-  if (r.kind == OutcomeKind::missing) return {"", "cannot start " + dot_executable + ": " + r.reason};
-  if (!r.ok()) return {"", "dot gave no drawing: " + std::string(outcome_name(r.kind)) + ": " + r.reason};
+  if (r.kind == OutcomeKind::missing) return {"", r.reason};
+  if (r.kind == OutcomeKind::failure) return {"", "dot failed: " + r.reason};
+  if (!r.ok()) return {"", "dot: " + r.reason};
   // dot writes an XML prologue and comments before the element; a page
   // takes the element alone. Only a plain drawing goes into a page.
   const std::size_t begin = r.out.find("<svg");

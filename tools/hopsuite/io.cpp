@@ -16,6 +16,7 @@ void write_all(int fd, std::string_view text, const char* what) {
     const ssize_t put = ::write(fd, text.data(), text.size());
     if (put < 0) {
       if (errno == EINTR) continue;
+      if (errno == EPIPE && fd == STDOUT_FILENO) throw ReaderGone();
       throw Trouble(std::string("cannot write to ") + what + ": " + std::strerror(errno));
     }
     text.remove_prefix(static_cast<std::size_t>(put));

@@ -38,6 +38,14 @@ std::string_view without_leading_zeros(std::string_view s) {
   return s;
 }
 
+// The whole number without leading zeros, which the option parser would
+// otherwise read as octal.
+std::string decimal(const std::string& text) {
+  const bool negative = text.front() == '-';
+  const std::string_view digits = without_leading_zeros(std::string_view(text).substr(negative ? 1 : 0));
+  return negative && digits != "0" ? "-" + std::string(digits) : std::string(digits);
+}
+
 // Whether the whole-number text lies in [lo, hi], decided on the digits.
 bool within(const std::string& text, std::int64_t lo, std::int64_t hi) {
   std::string_view s = text;
@@ -67,20 +75,23 @@ static std::string seconds_refusal(const std::string& text, bool zero_allowed) {
 }
 
 CLI::Validator positive_seconds() {
-  return CLI::Validator([](std::string& text) { return seconds_refusal(text, false); }, "SECONDS > 0");
+  return CLI::Validator([](std::string& text) { return seconds_refusal(text, false); }, "> 0");
 }
 
 CLI::Validator seconds_or_zero() {
-  return CLI::Validator([](std::string& text) { return seconds_refusal(text, true); }, "SECONDS >= 0");
+  return CLI::Validator([](std::string& text) { return seconds_refusal(text, true); }, ">= 0");
 }
 
 CLI::Validator whole_number(std::int64_t lo, std::int64_t hi) {
   return CLI::Validator(
       [lo, hi](std::string& text) -> std::string {
-        if (is_whole(text) && within(text, lo, hi)) return "";
+        if (is_whole(text) && within(text, lo, hi)) {
+          text = decimal(text);
+          return "";
+        }
         return shown_text(text) + " is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
       },
-      "INT in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
+      lo == INT32_MIN && hi == INT32_MAX ? "" : "in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
 }
 
 CLI::Validator seed_number() {
@@ -89,15 +100,16 @@ CLI::Validator seed_number() {
         const std::string_view digits = without_leading_zeros(text);
         if (!text.empty() && text.front() != '-' && is_whole(text) &&
             !digits_above(digits, "18446744073709551615")) {
+          text = std::string(digits);
           return "";
         }
         return shown_text(text) + " is not a seed: a whole number from 0 to 18446744073709551615";
       },
-      "UINT64");
+      "");
 }
 
 CLI::Option* add_seed_option(CLI::App* cmd, std::uint64_t& seed, const std::string& what) {
-  return cmd->add_option("--seed", seed, what)->capture_default_str()->check(seed_number());
+  return cmd->add_option("--seed", seed, what)->capture_default_str()->transform(seed_number());
 }
 
 CLI::Option* add_timeout_option(CLI::App* cmd, double& seconds, const std::string& what) {
@@ -110,7 +122,7 @@ CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib) {
                    "MiB of resident memory each program may use; over it, the run ends as "
                    "\"memory limit\"")
       ->capture_default_str()
-      ->check(whole_number(1, 1 << 20));
+      ->transform(whole_number(1, 1 << 20));
 }
 
 }  // namespace hopsuite

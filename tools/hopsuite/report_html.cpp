@@ -33,6 +33,7 @@ table { border-collapse: collapse; margin: 0.5em 0; }
 th, td { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: left; vertical-align: top; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; }
 code, .mono { font-family: ui-monospace, monospace; }
+td.mono, table.matrix tbody th { overflow-wrap: anywhere; max-width: 24em; }
 .summary { padding: 0.5em 0.8em; border-radius: 4px; }
 .summary.clean { background: #e5f5e0; } .summary.faults { background: #fee0d2; }
 table.matrix td { text-align: center; min-width: 2.2em; font-family: ui-monospace, monospace; font-size: 0.9em; }
@@ -321,6 +322,12 @@ std::string drawings(const json& audit, const std::map<std::string, std::string>
   }
   std::string figures;
   for (const json& t : items(field(audit, "tests"))) {
+    // The document's counts spare reading large inputs again.
+    const json &n = field(t, "n"), &m = field(t, "m");
+    if ((n.is_number() && n.get<double>() > o.max_drawn_n) ||
+        (m.is_number() && m.get<double>() > static_cast<double>(o.max_drawn_m))) {
+      continue;
+    }
     const auto it = inputs.find(str(t, "input"));
     if (it == inputs.end()) continue;
     figures += figure(t, it->second, o);

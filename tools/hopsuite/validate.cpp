@@ -412,21 +412,4 @@ void add_bound_options(CLI::App& cmd, Bounds& b) {
   });
 }
 
-std::string describe_bounds(const Bounds& b) {
-  const Bounds d;
-  std::string s;
-  const auto add = [&](const char* option, std::int32_t value, std::int32_t plain) {
-    if (value != plain) s += std::string(s.empty() ? "" : " ") + option + " " + std::to_string(value);
-  };
-  add("--max-n", b.max_n, d.max_n);
-  add("--max-m", b.max_m, d.max_m);
-  add("--min-k", b.min_k, d.min_k);
-  add("--max-k", b.max_k, d.max_k);
-  add("--min-weight", b.min_weight, d.min_weight);
-  add("--max-weight", b.max_weight, d.max_weight);
-  if (b.allow_cycles) s += std::string(s.empty() ? "" : " ") + "--allow-cycles";
-  if (b.strict) s += std::string(s.empty() ? "" : " ") + "--strict";
-  return s;
-}
-
 }  // namespace hopsuite

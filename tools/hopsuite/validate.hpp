@@ -66,8 +66,4 @@ Checked check_input(std::string_view text, const Bounds& bounds = {}, std::size_
 // its maximum) end the parse with a usage error.
 void add_bound_options(CLI::App& cmd, Bounds& bounds);
 
-// The bounds other than the defaults, as options ("--max-n 30 --strict"),
-// for reports; empty for the defaults.
-std::string describe_bounds(const Bounds& bounds);
-
 }  // namespace hopsuite

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -133,6 +134,24 @@ bool reap(pid_t pid, int pidfd, int& status, rusage& usage) {
   return false;
 }
 
+// The children running now, for kill_running. A run that finds no free slot
+// is still supervised, only not reachable from a signal handler.
+constexpr int kSlots = 256;
+std::atomic<pid_t> running_children[kSlots];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+int enlist(pid_t pid) {
+  for (int i = 0; i < kSlots; ++i) {
+    pid_t free = 0;
+    if (running_children[i].compare_exchange_strong(free, pid)) return i;
+  }
+  return -1;
+}
+
+void delist(int slot) {
+  if (slot >= 0) running_children[slot].store(0);
+}
+
 int poll_ms(double seconds) {
   if (seconds <= 0) return 0;
   return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 1e9));
@@ -198,6 +217,7 @@ Result run(const Spec& spec) {
     return r;
   }
 
+  const int slot = enlist(pid);
   Fd pidfd(open_pidfd(pid));
   std::size_t written = 0;
   if (in_write.open()) {
@@ -281,6 +301,7 @@ Result run(const Spec& spec) {
   // The child is not reaped yet, so the group id is still its own: nothing
   // it started survives the run.
   kill(-pid, SIGKILL);
+  delist(slot);  // before the reaping frees the id for reuse
   in_write.reset();
   out_read.reset();
   err_read.reset();
@@ -309,6 +330,13 @@ Result run(const Spec& spec) {
     r.exit_status = WEXITSTATUS(status);
   }
   return r;
+}
+
+void kill_running() {
+  for (std::atomic<pid_t>& child : running_children) {
+    const pid_t pid = child.load();
+    if (pid > 0) kill(-pid, SIGKILL);
+  }
 }
 
 }  // namespace hop::process

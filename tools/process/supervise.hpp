@@ -61,4 +61,8 @@ struct Result {
 
 Result run(const Spec& spec);
 
+// Kills the process group of every run still going on. Async-signal-safe:
+// for a handler of SIGINT or SIGTERM, so that nothing outlives the caller.
+void kill_running();
+
 }  // namespace hop::process
