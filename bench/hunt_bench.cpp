@@ -9,7 +9,7 @@ namespace {
 void BM_Hunt(benchmark::State& state, const char* program) {
   const hopsuite::Judge judge(*hopsuite::program_named(program), hopsuite::Compare::exact);
   hopsuite::HuntOptions options;
-  options.unit = std::string_view(program) == "depthcheck";
+  options.unit = hopsuite::held_on_unit_weights_only(program);
   hopsuite::Hunt hunt(judge, options);
   std::uint64_t differed = 0;
   for (auto _ : state) differed += hunt.step();

@@ -22,14 +22,15 @@
 
 #include "heap/search.hpp"
 #include "hop/reader.hpp"
+#include "solvers.hpp"
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// Per-program plan: the one place that names programs. Each row gives the
-// input a program runs on, the bytes of the containers its method is
-// described with, whether it has a heap frontier (measured apart), and its
-// target as a multiple of the floor (0: none).
+// Per-program plan, from the table of programs. Each row gives the input a
+// program runs on, the method whose described containers it is held to,
+// whether it has a heap frontier (measured apart), and its target as a
+// multiple of the floor (0: none).
 
 struct Shape {
   double n = 0, m = 0, k = 0, distinct_weights = 0, distinct_pairs = 0;
@@ -38,9 +39,9 @@ struct Shape {
 enum class Frontier { none, bottleneck, total };
 
 struct PlanRow {
-  const char* program;
-  const char* input;
-  double (*described)(const Shape&);  // bytes, no growth slack, 24 bytes per list header
+  std::string program;
+  std::string input;
+  hop::solvers::Method method;  // decides the described bytes: no growth slack, 24 bytes per list header
   Frontier frontier;
   double target;  // time over the floor's
 };
@@ -58,24 +59,53 @@ double depth_bytes(const Shape& s) { return 24 * s.n + 4 * s.m + 4 * s.n * 3; }
 double subset_bytes(const Shape& s) { return lists(s) + std::ldexp(1.0, static_cast<int>(s.n)) * s.n * 4; }
 double lex_bytes(const Shape& s) { return 48 * s.distinct_pairs + 4 * s.n; }
 
+double described_of(hop::solvers::Method method, const Shape& s) {
+  using hop::solvers::Method;
+  switch (method) {
+    case Method::heap_bottleneck: return heap_bytes(s);
+    case Method::heap_total: return total_bytes(s);
+    case Method::sweep: return sweep_bytes(s);
+    case Method::threshold_topo: return gatescan_bytes(s);
+    case Method::threshold_index: return indexorder_bytes(s);
+    case Method::depth: return depth_bytes(s);
+    case Method::greedy_walk: return lists(s);
+    case Method::subset_table: return subset_bytes(s);
+    case Method::orderings: return lex_bytes(s);
+  }
+  return 0;
+}
+
+// Time over the floor's that each method aims at (0: none). The probes
+// whose gate never skips a vertex scan every arc, so they get more.
+double target_of(const hop::solvers::Program& p) {
+  using hop::solvers::Method;
+  switch (p.method) {
+    case Method::heap_bottleneck: return 13;
+    case Method::heap_total: return 18;
+    case Method::sweep: return 3;
+    case Method::threshold_topo: return p.name.ends_with("allsources") || p.name.ends_with("blankfill") ? 6 : 4;
+    case Method::threshold_index: return 4;
+    case Method::depth: return 3.5;
+    case Method::greedy_walk: return 2;
+    case Method::subset_table:
+    case Method::orderings: return 0;
+  }
+  return 0;
+}
+
+// Every program of the table on its bench input, in the table's order.
 const std::vector<PlanRow>& plan() {
-  static const std::vector<PlanRow> rows = {
-      {"hopheap", "heap.in", heap_bytes, Frontier::bottleneck, 13},
-      {"hopheap-bare", "heap.in", heap_bytes, Frontier::bottleneck, 13},
-      {"hopheap-total", "heap.in", total_bytes, Frontier::total, 18},
-      {"hopsweep", "heap.in", sweep_bytes, Frontier::none, 3},
-      {"hopsweep-bare", "heap.in", sweep_bytes, Frontier::none, 3},
-      {"gatescan-capped", "linear.in", gatescan_bytes, Frontier::none, 4},
-      {"gatescan-fewest", "linear.in", gatescan_bytes, Frontier::none, 4},
-      {"gatescan-allsources", "linear.in", gatescan_bytes, Frontier::none, 6},
-      {"gatescan-shortfall", "linear.in", gatescan_bytes, Frontier::none, 4},
-      {"gatescan-blankfill", "linear.in", gatescan_bytes, Frontier::none, 6},
-      {"gatescan-indexorder", "linear.in", indexorder_bytes, Frontier::none, 4},
-      {"depthcheck", "linear-unit.in", depth_bytes, Frontier::none, 3.5},
-      {"cheapfirst", "linear.in", lists, Frontier::none, 2},
-      {"subsettable", "subset.in", subset_bytes, Frontier::none, 0},
-      {"lexorders", "lex.in", lex_bytes, Frontier::none, 0},
-  };
+  static const std::vector<PlanRow> rows = [] {
+    using hop::solvers::Method;
+    std::vector<PlanRow> r;
+    for (const hop::solvers::Program& p : hop::solvers::all_programs()) {
+      const Frontier f = p.method == Method::heap_bottleneck ? Frontier::bottleneck
+                         : p.method == Method::heap_total    ? Frontier::total
+                                                             : Frontier::none;
+      r.push_back({std::string(p.name), std::string(p.bench_input), p.method, f, target_of(p)});
+    }
+    return r;
+  }();
   return rows;
 }
 
@@ -250,7 +280,7 @@ int main(int argc, char** argv) {
     const double frontier = row.frontier == Frontier::none
                                 ? 0
                                 : in_child<double>([&] { return frontier_peak_bytes(input, row.frontier); });
-    const double described = row.described(shapes[row.input]);
+    const double described = described_of(row.method, shapes[row.input]);
     const double used = (static_cast<double>(peak_kb) - base_kb) * 1024 - frontier;
     const double mib = 1 << 20;
     char target[32] = "-";
@@ -258,7 +288,7 @@ int main(int argc, char** argv) {
     char frontier_text[32] = "-";
     if (row.frontier != Frontier::none) std::snprintf(frontier_text, sizeof frontier_text, "%.1f", frontier / mib);
     std::printf("| %s | %s | %.3f | %.3f | %.2fx | %.2fx | %.2f-%.2f | %s | %.1f | %.1f | %s | %.2f | %s |\n",
-                row.program, row.input, median(floor_cpu), median(prog_cpu), median(cpu_ratio),
+                row.program.c_str(), row.input.c_str(), median(floor_cpu), median(prog_cpu), median(cpu_ratio),
                 median(wall_ratio), *std::min_element(cpu_ratio.begin(), cpu_ratio.end()),
                 *std::max_element(cpu_ratio.begin(), cpu_ratio.end()), target,
                 static_cast<double>(peak_kb) / 1024, described / mib, frontier_text,

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --preset bench "${launcher[@]}" >/dev/null
+cmake --build --preset bench -j"$(nproc)"
 cmake --build build --target hunt_bench -j"$(nproc)"
 inputs=build/bench-inputs
 mkdir -p "$inputs"

@@ -32,9 +32,10 @@ Lists lists_of(const Graph& g) {
 
 std::vector<std::int32_t> production_order(const Graph& g) {
   Lists l = lists_of(g);
-  return topological_order(g.n, l.counts, [&](std::int32_t u, auto&& visit) {
+  const auto order = topological_order(g.n, l.counts, [&](std::int32_t u, auto&& visit) {
     for (const std::int32_t v : l.heads[static_cast<std::size_t>(u)]) visit(v);
   });
+  return {order.begin(), order.end()};
 }
 
 rc::Gen<Graph> any_graph() { return gen_graph({.max_n = 8, .max_m = 14}); }

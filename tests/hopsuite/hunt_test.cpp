@@ -3,7 +3,9 @@
 #include "graphs.hpp"
 #include "solvers.hpp"
 #include "outcome.hpp"
+#include "suite.hpp"
 #include "suite_util.hpp"
+#include "table.hpp"
 
 namespace hop::test {
 namespace {
@@ -80,16 +82,12 @@ void expect_one_minimal(Entry variant, const Parsed& p) {
 }
 
 TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
-  const std::vector<std::pair<std::string, Entry>> variants = {
-      {"hopheap-total", solvers::hopheap_total},
-      {"gatescan-capped", solvers::gatescan_capped},
-      {"gatescan-fewest", solvers::gatescan_fewest},
-      {"gatescan-allsources", solvers::gatescan_allsources},
-      {"gatescan-shortfall", solvers::gatescan_shortfall},
-      {"gatescan-blankfill", solvers::gatescan_blankfill},
-      {"gatescan-indexorder", solvers::gatescan_indexorder},
-      {"cheapfirst", solvers::cheapfirst},
-  };
+  // Every variant but the copies that differ only by the line end.
+  std::vector<std::pair<std::string, Entry>> variants;
+  for (const solvers::Program& p : solvers::all_programs()) {
+    const auto* kin = hopsuite::kinship_of(p.name);
+    if (p.role == solvers::Role::variant && !(kin && kin->line_end_only)) variants.emplace_back(p.name, p.entry);
+  }
   for (const auto& [name, entry] : variants) {
     for (const char* seed : {"1", "7"}) {
       SCOPED_TRACE(name + " seed " + seed);
@@ -120,7 +118,9 @@ TEST(Hunt, UnitWeightsStayUnitWhileShrinking) {
 }
 
 TEST(Hunt, BareProgramsDifferOnlyInTheLineEnd) {
-  for (const std::string name : {"hopheap-bare", "hopsweep-bare"}) {
+  for (const hopsuite::Kinship& kin : hopsuite::kinships()) {
+    if (!kin.line_end_only) continue;
+    const std::string name(kin.program);
     SCOPED_TRACE(name);
     const RunResult exact = hopsuite({"hunt", name});
     ASSERT_EQ(exact.status, 0) << exact.out;
@@ -140,7 +140,9 @@ TEST(Hunt, BareProgramsDifferOnlyInTheLineEnd) {
 }
 
 TEST(Hunt, ReferenceSolversShowNoDifference) {
-  for (const std::string name : {"hopsweep", "subsettable", "lexorders", "depthcheck"}) {
+  for (const solvers::Program& p : solvers::all_programs()) {
+    if (p.role != solvers::Role::reference || p.name == solvers::kReferenceAnswer) continue;
+    const std::string name(p.name);
     SCOPED_TRACE(name);
     const RunResult r = hopsuite({"hunt", name, "--tests", "20000", "--max-n", "7"});
     EXPECT_EQ(r.status, 1) << r.out;
@@ -178,7 +180,8 @@ TEST(Hunt, AnExecutableThatDisagreesWithItsInMemoryTwinIsReported) {
 
 TEST(Hunt, SecondsIsAHardLimitAndTheExhaustiveSolversStayWithinMemory) {
   // Before the bound, the first took 24 s and the second reached 14 GB.
-  for (const char* program : {"lexorders", "subsettable"}) {
+  for (const std::string& name : names_of({solvers::Family::exhaustive})) {
+    const char* program = name.c_str();
     SCOPED_TRACE(program);
     hopsuite::Limits limits;
     limits.seconds = 30;

@@ -12,10 +12,15 @@
 namespace hop::test {
 namespace {
 
-const std::vector<std::string> kReferences = {"hopheap", "hopsweep", "subsettable", "lexorders", "depthcheck"};
-const std::vector<std::string> kVariants = {
-    "hopheap-bare", "hopheap-total", "hopsweep-bare", "gatescan-capped", "gatescan-fewest",
-    "gatescan-allsources", "gatescan-shortfall", "gatescan-blankfill", "gatescan-indexorder", "cheapfirst"};
+std::vector<std::string> names_with(solvers::Role role) {
+  std::vector<std::string> names;
+  for (const solvers::Program& p : solvers::all_programs()) {
+    if (p.role == role) names.emplace_back(p.name);
+  }
+  return names;
+}
+const std::vector<std::string> kReferences = names_with(solvers::Role::reference);
+const std::vector<std::string> kVariants = names_with(solvers::Role::variant);
 
 std::vector<std::string> test_names(const std::filesystem::path& dir) {
   std::vector<std::string> names;

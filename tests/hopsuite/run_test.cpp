@@ -10,14 +10,14 @@
 namespace hop::test {
 namespace {
 
-const std::vector<std::string> kPrograms = {
-    "hopheap", "hopsweep", "subsettable", "lexorders", "depthcheck",
-    "hopheap-bare", "hopheap-total", "hopsweep-bare", "gatescan-capped", "gatescan-fewest",
-    "gatescan-allsources", "gatescan-shortfall", "gatescan-blankfill", "gatescan-indexorder", "cheapfirst"};
+// The programs in the table's order, which is the order of the report.
+const std::vector<std::string> kPrograms = [] {
+  std::vector<std::string> names;
+  for (const solvers::Program& p : solvers::all_programs()) names.emplace_back(p.name);
+  return names;
+}();
 
-bool is_reference(const std::string& p) {
-  return p == "hopheap" || p == "hopsweep" || p == "subsettable" || p == "lexorders" || p == "depthcheck";
-}
+bool is_reference(const std::string& p) { return solvers::find_program(p)->role == solvers::Role::reference; }
 
 struct Row {
   std::string role, answer, line_end, outcome, agreement;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "process.hpp"
+#include "solvers.hpp"
 
 namespace hop::test {
 
@@ -59,10 +60,8 @@ class TempDir {
 
 // A folder of executables: links to the real ones, some replaced by scripts.
 inline void link_real_programs(const TempDir& dir, const std::vector<std::string>& except) {
-  for (const char* name :
-       {"hopheap", "hopheap-bare", "hopheap-total", "hopsweep", "hopsweep-bare", "gatescan-capped",
-        "gatescan-fewest", "gatescan-allsources", "gatescan-shortfall", "gatescan-blankfill",
-        "gatescan-indexorder", "depthcheck", "subsettable", "lexorders", "cheapfirst"}) {
+  for (const solvers::Program& p : solvers::all_programs()) {
+    const std::string name(p.name);
     if (std::find(except.begin(), except.end(), name) != except.end()) continue;
     std::filesystem::create_symlink(program_path(name), dir.path() / name);
   }

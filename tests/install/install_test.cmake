@@ -1,6 +1,7 @@
 # `cmake --install BUILD --prefix P` puts every program of the table and
 # hopsuite in P/bin, and the installed hopsuite runs its siblings there: the
 # same report as from the build folder, and a missing sibling is noticed.
+# It also prints the project's version.
 string(RANDOM LENGTH 8 tag)
 set(prefix ${WORK_DIR}/prefix-${tag})
 file(REMOVE_RECURSE ${prefix})
@@ -30,6 +31,11 @@ execute_process(COMMAND ${prefix}/bin/hopsuite run ${EXAMPLE}
 if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT out STREQUAL built_out OR NOT built_status EQUAL 0)
   message(FATAL_ERROR "installed hopsuite run: status ${status}, stderr [${err}]\n"
                       "stdout:\n${out}\nfrom the build folder:\n${built_out}")
+endif()
+
+execute_process(COMMAND ${prefix}/bin/hopsuite --version RESULT_VARIABLE status OUTPUT_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "hopsuite ${VERSION}\n")
+  message(FATAL_ERROR "hopsuite --version: status ${status}, [${out}], expected [hopsuite ${VERSION}]")
 endif()
 
 # Only the prefix's programs count: without one of them the run cannot be done.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "process.hpp"
-#include "solvers.hpp"
+#include "table.hpp"
 
 namespace hop::test {
 
@@ -54,17 +54,6 @@ inline void expect_cases(const std::vector<Case>& cases) {
 
 inline void add(std::vector<Case>& to, const std::vector<Case>& from) {
   to.insert(to.end(), from.begin(), from.end());
-}
-
-// The names of the programs of these families, in table order.
-inline std::vector<std::string> names_of(std::initializer_list<solvers::Family> families) {
-  std::vector<std::string> names;
-  for (const solvers::Program& p : solvers::all_programs()) {
-    for (const solvers::Family f : families) {
-      if (p.family == f) names.emplace_back(p.name);
-    }
-  }
-  return names;
 }
 
 }  // namespace hop::test

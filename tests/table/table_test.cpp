@@ -120,19 +120,11 @@ std::set<std::string> program_names() {
   return names;
 }
 
-// Files that keep a list of programs until the workbench is read from the
-// table; this list only shrinks.
-const std::set<std::string> kNotYetConverted = {
-    "tests/hopsuite/suite_util.hpp", "tests/hopsuite/run_test.cpp", "tests/hopsuite/killset_test.cpp",
-    "tools/hopsuite/suite.cpp", "tools/hopsuite/cmd_run.cpp", "tools/hopsuite/cmd_hunt.cpp", "bench/runner.cpp",
-    "bench/hunt_bench.cpp"};
-
 TEST(ProgramTable, NoOtherPlaceKeepsAListOfPrograms) {
   const auto names = program_names();
   std::vector<std::string> found;
   for (const fs::path& file : source_files()) {
     const std::string relative = fs::relative(file, kSource).string();
-    if (kNotYetConverted.count(relative)) continue;
     for (const NameRun& run : name_runs(read_file(file), names)) {
       if (!table_defined(run.names)) continue;
       std::string list;
@@ -150,7 +142,7 @@ TEST(ProgramTable, NoProductionCodeSinglesOutAProgramByName) {
   std::vector<std::string> found;
   for (const fs::path& file : source_files()) {
     const std::string relative = fs::relative(file, kSource).string();
-    if (relative.rfind("tests/", 0) == 0 || kNotYetConverted.count(relative)) continue;
+    if (relative.rfind("tests/", 0) == 0) continue;
     const std::string text = read_file(file);
     for (const std::string& name : names) {
       const std::string literal = "\"" + name + "\"";

@@ -96,7 +96,9 @@ std::string confirm(const std::string& bin, const Program& target, const std::st
 int run_hunt(HuntCommand& c) {
   const Program* target = program_named(c.program);
   if (!target) throw Trouble("hunt: unknown program " + escaped(c.program) + "; one of: " + program_list());
-  if (target->name == kReference) throw Trouble("hunt: hopheap is the reference; name another program");
+  if (target->name == kReference) {
+    throw Trouble("hunt: " + std::string(kReference) + " is the reference; name another program");
+  }
   HuntOptions& o = c.hunt;
   if (o.min_weight > o.max_weight) throw Trouble("hunt: --min-weight is above --max-weight");
   if (o.max_weight >= hop::INF) {
@@ -120,9 +122,9 @@ int run_hunt(HuntCommand& c) {
       throw Trouble(std::string("hunt: --out: ") + t.what());
     }
   }
-  if (target->name == "depthcheck" && !o.unit) {
+  if (held_on_unit_weights_only(target->name) && !o.unit) {
     o.unit = true;
-    header += "(depthcheck is held to unit weights only: every weight is 1)\n";
+    header += "(" + std::string(target->name) + " is held to unit weights only: every weight is 1)\n";
   }
   const Compare mode = c.compare == "tokens" ? Compare::tokens : Compare::exact;
   const Judge judge(*target, mode);
@@ -172,11 +174,11 @@ int run_hunt(HuntCommand& c) {
        describe(minimal) + "; shrunk from " + describe(original) + "):\n";
   s += input + "\n";
   const std::size_t width = std::max<std::size_t>(target->name.size(), 7) + 2;
-  s += "hopheap:" + std::string(width - 8, ' ') + shown(reference) + "\n";
+  s += std::string(kReference) + ":" + std::string(width - kReference.size() - 1, ' ') + shown(reference) + "\n";
   s += std::string(target->name) + ":" + std::string(width - target->name.size() - 1, ' ') +
        shown(got) + "\n";
-  if (target->name == "depthcheck") {
-    s += "(depthcheck must write " + shown(expected_of("depthcheck", reference)) + " here)\n";
+  if (answers_existence(target->name)) {
+    s += "(" + std::string(target->name) + " must write " + shown(expected_of(target->name, reference)) + " here)\n";
   }
   if (mode == Compare::exact && same(expected_of(target->name, reference), got, Compare::tokens)) {
     s += "note: the two differ only in whitespace (the line end); --compare tokens looks for a "

@@ -127,7 +127,12 @@ std::string explanation(const std::vector<KillTest>& tests, const std::vector<st
       "bytes (killed by an exact check only), F no answer (killed), . same bytes; = reference "
       "agrees, ! reference disagrees\n\n"
       "What no test can change:\n";
-  const std::string both = numbers(tests, names, &KillTest::token_kills, bit_of("gatescan-allsources"));
+  // The twin that the same value ties to its kin (not just a line end).
+  std::string_view same_scan;
+  for (const Kinship& k : kinships()) {
+    if (!k.line_end_only) same_scan = k.twin;
+  }
+  const std::string both = numbers(tests, names, &KillTest::token_kills, bit_of(same_scan));
   s += "- gatescan-blankfill answers as gatescan-allsources on every input (its zero fill and "
        "missing gate make the same scan), so one test kills both" +
        (both.empty() ? std::string(" or neither") : " (here: " + both + ")") + ".\n";

@@ -136,8 +136,8 @@ void judge(const InputRun& in, ProgramRun& r, const ReferenceLimits& limits) {
   if (is_reference) {
     if (same(expected_of(name, in.reference), r.outcome, Compare::exact)) {
       r.verdict = Verdict::agrees;
-      r.note = name == "depthcheck" ? "agrees (1: a walk exists)" : "agrees";
-      if (name == "depthcheck" && r.outcome.out == "-1\n") r.note = "agrees (-1: no walk)";
+      r.note = answers_existence(name) ? "agrees (1: a walk exists)" : "agrees";
+      if (answers_existence(name) && r.outcome.out == "-1\n") r.note = "agrees (-1: no walk)";
     } else {
       r.verdict = Verdict::disagrees;
       r.note = r.outcome.ok() ? "DISAGREES" : "DISAGREES: " + no_answer(r.outcome);
@@ -228,7 +228,9 @@ std::string disagreement_lines(const std::vector<InputRun>& inputs) {
       }
       if (in.has_reference && r.program->name != kReference) {
         s += " where hopheap wrote " + escaped(in.reference.out);
-        if (r.program->name == "depthcheck") s += " (so it must write " + escaped(expected_of("depthcheck", in.reference).out) + ")";
+        if (answers_existence(r.program->name)) {
+          s += " (so it must write " + escaped(expected_of(r.program->name, in.reference).out) + ")";
+        }
       }
       s += "\n";
     }

@@ -26,9 +26,16 @@ void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std:
 }
 
 CostCap cost_cap(std::string_view program) {
-  if (program == "subsettable") return {20, "2^n * n"};   // 2^20 * 20 entries, 80 MiB
-  if (program == "lexorders") return {10, "(n - 1)! * (n - 1)"};  // 9! * 9 lookups
-  return {INT32_MAX, ""};
+  const Program* p = program_named(program);
+  if (!p) return {INT32_MAX, ""};
+  switch (p->method) {
+    case hop::solvers::Method::subset_table:
+      return {20, "2^n * n"};  // 2^20 * 20 entries, 80 MiB
+    case hop::solvers::Method::orderings:
+      return {10, "(n - 1)! * (n - 1)"};  // 9! * 9 lookups
+    default:
+      return {INT32_MAX, ""};  // polynomial in n and at most 8 vertices
+  }
 }
 
 Hunt::Hunt(const Judge& judge, const HuntOptions& options)

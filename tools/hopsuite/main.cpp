@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "commands.hpp"
+#include "hop/version.hpp"
 #include "supervise.hpp"
 
 namespace {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
       "Generates and validates inputs, runs all programs side by side, hunts for\n"
       "inputs on which a variant differs from the reference (hopheap), and builds\n"
       "kill sets: small tests on which every variant fails."};
+  app.set_version_flag("--version", std::string("hopsuite ") + hop::kVersion);
   app.require_subcommand(1);
   int status = hopsuite::kDone;
   hopsuite::add_gen(app, status);

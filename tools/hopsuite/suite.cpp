@@ -35,36 +35,71 @@ bool same(const Outcome& a, const Outcome& b, Compare mode) {
 
 std::string compare_name(Compare mode) { return mode == Compare::exact ? "exact bytes" : "tokens"; }
 
+namespace {
+
+// The size limit that applies to `program` (INT64_MAX: none).
+std::int64_t size_limit(std::string_view program, const ReferenceLimits& limits) {
+  using hop::solvers::Method;
+  const Program* p = program_named(program);
+  if (!p) return INT64_MAX;
+  if (p->method == Method::subset_table) return limits.subset_max_n;
+  if (p->method == Method::orderings) return limits.order_max_n;
+  return p->max_n > 0 ? p->max_n : INT64_MAX;
+}
+
+}  // namespace
+
+const hop::solvers::Relation* relation_to_reference(std::string_view program) {
+  for (const hop::solvers::Relation& r : hop::solvers::relations()) {
+    if (r.program == program && r.with == kReference) return &r;
+  }
+  return nullptr;
+}
+
+bool answers_existence(std::string_view program) {
+  const auto* r = relation_to_reference(program);
+  return r && r->agreement == hop::solvers::Agreement::walk_exists;
+}
+
+bool held_on_unit_weights_only(std::string_view program) {
+  using hop::solvers::When;
+  const auto* r = relation_to_reference(program);
+  return r && (r->when == When::unit_acyclic || r->when == When::unit_acyclic_hops);
+}
+
 bool worth_running(std::string_view program, const InputFacts& facts, const ReferenceLimits& limits) {
-  std::int64_t limit = INT64_MAX;
-  if (program == "subsettable") limit = limits.subset_max_n;
-  if (program == "lexorders") limit = limits.order_max_n;
-  return facts.n <= limit || facts.k >= facts.n;
+  return facts.n <= size_limit(program, limits) || facts.k >= facts.n;
 }
 
 std::string exemption(std::string_view program, const InputFacts& facts,
                       const ReferenceLimits& limits) {
   if (!worth_running(program, facts, limits)) {
-    const std::int32_t limit = program == "subsettable" ? limits.subset_max_n : limits.order_max_n;
-    return "skipped: n = " + std::to_string(facts.n) + " > " + std::to_string(limit);
+    return "skipped: n = " + std::to_string(facts.n) + " > " + std::to_string(size_limit(program, limits));
   }
-  if (program == "depthcheck" && !facts.unit_weights) return "not held: weights not all 1";
+  if (program == kReference) return "";
+  // Valid inputs are inside the data model, acyclic and below INF, so only
+  // the unit-weight condition is left to test.
+  if (!relation_to_reference(program)) return "not held: no relation to " + std::string(kReference);
+  if (held_on_unit_weights_only(program) && !facts.unit_weights) return "not held: weights not all 1";
   return "";
 }
 
 Outcome expected_of(std::string_view program, const Outcome& reference) {
-  if (program != "depthcheck" || !reference.ok()) return reference;
+  if (!answers_existence(program) || !reference.ok()) return reference;
   Outcome o = reference;
   o.out = reference.out == "-1\n" ? "-1\n" : "1\n";
   return o;
 }
 
 const std::vector<Kinship>& kinships() {
-  static const std::vector<Kinship> all = {
-      {"hopheap-bare", "hopheap", true},
-      {"hopsweep-bare", "hopsweep", true},
-      {"gatescan-blankfill", "gatescan-allsources", false},
-  };
+  static const std::vector<Kinship> all = [] {
+    std::vector<Kinship> k;
+    for (const hop::solvers::Relation& r : hop::solvers::relations()) {
+      if (r.when != hop::solvers::When::always) continue;
+      k.push_back({r.program, r.with, r.agreement == hop::solvers::Agreement::line_end_only});
+    }
+    return k;
+  }();
   return all;
 }
 

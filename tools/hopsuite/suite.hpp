@@ -17,7 +17,7 @@ namespace hopsuite {
 using hop::solvers::Program;
 using hop::solvers::Role;
 
-inline constexpr std::string_view kReference = "hopheap";
+inline constexpr std::string_view kReference = hop::solvers::kReferenceAnswer;
 
 // Every program by name; a name that is not one of the fifteen gives nullptr.
 const Program* program_named(std::string_view name);
@@ -41,14 +41,33 @@ struct InputFacts {
   bool unit_weights = false;
 };
 
+// The table's max_n of the first program with this method (0: none).
+constexpr std::int32_t table_max_n(hop::solvers::Method method) {
+  for (const Program& p : hop::solvers::all_programs()) {
+    if (p.method == method) return p.max_n;
+  }
+  return 0;
+}
+
+// The exhaustive methods' limits, by default the table's.
 struct ReferenceLimits {
-  std::int32_t subset_max_n = 20;  // subsettable: 2^n rows of n entries
-  std::int32_t order_max_n = 9;    // lexorders: (n - 1)! orderings
+  std::int32_t subset_max_n = table_max_n(hop::solvers::Method::subset_table);  // 2^n rows of n entries
+  std::int32_t order_max_n = table_max_n(hop::solvers::Method::orderings);      // (n - 1)! orderings
 };
 
-// Whether running the program on the input is practical at all: the
-// exhaustive solvers are skipped beyond their limit (unless the hop-count
-// guard answers at once).
+// How the table relates a program to the reference answer (nullptr: not at all).
+const hop::solvers::Relation* relation_to_reference(std::string_view program);
+
+// A reference solver that only says whether a walk exists (its 1 stands for
+// any other answer than -1).
+bool answers_existence(std::string_view program);
+
+// A reference solver held to the reference answer on unit weights only.
+bool held_on_unit_weights_only(std::string_view program);
+
+// Whether running the program on the input is practical at all: programs
+// with a size limit are skipped beyond it (unless the hop-count guard answers
+// at once).
 bool worth_running(std::string_view program, const InputFacts& facts, const ReferenceLimits& limits);
 
 // Empty when the reference solver `program` must agree with hopheap on the
@@ -57,11 +76,11 @@ std::string exemption(std::string_view program, const InputFacts& facts,
                       const ReferenceLimits& limits);
 
 // What a reference solver that is held to an input must write, given
-// hopheap's outcome. depthcheck answers whether a walk exists: its 1 stands
-// for any answer of hopheap other than -1 (hopheap writes 0 when k = 0).
+// hopheap's outcome. One that answers whether a walk exists writes 1 for any
+// answer of hopheap other than -1 (hopheap writes 0 when k = 0).
 Outcome expected_of(std::string_view program, const Outcome& reference);
 
-// The facts no test can change.
+// The facts no test can change: the table's relations that hold always.
 struct Kinship {
   std::string_view program;
   std::string_view twin;
