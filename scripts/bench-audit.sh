@@ -22,9 +22,9 @@ for i in $(seq -w 1 20); do
 done
 now() { date +%s.%N; }
 # The audit starts neither exhaustive solver on these sizes (beyond what
-# their methods can finish), so neither does the sequential pass.
-programs=(hopheap hopheap-bare hopheap-total hopsweep hopsweep-bare gatescan-capped gatescan-fewest
-  gatescan-allsources gatescan-shortfall gatescan-blankfill gatescan-indexorder depthcheck cheapfirst)
+# their methods can finish), so neither does the sequential pass: the table's
+# rows without a size limit.
+mapfile -t programs < <(awk -F'[(,]' '/^HOP_PROGRAM\(/ { gsub(/[" ]/, "", $2); gsub(/ /, "", $8); if ($8 == 0) print $2 }' solvers/programs.def)
 start=$(now)
 for f in "$dir"/*.in; do
   for p in "${programs[@]}"; do

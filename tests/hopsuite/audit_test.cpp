@@ -19,9 +19,15 @@ namespace audit = hopsuite::audit;
 using hopsuite::Compare;
 using nlohmann::json;
 
-const std::vector<std::string> kVariants = {
-    "hopheap-bare", "hopheap-total", "hopsweep-bare", "gatescan-capped", "gatescan-fewest",
-    "gatescan-allsources", "gatescan-shortfall", "gatescan-blankfill", "gatescan-indexorder", "cheapfirst"};
+std::vector<std::string> variant_names() {
+  std::vector<std::string> names;
+  for (const auto& p : hop::solvers::all_programs()) {
+    if (p.role == hop::solvers::Role::variant) names.emplace_back(p.name);
+  }
+  return names;
+}
+
+const std::vector<std::string> kVariants = variant_names();
 
 std::size_t index_of(std::string_view program) {
   const auto all = hop::solvers::all_programs();
