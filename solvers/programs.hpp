@@ -148,16 +148,30 @@ constexpr bool names_unique() {
   }
   return true;
 }
+// By index, not by pointer: a sanitizer build does not fold pointer tests
+// into constants.
+constexpr std::size_t index_of(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kPrograms); ++i) {
+    if (kPrograms[i].name == name) return i;
+  }
+  return std::size(kPrograms);
+}
 constexpr bool relations_known() {
   for (const Relation& r : kRelations) {
-    if (!find_program(r.program) || !find_program(r.with) || r.program == r.with) return false;
+    if (index_of(r.program) == std::size(kPrograms) || index_of(r.with) == std::size(kPrograms) ||
+        r.program == r.with) {
+      return false;
+    }
   }
   return true;
 }
+constexpr bool reference_answer_is_reference() {
+  const std::size_t i = index_of(kReferenceAnswer);
+  return i < std::size(kPrograms) && kPrograms[i].role == Role::reference;
+}
 static_assert(names_unique(), "two rows of programs.def share a name");
 static_assert(relations_known(), "a relation in programs.def names an unknown program");
-static_assert(find_program(kReferenceAnswer) && find_program(kReferenceAnswer)->role == Role::reference,
-              "the reference answer must be a reference solver");
+static_assert(reference_answer_is_reference(), "the reference answer must be a reference solver");
 }  // namespace table_checks
 
 }  // namespace hop::solvers
