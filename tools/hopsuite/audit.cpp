@@ -67,14 +67,6 @@ std::string read_file(const std::string& path) {
   }
 }
 
-std::size_t reference_index() {
-  const auto all = hop::solvers::all_programs();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == kReference) return i;
-  }
-  return 0;
-}
-
 bool out_of_limits(const Outcome& o) {
   return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
 }

@@ -42,14 +42,6 @@ constexpr const char* kExpectationsMarker = "# hopsuite killset";
 
 std::span<const Program> programs() { return hop::solvers::all_programs(); }
 
-std::size_t reference_index() {
-  const auto all = programs();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == kReference) return i;
-  }
-  return 0;
-}
-
 std::string said(const Outcome& o) { return o.ok() ? escaped(o.out) : "nothing (" + o.reason + ")"; }
 
 std::string expectations(const std::vector<std::string>& names, std::uint64_t seed) {

@@ -12,14 +12,6 @@ namespace {
 
 std::span<const Program> programs() { return hop::solvers::all_programs(); }
 
-std::size_t reference_index() {
-  const auto all = programs();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == kReference) return i;
-  }
-  return 0;
-}
-
 std::size_t size_of(const Problem& p) { return static_cast<std::size_t>(p.n) + p.edges.size(); }
 
 }  // namespace

@@ -8,6 +8,14 @@ const Program* program_named(std::string_view name) { return hop::solvers::find_
 
 const Program& reference_program() { return *program_named(kReference); }
 
+std::size_t reference_index() {
+  const auto all = hop::solvers::all_programs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].name == kReference) return i;
+  }
+  return 0;
+}
+
 std::string role_name(Role role) { return role == Role::reference ? "reference" : "variant"; }
 
 std::string program_list() {

@@ -3,6 +3,7 @@
 // input, and how an answer is compared with the reference answer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ inline constexpr std::string_view kReference = hop::solvers::kReferenceAnswer;
 // Every program by name; a name that is not one of the fifteen gives nullptr.
 const Program* program_named(std::string_view name);
 const Program& reference_program();
+// Its place in the table of programs.
+std::size_t reference_index();
 std::string role_name(Role role);
 std::string program_list();  // "hopheap, hopsweep, ..."
 
