@@ -16,18 +16,18 @@ std::string program_path(const std::string& name) { return std::string(HOP_BIN_D
 
 RunResult run_process(const std::string& path, const std::vector<std::string>& args,
                       const std::string& input, const RunOptions& options) {
-  process::Spec spec;
-  spec.path = path;
-  spec.args = args;
-  spec.input = input;
-  spec.stdin_path = options.stdin_path;
-  spec.keep_stdin_open = options.keep_stdin_open;
-  spec.stdout_path = options.stdout_path;
-  spec.close_stdout = options.close_stdout;
-  spec.close_stdout_reader = options.close_stdout_reader;
-  spec.seconds = options.timeout_seconds;
-  spec.error_cap = SIZE_MAX;
-  const process::Result r = process::run(spec);
+  process::Job job;
+  job.path = path;
+  job.args = args;
+  job.input = input;
+  job.stdin_path = options.stdin_path;
+  job.keep_stdin_open = options.keep_stdin_open;
+  job.stdout_path = options.stdout_path;
+  job.close_stdout = options.close_stdout;
+  job.close_stdout_reader = options.close_stdout_reader;
+  job.seconds = options.timeout_seconds;
+  job.error_cap = SIZE_MAX;
+  const process::Result r = process::run(job);
 
   RunResult result;
   result.out = r.out;

@@ -13,6 +13,7 @@
 #include "audit_fix.hpp"
 #include "audit_report.hpp"
 #include "commands.hpp"
+#include "package_dir.hpp"
 #include "drawing.hpp"
 #include "report_html.hpp"
 #include "text.hpp"
@@ -60,25 +61,22 @@ void check_report_target(const std::string& path, bool json) {
   }
 }
 
-// Temporary file beside it, then a rename: never a half-written report.
+// Through the folder writer: a new report never replaces a file that
+// appeared meanwhile; an earlier report (checked above) is replaced
+// atomically.
 void write_report(const std::string& path, const std::string& text) {
   const fs::path target(path);
-  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw Trouble("audit: cannot write " + path);
-    }
-  }
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  const std::string name = target.filename().string();
   std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw Trouble("audit: cannot write " + path + ": " + ec.message());
+  try {
+    if (fs::exists(fs::symlink_status(target, ec))) {
+      replace_file(dir, name, text);
+    } else {
+      write_new_file(dir, name, text);
+    }
+  } catch (const Trouble& t) {
+    throw Trouble(std::string("audit: ") + t.what());
   }
 }
 

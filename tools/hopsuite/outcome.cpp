@@ -62,14 +62,14 @@ bool cannot_be_found(int error) {
 Outcome run_supervised(const std::string& executable, std::string_view program,
                        std::string_view input, const Limits& limits,
                        const std::vector<std::string>& args) {
-  hop::process::Spec spec;
-  spec.path = executable;
-  spec.args = args;
-  spec.input = input;
-  spec.seconds = limits.seconds;
-  spec.memory_mib = limits.memory_mib;
-  spec.output_cap = limits.output_cap;
-  const hop::process::Result r = hop::process::run(spec);
+  hop::process::Job job;
+  job.path = executable;
+  job.args = args;
+  job.input = input;
+  job.seconds = limits.seconds;
+  job.memory_mib = limits.memory_mib;
+  job.output_cap = limits.output_cap;
+  const hop::process::Result r = hop::process::run(job);
 
   Outcome o;
   o.seconds = r.seconds;

@@ -159,32 +159,32 @@ int poll_ms(double seconds) {
 
 }  // namespace
 
-Result run(const Spec& spec) {
+Result run(const Job& job) {
   ignore_sigpipe();
   Result r;
   const double start = now();
 
   Fd in_read, in_write, out_read, out_write, err_read, err_write;
-  const bool pipe_in = !spec.stdin_path;
-  const bool pipe_out = !spec.stdout_path && !spec.close_stdout;
+  const bool pipe_in = !job.stdin_path;
+  const bool pipe_out = !job.stdout_path && !job.close_stdout;
   if ((pipe_in && !make_pipe(in_read, in_write)) || (pipe_out && !make_pipe(out_read, out_write)) ||
       !make_pipe(err_read, err_write)) {
     r.start_errno = errno ? errno : EMFILE;
     return r;
   }
-  if (spec.close_stdout_reader) out_read.reset();  // before the start: no reader anywhere
+  if (job.close_stdout_reader) out_read.reset();  // before the start: no reader anywhere
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (pipe_in) {
     posix_spawn_file_actions_adddup2(&actions, in_read.get(), STDIN_FILENO);
   } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, spec.stdin_path->c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, job.stdin_path->c_str(), O_RDONLY, 0);
   }
-  if (spec.close_stdout) {
+  if (job.close_stdout) {
     posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-  } else if (spec.stdout_path) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, spec.stdout_path->c_str(), O_WRONLY, 0);
+  } else if (job.stdout_path) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, job.stdout_path->c_str(), O_WRONLY, 0);
   } else {
     posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
   }
@@ -202,11 +202,11 @@ Result run(const Spec& spec) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(spec.path.c_str()));
-  for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(const_cast<char*>(job.path.c_str()));
+  for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, spec.path.c_str(), &actions, &attr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, job.path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   in_read.reset();
@@ -222,11 +222,11 @@ Result run(const Spec& spec) {
   std::size_t written = 0;
   if (in_write.open()) {
     fcntl(in_write.get(), F_SETFL, O_NONBLOCK);
-    if (spec.input.empty() && !spec.keep_stdin_open) in_write.reset();
+    if (job.input.empty() && !job.keep_stdin_open) in_write.reset();
   }
-  const double deadline = start + spec.seconds;
-  const bool watch_memory = spec.memory_mib > 0;
-  const auto limit_mib = static_cast<double>(spec.memory_mib);
+  const double deadline = start + job.seconds;
+  const bool watch_memory = job.memory_mib > 0;
+  const auto limit_mib = static_cast<double>(job.memory_mib);
   bool ended = false, timed_out = false, over_memory = false, over_output = false;
   double ended_at = 0;
 
@@ -237,7 +237,7 @@ Result run(const Spec& spec) {
     }
     if (ended && !out_read.open() && !err_read.open()) break;
     const double t = now();
-    if (ended && t >= ended_at + spec.grace_seconds) break;  // judged by its own exit
+    if (ended && t >= ended_at + job.grace_seconds) break;  // judged by its own exit
     if (!ended && t >= deadline) {
       timed_out = true;
       break;
@@ -254,10 +254,10 @@ Result run(const Spec& spec) {
     nfds_t count = 0;
     if (out_read.open()) fds[count++] = {out_read.get(), POLLIN, 0};
     if (err_read.open()) fds[count++] = {err_read.get(), POLLIN, 0};
-    const bool feeding = in_write.open() && written < spec.input.size();
+    const bool feeding = in_write.open() && written < job.input.size();
     if (feeding) fds[count++] = {in_write.get(), POLLOUT, 0};
     if (pidfd.open() && !ended) fds[count++] = {pidfd.get(), POLLIN, 0};
-    double wait = ended ? ended_at + spec.grace_seconds - t : deadline - t;
+    double wait = ended ? ended_at + job.grace_seconds - t : deadline - t;
     // Sample memory, or look for the end without a pidfd, every 10 ms.
     if (!ended && (watch_memory || !pidfd.open())) wait = std::min(wait, 0.01);
     const int ready = poll(fds, count, poll_ms(wait));
@@ -273,11 +273,11 @@ Result run(const Spec& spec) {
       const int fd = fds[i].fd;
       if (fd == pidfd.get()) continue;
       if (fd == in_write.get()) {
-        const ssize_t put = write(fd, spec.input.data() + written, spec.input.size() - written);
+        const ssize_t put = write(fd, job.input.data() + written, job.input.size() - written);
         if (put > 0) written += static_cast<std::size_t>(put);
         // A program stops reading after the last number it needs.
         const bool gone = put < 0 && errno != EAGAIN && errno != EINTR;
-        if (gone || (written == spec.input.size() && !spec.keep_stdin_open)) in_write.reset();
+        if (gone || (written == job.input.size() && !job.keep_stdin_open)) in_write.reset();
         continue;
       }
       char buf[65536];
@@ -287,9 +287,9 @@ Result run(const Spec& spec) {
         const auto n = static_cast<std::size_t>(got);
         if (is_out) {
           r.out.append(buf, n);
-          if (r.out.size() > spec.output_cap) over_output = true;
+          if (r.out.size() > job.output_cap) over_output = true;
         } else {
-          r.err.append(buf, std::min(n, spec.error_cap - std::min(spec.error_cap, r.err.size())));
+          r.err.append(buf, std::min(n, job.error_cap - std::min(job.error_cap, r.err.size())));
         }
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         (is_out ? out_read : err_read).reset();

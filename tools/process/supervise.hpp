@@ -15,7 +15,7 @@
 
 namespace hop::process {
 
-struct Spec {
+struct Job {
   std::string path;               // run directly, never through a shell
   std::vector<std::string> args;  // after argv[0] = path
 
@@ -59,7 +59,7 @@ struct Result {
   double peak_mib = 0;   // largest resident memory seen (sampled and at the end)
 };
 
-Result run(const Spec& spec);
+Result run(const Job& job);
 
 // Kills the process group of every run still going on. Async-signal-safe:
 // for a handler of SIGINT or SIGTERM, so that nothing outlives the caller.
