@@ -375,6 +375,25 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   }
 }
 
+// A report file names a setter's own file only to refuse it; an earlier
+// report of the audit is replaced.
+TEST(AuditCommand, ReportsNeverReplaceASettersFile) {
+  TempDir dir;
+  hand_made_folder(dir);
+  const std::string own = dir / "notes.txt";
+  for (const char* option : {"--json", "--html"}) {
+    const RunResult r = hopsuite({"audit", dir.path().string(), option, own});
+    EXPECT_EQ(r.status, 2) << option << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(slurp(own), "my generator's notes\n");
+  const std::string report = dir / "report.json";
+  EXPECT_EQ(hopsuite({"audit", dir.path().string(), "--json", report}).status, 1);
+  const RunResult again = hopsuite({"audit", dir.path().string(), "--json", report});
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_EQ(again.err, "");
+}
+
 TEST(AuditCommand, FixAddsKillingTestsAndKeepsEveryFileThenASecondAuditPasses) {
   for (const bool numbered : {false, true}) {
     SCOPED_TRACE(numbered ? "NN and NN.a" : "NN.in and NN.ans");
