@@ -2,7 +2,7 @@
 // up to 8 vertices, hopheap and the program in memory, one comparison.
 #include <benchmark/benchmark.h>
 
-#include "hunt.hpp"
+#include "hopsuite/hunt.hpp"
 
 namespace {
 

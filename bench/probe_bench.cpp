@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "threshold/frame.hpp"
-#include "threshold/settings.hpp"
+#include "solvers/threshold/frame.hpp"
+#include "solvers/threshold/settings.hpp"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "heap/search.hpp"
+#include "solvers/heap/search.hpp"
 #include "hop/reader.hpp"
-#include "solvers.hpp"
+#include "solvers/solvers.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The fuzz harness: runs a program in memory, checks the error policy, and
 // checks the relations of the table of programs (see harness.hpp).
-#include "harness.hpp"
+#include "fuzz/harness.hpp"
 
 #include <algorithm>
 #include <new>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "solvers.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::fuzz {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
-#include "validator_harness.hpp"
+#include "fuzz/harness.hpp"
+#include "fuzz/validator_harness.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "harness.hpp"
+#include "fuzz/harness.hpp"
 
 #ifndef HOP_FUZZ_PROGRAM
 #error "HOP_FUZZ_PROGRAM must name the program under test"

@@ -1,7 +1,7 @@
-#include "validator_harness.hpp"
+#include "fuzz/validator_harness.hpp"
 
-#include "harness.hpp"
-#include "problem.hpp"
+#include "fuzz/harness.hpp"
+#include "hopsuite/problem.hpp"
 
 namespace hop::fuzz {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "validate.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hop::fuzz {
 

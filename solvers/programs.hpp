@@ -73,7 +73,7 @@ struct Relation {
   void entry(Reader& in, Writer& out);
 #define HOP_REFERENCE_ANSWER(name)
 #define HOP_RELATION(program, with, when, agreement)
-#include "programs.def"
+#include "solvers/programs.def"
 #undef HOP_PROGRAM
 #undef HOP_REFERENCE_ANSWER
 #undef HOP_RELATION
@@ -84,7 +84,7 @@ inline constexpr Program kPrograms[] = {
           .family = Family::family_, .method = Method::method_, .max_n = max_n_, .bench_input = bench_},
 #define HOP_REFERENCE_ANSWER(name)
 #define HOP_RELATION(program, with, when, agreement)
-#include "programs.def"
+#include "solvers/programs.def"
 #undef HOP_PROGRAM
 #undef HOP_REFERENCE_ANSWER
 #undef HOP_RELATION
@@ -95,7 +95,7 @@ inline constexpr Relation kRelations[] = {
 #define HOP_REFERENCE_ANSWER(name)
 #define HOP_RELATION(program_, with_, when_, agreement_) \
   Relation{program_, with_, When::when_, Agreement::agreement_},
-#include "programs.def"
+#include "solvers/programs.def"
 #undef HOP_PROGRAM
 #undef HOP_REFERENCE_ANSWER
 #undef HOP_RELATION
@@ -105,7 +105,7 @@ inline constexpr std::string_view kReferenceAnswer =
 #define HOP_PROGRAM(name, entry, role, line_end, family, method, max_n, bench)
 #define HOP_REFERENCE_ANSWER(name) name
 #define HOP_RELATION(program, with, when, agreement)
-#include "programs.def"
+#include "solvers/programs.def"
 #undef HOP_PROGRAM
 #undef HOP_REFERENCE_ANSWER
 #undef HOP_RELATION

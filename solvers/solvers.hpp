@@ -5,4 +5,4 @@
 
 #include "hop/contract.hpp"
 #include "hop/program.hpp"
-#include "programs.hpp"
+#include "solvers/programs.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "solvers.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::solvers {
 

@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "heap/search.hpp"
+#include "solvers/heap/search.hpp"
 #include "hop/memory.hpp"
-#include "solvers.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::solvers {
 

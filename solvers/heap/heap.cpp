@@ -1,8 +1,8 @@
 // Best-first search over (hop count, vertex) states, one table row per hop
 // count: hopheap and hopheap-bare take the largest weight of a walk,
 // hopheap-total its sum. The search itself is heap/search.hpp.
-#include "heap/search.hpp"
-#include "solvers.hpp"
+#include "solvers/heap/search.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::solvers {
 

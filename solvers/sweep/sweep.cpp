@@ -5,7 +5,7 @@
 
 #include "hop/adjacency.hpp"
 #include "hop/memory.hpp"
-#include "solvers.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::solvers {
 

@@ -17,7 +17,7 @@
 #include "hop/memory.hpp"
 #include "hop/reader.hpp"
 #include "hop/topo_order.hpp"
-#include "threshold/sort.hpp"
+#include "solvers/threshold/sort.hpp"
 
 namespace hop::solvers::threshold {
 

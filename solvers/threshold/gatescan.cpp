@@ -1,8 +1,8 @@
 // The six threshold-search programs. They share the frame and differ only in
 // the seven settings of their probe (threshold/settings.hpp).
-#include "solvers.hpp"
-#include "threshold/frame.hpp"
-#include "threshold/settings.hpp"
+#include "solvers/solvers.hpp"
+#include "solvers/threshold/frame.hpp"
+#include "solvers/threshold/settings.hpp"
 
 namespace hop::solvers {
 

@@ -2,7 +2,7 @@
 // the comparison table each.
 #pragma once
 
-#include "threshold/frame.hpp"
+#include "solvers/threshold/frame.hpp"
 
 namespace hop::solvers::threshold::settings {
 

@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "graphs.hpp"
+#include "support/graphs.hpp"
 #include "hop/topo_order.hpp"
-#include "order_paths.hpp"
+#include "support/order_paths.hpp"
 
 namespace hop::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e.hpp"
+#include "support/e2e.hpp"
 
 namespace hop::test {
 namespace {

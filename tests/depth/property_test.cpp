@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "graphs.hpp"
-#include "order_paths.hpp"
-#include "solvers.hpp"
+#include "support/graphs.hpp"
+#include "support/order_paths.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "e2e.hpp"
+#include "support/e2e.hpp"
 
 namespace hop::test {
 namespace {

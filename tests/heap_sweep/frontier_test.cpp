@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "graphs.hpp"
-#include "heap/search.hpp"
+#include "support/graphs.hpp"
+#include "solvers/heap/search.hpp"
 
 namespace hop::test {
 namespace {

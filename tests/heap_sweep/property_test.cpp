@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "graphs.hpp"
-#include "solvers.hpp"
+#include "support/graphs.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "audit.hpp"
-#include "audit_fix.hpp"
-#include "audit_report.hpp"
+#include "hopsuite/audit.hpp"
+#include "hopsuite/audit_fix.hpp"
+#include "hopsuite/audit_report.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

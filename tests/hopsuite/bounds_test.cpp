@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 
-#include "problem.hpp"
+#include "hopsuite/problem.hpp"
 #include "suite_util.hpp"
-#include "validate.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hop::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "suite_util.hpp"
-#include "validator_harness.hpp"
+#include "fuzz/validator_harness.hpp"
 
 #ifndef HOP_FUZZ_DIR
 #error "HOP_FUZZ_DIR must name the fuzz folder of the sources"

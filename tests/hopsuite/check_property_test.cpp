@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-#include "graphs.hpp"
-#include "order_paths.hpp"
-#include "validate.hpp"
+#include "support/graphs.hpp"
+#include "support/order_paths.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hop::test {
 namespace {

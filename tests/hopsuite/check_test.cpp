@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "graphs.hpp"
-#include "solvers.hpp"
+#include "support/graphs.hpp"
+#include "solvers/solvers.hpp"
 #include "suite_util.hpp"
-#include "validate.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hop::test {
 namespace {

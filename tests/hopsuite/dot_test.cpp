@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "best_walk.hpp"
-#include "graphs.hpp"
-#include "solvers.hpp"
+#include "hopsuite/best_walk.hpp"
+#include "support/graphs.hpp"
+#include "solvers/solvers.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

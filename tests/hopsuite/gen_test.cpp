@@ -2,12 +2,12 @@
 
 #include <set>
 
-#include "generator.hpp"
-#include "graphs.hpp"
-#include "rng.hpp"
-#include "solvers.hpp"
+#include "hopsuite/generator.hpp"
+#include "support/graphs.hpp"
+#include "hopsuite/rng.hpp"
+#include "solvers/solvers.hpp"
 #include "suite_util.hpp"
-#include "validate.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hop::test {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "drawing.hpp"
-#include "report_html.hpp"
+#include "hopsuite/drawing.hpp"
+#include "hopsuite/report_html.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

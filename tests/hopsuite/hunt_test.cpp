@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "graphs.hpp"
-#include "solvers.hpp"
-#include "outcome.hpp"
-#include "suite.hpp"
+#include "support/graphs.hpp"
+#include "solvers/solvers.hpp"
+#include "hopsuite/outcome.hpp"
+#include "hopsuite/suite.hpp"
 #include "suite_util.hpp"
-#include "table.hpp"
+#include "support/table.hpp"
 
 namespace hop::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <set>
 
-#include "killset.hpp"
-#include "package_dir.hpp"
+#include "hopsuite/killset.hpp"
+#include "hopsuite/package_dir.hpp"
 #include "suite_util.hpp"
-#include "validate.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hop::test {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "commands.hpp"
-#include "package_dir.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/package_dir.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "process.hpp"
-#include "solvers.hpp"
+#include "support/process.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::test {
 

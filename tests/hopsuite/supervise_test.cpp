@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "outcome.hpp"
+#include "hopsuite/outcome.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "harness.hpp"
+#include "fuzz/harness.hpp"
 
 namespace hop::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e.hpp"
-#include "programs.hpp"
+#include "support/e2e.hpp"
+#include "program_params.hpp"
 
 namespace hop::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "graphs.hpp"
-#include "harness.hpp"
+#include "support/graphs.hpp"
+#include "fuzz/harness.hpp"
 
 namespace hop::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
+#include "fuzz/harness.hpp"
 #include "hop/program.hpp"
-#include "programs.hpp"
+#include "program_params.hpp"
 
 #ifndef HOP_FUZZ_DIR
 #error "HOP_FUZZ_DIR must name the fuzz folder of the sources"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "process.hpp"
-#include "table.hpp"
+#include "support/process.hpp"
+#include "support/table.hpp"
 
 namespace hop::test {
 

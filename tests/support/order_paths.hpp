@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphs.hpp"
+#include "support/graphs.hpp"
 
 namespace hop::test {
 

@@ -1,10 +1,10 @@
 // Runs a real executable with bytes on standard input, capturing both streams
 // and the exit status, with a timeout.
-#include "process.hpp"
+#include "support/process.hpp"
 
 #include <cstring>
 
-#include "supervise.hpp"
+#include "process/supervise.hpp"
 
 #ifndef HOP_BIN_DIR
 #error "HOP_BIN_DIR must name the folder of the built programs"

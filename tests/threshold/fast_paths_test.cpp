@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
-#include "graphs.hpp"
-#include "threshold/frame.hpp"
-#include "threshold/settings.hpp"
-#include "threshold/sort.hpp"
+#include "support/graphs.hpp"
+#include "solvers/threshold/frame.hpp"
+#include "solvers/threshold/settings.hpp"
+#include "solvers/threshold/sort.hpp"
 
 namespace hop::test {
 namespace {

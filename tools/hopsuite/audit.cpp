@@ -1,4 +1,4 @@
-#include "audit.hpp"
+#include "hopsuite/audit.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <set>
 #include <thread>
 
-#include "commands.hpp"
-#include "text.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/text.hpp"
 
 namespace hopsuite::audit {
 

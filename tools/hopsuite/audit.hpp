@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "outcome.hpp"
-#include "suite.hpp"
-#include "validate.hpp"
+#include "hopsuite/outcome.hpp"
+#include "hopsuite/suite.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hopsuite::audit {
 

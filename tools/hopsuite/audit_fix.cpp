@@ -1,11 +1,11 @@
-#include "audit_fix.hpp"
+#include "hopsuite/audit_fix.hpp"
 
 #include <algorithm>
 
-#include "commands.hpp"
-#include "package_dir.hpp"
-#include "hunt.hpp"
-#include "shrink.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/package_dir.hpp"
+#include "hopsuite/hunt.hpp"
+#include "hopsuite/shrink.hpp"
 
 namespace hopsuite::audit {
 

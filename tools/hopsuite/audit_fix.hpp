@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "audit.hpp"
-#include "problem.hpp"
+#include "hopsuite/audit.hpp"
+#include "hopsuite/problem.hpp"
 
 namespace hopsuite::audit {
 

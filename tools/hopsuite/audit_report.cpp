@@ -1,8 +1,8 @@
-#include "audit_report.hpp"
+#include "hopsuite/audit_report.hpp"
 
 #include <cstdio>
 
-#include "text.hpp"
+#include "hopsuite/text.hpp"
 
 namespace hopsuite::audit {
 

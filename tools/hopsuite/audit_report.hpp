@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "audit.hpp"
+#include "hopsuite/audit.hpp"
 
 namespace hopsuite::audit {
 

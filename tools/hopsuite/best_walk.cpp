@@ -1,4 +1,4 @@
-#include "best_walk.hpp"
+#include "hopsuite/best_walk.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -9,14 +9,14 @@
 #include <memory>
 #include <thread>
 
-#include "audit.hpp"
-#include "audit_fix.hpp"
-#include "audit_report.hpp"
-#include "commands.hpp"
-#include "package_dir.hpp"
-#include "drawing.hpp"
-#include "report_html.hpp"
-#include "text.hpp"
+#include "hopsuite/audit.hpp"
+#include "hopsuite/audit_fix.hpp"
+#include "hopsuite/audit_report.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/package_dir.hpp"
+#include "hopsuite/drawing.hpp"
+#include "hopsuite/report_html.hpp"
+#include "hopsuite/text.hpp"
 
 namespace hopsuite {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "commands.hpp"
-#include "options.hpp"
-#include "text.hpp"
-#include "validate.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/options.hpp"
+#include "hopsuite/text.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hopsuite {
 

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <memory>
 
-#include "best_walk.hpp"
-#include "commands.hpp"
-#include "drawing.hpp"
-#include "suite.hpp"
-#include "text.hpp"
-#include "validate.hpp"
+#include "hopsuite/best_walk.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/drawing.hpp"
+#include "hopsuite/suite.hpp"
+#include "hopsuite/text.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hopsuite {
 

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "commands.hpp"
-#include "options.hpp"
-#include "text.hpp"
-#include "generator.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/options.hpp"
+#include "hopsuite/text.hpp"
+#include "hopsuite/generator.hpp"
 
 namespace hopsuite {
 

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "commands.hpp"
-#include "new_file.hpp"
-#include "options.hpp"
-#include "hunt.hpp"
-#include "text.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/new_file.hpp"
+#include "hopsuite/options.hpp"
+#include "hopsuite/hunt.hpp"
+#include "hopsuite/text.hpp"
 
 namespace hopsuite {
 

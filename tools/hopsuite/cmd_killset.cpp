@@ -12,13 +12,13 @@
 #include <set>
 #include <vector>
 
-#include "commands.hpp"
-#include "killset.hpp"
-#include "options.hpp"
-#include "package_dir.hpp"
-#include "suite.hpp"
-#include "text.hpp"
-#include "validate.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/killset.hpp"
+#include "hopsuite/options.hpp"
+#include "hopsuite/package_dir.hpp"
+#include "hopsuite/suite.hpp"
+#include "hopsuite/text.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hopsuite {
 

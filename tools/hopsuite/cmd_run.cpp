@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "commands.hpp"
-#include "options.hpp"
-#include "suite.hpp"
-#include "text.hpp"
-#include "validate.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/options.hpp"
+#include "hopsuite/suite.hpp"
+#include "hopsuite/text.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hopsuite {
 

@@ -1,10 +1,10 @@
-#include "drawing.hpp"
+#include "hopsuite/drawing.hpp"
 
 #include <cstdlib>
 #include <set>
 
-#include "outcome.hpp"
-#include "spawn.hpp"
+#include "hopsuite/outcome.hpp"
+#include "hopsuite/spawn.hpp"
 
 namespace hopsuite {
 

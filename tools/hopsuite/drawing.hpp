@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "best_walk.hpp"
-#include "problem.hpp"
+#include "hopsuite/best_walk.hpp"
+#include "hopsuite/problem.hpp"
 
 namespace hopsuite {
 

@@ -1,10 +1,10 @@
-#include "generator.hpp"
+#include "hopsuite/generator.hpp"
 
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
 
-#include "rng.hpp"
+#include "hopsuite/rng.hpp"
 
 namespace hopsuite {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "problem.hpp"
+#include "hopsuite/problem.hpp"
 
 namespace hopsuite {
 

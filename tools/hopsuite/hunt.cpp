@@ -1,4 +1,4 @@
-#include "hunt.hpp"
+#include "hopsuite/hunt.hpp"
 
 #include <algorithm>
 #include <climits>

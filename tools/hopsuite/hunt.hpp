@@ -7,10 +7,10 @@
 #include <string_view>
 #include <string>
 
-#include "problem.hpp"
-#include "rng.hpp"
-#include "shrink.hpp"
-#include "suite.hpp"
+#include "hopsuite/problem.hpp"
+#include "hopsuite/rng.hpp"
+#include "hopsuite/shrink.hpp"
+#include "hopsuite/suite.hpp"
 
 namespace hopsuite {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commands.hpp"
+#include "hopsuite/commands.hpp"
 
 namespace hopsuite {
 

@@ -1,10 +1,10 @@
-#include "killset.hpp"
+#include "hopsuite/killset.hpp"
 
 #include <algorithm>
 #include <bit>
 
-#include "hunt.hpp"
-#include "shrink.hpp"
+#include "hopsuite/hunt.hpp"
+#include "hopsuite/shrink.hpp"
 
 namespace hopsuite {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "problem.hpp"
-#include "suite.hpp"
+#include "hopsuite/problem.hpp"
+#include "hopsuite/suite.hpp"
 
 namespace hopsuite {
 

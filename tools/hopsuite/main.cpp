@@ -7,9 +7,9 @@
 #include <exception>
 #include <iostream>
 
-#include "commands.hpp"
+#include "hopsuite/commands.hpp"
 #include "hop/version.hpp"
-#include "supervise.hpp"
+#include "process/supervise.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "new_file.hpp"
+#include "hopsuite/new_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commands.hpp"
-#include "package_dir.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/package_dir.hpp"
 
 namespace hopsuite {
 

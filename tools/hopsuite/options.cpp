@@ -1,4 +1,4 @@
-#include "options.hpp"
+#include "hopsuite/options.hpp"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "outcome.hpp"
+#include "hopsuite/outcome.hpp"
 
 #include <signal.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "supervise.hpp"
+#include "process/supervise.hpp"
 
 namespace hopsuite {
 

@@ -1,4 +1,4 @@
-#include "package_dir.hpp"
+#include "hopsuite/package_dir.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <set>
 #include <system_error>
 
-#include "commands.hpp"
-#include "text.hpp"
+#include "hopsuite/commands.hpp"
+#include "hopsuite/text.hpp"
 
 namespace hopsuite {
 

@@ -1,4 +1,4 @@
-#include "problem.hpp"
+#include "hopsuite/problem.hpp"
 
 #include <charconv>
 

@@ -1,14 +1,14 @@
-#include "report_html.hpp"
+#include "hopsuite/report_html.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <stdexcept>
 
-#include "best_walk.hpp"
-#include "drawing.hpp"
-#include "text.hpp"
-#include "validate.hpp"
+#include "hopsuite/best_walk.hpp"
+#include "hopsuite/drawing.hpp"
+#include "hopsuite/text.hpp"
+#include "hopsuite/validate.hpp"
 
 namespace hopsuite {
 

@@ -1,4 +1,4 @@
-#include "shrink.hpp"
+#include "hopsuite/shrink.hpp"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "spawn.hpp"
+#include "hopsuite/spawn.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "suite.hpp"
+#include "hopsuite/suite.hpp"
 
-#include "text.hpp"
+#include "hopsuite/text.hpp"
 
 namespace hopsuite {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "outcome.hpp"
-#include "spawn.hpp"
-#include "solvers.hpp"
+#include "hopsuite/outcome.hpp"
+#include "hopsuite/spawn.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hopsuite {
 

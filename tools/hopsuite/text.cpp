@@ -1,4 +1,4 @@
-#include "text.hpp"
+#include "hopsuite/text.hpp"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "validate.hpp"
+#include "hopsuite/validate.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 
-#include "text.hpp"
+#include "hopsuite/text.hpp"
 
 namespace hopsuite {
 

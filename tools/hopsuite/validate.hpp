@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hop/contract.hpp"
-#include "problem.hpp"
+#include "hopsuite/problem.hpp"
 
 namespace CLI {
 class App;

@@ -1,4 +1,4 @@
-#include "supervise.hpp"
+#include "process/supervise.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

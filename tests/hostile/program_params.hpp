@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "solvers.hpp"
+#include "solvers/solvers.hpp"
 
 namespace hop::test {
 
