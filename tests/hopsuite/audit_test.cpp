@@ -60,7 +60,7 @@ audit::TestRecord record(const std::string& name, const std::string& input,
   audit::validate(t, input, {});
   t.answer_bytes = std::move(answer_file);
   const audit::Runner run = audit::in_memory();
-  for (const auto& p : hop::solvers::all_programs()) t.runs.push_back({run(p, input), "", audit::Cell::invalid});
+  for (const auto& p : hop::solvers::all_programs()) t.runs.push_back({run(p, input), "", audit::Cell::invalid, ""});
   return t;
 }
 
@@ -195,6 +195,69 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
     EXPECT_EQ(verdict_of(r, "lexorders").text, "could not answer within the limits on 01");
   }
   EXPECT_EQ(judged({}, Compare::tokens).exit_status, 1);  // no tests kill nothing
+}
+
+TEST(AuditJudge, NotesSayWhatEachCellSaw) {
+  using K = hopsuite::OutcomeKind;
+  struct NoteCase {
+    std::string input;
+    std::string program;
+    std::optional<hopsuite::Outcome> outcome;  // the real program's when none
+    std::string note;
+  };
+  const std::vector<NoteCase> cases = {
+      {kTypical, "hopheap", std::nullopt, "reference"},
+      {kTypical, "hopsweep", std::nullopt, "agrees"},
+      {kTypical, "hopsweep", answer("8\n"), "DISAGREES"},
+      {kTypical, "hopsweep", non_answer(K::timeout), "could not answer within the limits (stand-in)"},
+      {kTypical, "depthcheck", std::nullopt, "not held: weights not all 1"},
+      {kUnit, "depthcheck", std::nullopt, "agrees (1: a walk exists)"},
+      {"3 1 2\n1 2 1\n", "depthcheck", std::nullopt, "agrees (-1: no walk)"},
+      {kTypical, "cheapfirst", std::nullopt, "same value, no line end"},
+      {kTypical, "cheapfirst", answer(" 7 \n"), "same value, other whitespace"},
+      {kTypical, "cheapfirst", answer("7\n"), "same"},
+      {kTypical, "hopheap-total", std::nullopt, "differs"},
+      {kTypical, "gatescan-fewest", non_answer(K::failure), "failed: stand-in"},
+      {kTypical, "hopheap-bare", std::nullopt, "same value, no line end"},
+      {kCyclic, "hopheap-total", std::nullopt, "-"},
+  };
+  for (const NoteCase& c : cases) {
+    SCOPED_TRACE(c.program + " on " + c.input);
+    audit::TestRecord t = record("01", c.input, std::nullopt);
+    if (c.outcome) t.runs[index_of(c.program)].outcome = *c.outcome;
+    const audit::Report r = judged({t}, Compare::tokens);
+    EXPECT_EQ(r.tests[0].runs[index_of(c.program)].note, c.note);
+  }
+}
+
+TEST(AuditJudge, ListedInputsFailOnlyByADisagreementOrASurvivor) {
+  // run's inputs: no answer files, and an invalid input is reported, not failed.
+  std::vector<audit::TestRecord> tests = {record("a.in", kTypical, std::nullopt), record("b.in", kUnit, std::nullopt),
+                                          record("c.in", kCyclic, std::nullopt)};
+  for (audit::TestRecord& t : tests) {
+    for (const std::string& v : kVariants) {
+      if (v != "hopheap-bare" && v != "hopsweep-bare") t.runs[index_of(v)].outcome = answer("99");
+    }
+  }
+  const auto listed = [](std::vector<audit::TestRecord> ts) {
+    audit::Report r;
+    r.listed = true;
+    r.tests = std::move(ts);
+    audit::judge(r, {});
+    return r;
+  };
+  const audit::Report clean = listed(tests);
+  EXPECT_EQ(clean.exit_status, 0);
+  for (const audit::TestRecord& t : clean.tests) EXPECT_EQ(audit::answer_status_name(t.answer_status), "none");
+  auto survivor = tests;
+  for (audit::TestRecord& t : survivor) t.runs[index_of("cheapfirst")].outcome = *t.reference();
+  EXPECT_EQ(listed(survivor).exit_status, 1);
+  EXPECT_EQ(verdict_of(listed(survivor), "cheapfirst").verdict, "survives");
+  auto disagreement = tests;
+  disagreement[1].runs[index_of("lexorders")].outcome = answer("5\n");
+  EXPECT_EQ(listed(disagreement).exit_status, 1);
+  // The same tests as a folder fail: no answer files, and an invalid input.
+  EXPECT_EQ(judged(tests, Compare::tokens).exit_status, 1);
 }
 
 TEST(AuditFolder, FindsTestsInBothNamingsAndListsTheRest) {
@@ -356,7 +419,7 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   for (const json& run : t["runs"]) {
     std::set<std::string> run_keys;
     for (const auto& [k, v] : run.items()) run_keys.insert(k);
-    EXPECT_EQ(run_keys, (std::set<std::string>{"program", "outcome", "answer", "reason", "seconds", "peak_mib", "cell"}));
+    EXPECT_EQ(run_keys, (std::set<std::string>{"program", "outcome", "answer", "reason", "seconds", "peak_mib", "cell", "note"}));
     if (run["program"] == "hopheap") {
       EXPECT_EQ(run["answer"], "1\n");
       EXPECT_EQ(run["cell"], "reference");

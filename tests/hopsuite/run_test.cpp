@@ -5,6 +5,8 @@
 #include <map>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -17,10 +19,14 @@ const std::vector<std::string> kPrograms = [] {
   return names;
 }();
 
+std::size_t index_of(const std::string& p) {
+  return static_cast<std::size_t>(std::find(kPrograms.begin(), kPrograms.end(), p) - kPrograms.begin());
+}
+
 bool is_reference(const std::string& p) { return solvers::find_program(p)->role == solvers::Role::reference; }
 
 struct Row {
-  std::string role, answer, line_end, outcome, agreement;
+  std::string role, answer, line_end, outcome, time, memory, verdict;
 };
 
 // One input's section of the table: its heading and its rows by program.
@@ -35,20 +41,21 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// Rows are cut at the columns of the header line, since an outcome such as
-// "memory limit" is more than one word.
+// The per-input sections, up to the verdicts ("run of ..."). Rows are cut at
+// the columns of the header line, since an outcome such as "memory limit" is
+// more than one word.
 std::map<std::string, Section> parse_table(const std::string& out) {
+  static const std::vector<std::string> kColumns = {"program", "role",  "answer", "line end",
+                                                    "outcome", "time", "memory", "verdict"};
   std::map<std::string, Section> sections;
   Section* current = nullptr;
   std::vector<std::size_t> columns;
   for (const std::string& line : lines_of(out)) {
-    if (line.empty() || line.rfind("summary", 0) == 0) {
-      current = line.empty() ? current : nullptr;
-      continue;
-    }
+    if (line.rfind("run of ", 0) == 0) break;
+    if (line.empty()) continue;
     if (line[0] != ' ') {
       const auto colon = line.find(": ");
-      if (colon == std::string::npos || line.rfind("!!", 0) == 0) continue;
+      if (colon == std::string::npos) continue;
       current = &sections[line.substr(0, colon)];
       current->heading = line;
       continue;
@@ -56,21 +63,43 @@ std::map<std::string, Section> parse_table(const std::string& out) {
     if (!current) continue;
     if (line.rfind("  program ", 0) == 0) {
       columns.clear();
-      for (const char* name : {"program", "role", "answer", "line end", "outcome", "agreement"}) {
-        columns.push_back(line.find(name));
-      }
+      for (const std::string& name : kColumns) columns.push_back(line.find(name));
       continue;
     }
-    if (columns.size() != 6 || columns.back() == std::string::npos || line.size() <= columns.back()) continue;
+    if (columns.size() != kColumns.size() || columns.back() == std::string::npos) continue;
+    if (line.rfind("    ", 0) == 0) {  // a problem line under an invalid input's heading
+      current->heading += "\n" + line;
+      continue;
+    }
     std::vector<std::string> cells;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const std::size_t end = i + 1 < columns.size() ? columns[i + 1] : std::string::npos;
-      cells.push_back(trimmed(line.substr(columns[i], end == std::string::npos ? end : end - columns[i])));
+      cells.push_back(line.size() <= columns[i] ? ""
+                      : trimmed(line.substr(columns[i], end == std::string::npos ? end : end - columns[i])));
     }
     if (cells[1] != "reference" && cells[1] != "variant") continue;
-    current->rows[cells[0]] = {cells[1], cells[2], cells[3], cells[4], cells[5]};
+    current->rows[cells[0]] = {cells[1], cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]};
   }
   return sections;
+}
+
+// The verdict rows after the sections: program -> verdict text.
+std::map<std::string, std::string> parse_verdicts(const std::string& out) {
+  std::map<std::string, std::string> verdicts;
+  const auto at = out.find("\nrun of ");
+  if (at == std::string::npos) return verdicts;
+  std::size_t role = std::string::npos, verdict = std::string::npos, time = std::string::npos;
+  for (const std::string& line : lines_of(out.substr(at + 1))) {
+    if (line.rfind("  program ", 0) == 0) {
+      role = line.find("role");
+      verdict = line.find("verdict");
+      time = line.find("max time");
+      continue;
+    }
+    if (verdict == std::string::npos || line.size() <= time || line.rfind("  ", 0) != 0) continue;
+    verdicts[trimmed(line.substr(0, role))] = trimmed(line.substr(verdict, time - verdict));
+  }
+  return verdicts;
 }
 
 std::vector<std::string> example_files() {
@@ -88,10 +117,13 @@ TEST(Run, TheBundledExamplesAgainstTheRealPrograms) {
   std::vector<std::string> args{"run"};
   args.insert(args.end(), files.begin(), files.end());
   const RunResult r = hopsuite(args);
+  // The examples kill every separable variant and every reference agrees.
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.find("DISAGREE"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("summary over " + std::to_string(files.size()) + " valid inputs:"), std::string::npos);
+  EXPECT_NE(r.out.find("run of " + std::to_string(files.size()) + " inputs, answers compared by tokens"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\nrun passed: every reference agrees, every separable variant killed\n"), std::string::npos)
+      << r.out;
   const auto sections = parse_table(r.out);
   const std::map<std::string, std::string> known = {
       {"typical.in", "7"}, {"heavier-first.in", "6"}, {"unit-weights.in", "1"},
@@ -122,57 +154,131 @@ TEST(Run, TheBundledExamplesAgainstTheRealPrograms) {
       EXPECT_EQ(row.line_end, line_end ? "yes" : "no");
       EXPECT_EQ(row.outcome, "answer");
       EXPECT_EQ(row.role, is_reference(p) ? "reference" : "variant");
+      EXPECT_TRUE(row.time.ends_with(" s")) << row.time;
+      EXPECT_TRUE(row.memory.ends_with(" MiB")) << row.memory;
       if (p == "hopheap") {
-        EXPECT_EQ(row.agreement, "reference");
+        EXPECT_EQ(row.verdict, "reference");
       } else if (p == "depthcheck") {
-        EXPECT_EQ(row.agreement.rfind(unit ? "agrees" : "not held: weights not all 1", 0), 0u) << row.agreement;
+        EXPECT_EQ(row.verdict.rfind(unit ? "agrees" : "not held: weights not all 1", 0), 0u) << row.verdict;
       } else if (is_reference(p)) {
-        EXPECT_EQ(row.agreement, "agrees");
+        EXPECT_EQ(row.verdict, "agrees");
       } else {
-        EXPECT_EQ(row.agreement, words(real.out) == words(reference) ? "same value, no line end" : "differs");
+        EXPECT_EQ(row.verdict, words(real.out) == words(reference) ? "same value, no line end" : "differs");
       }
     }
   }
+  const auto verdicts = parse_verdicts(r.out);
+  ASSERT_EQ(verdicts.size(), kPrograms.size()) << r.out;
+  EXPECT_EQ(verdicts.at("hopsweep"), "agrees on every test");
+  EXPECT_EQ(verdicts.at("hopheap-bare"),
+            "inseparable from hopheap under token comparison (only the line end differs)");
+  EXPECT_EQ(verdicts.at("cheapfirst"), "killed by " + source_path("examples/heavier-first.in"));
 }
 
-TEST(Run, CsvAndJsonCarryTheSameResults) {
+TEST(Run, ExactComparisonKillsTheBareProgramsAndParallelRunsChangeNothing) {
+  const std::string file = source_path("examples/typical.in");
+  const RunResult tokens = hopsuite({"run", "-j", "1", file});
+  const RunResult exact = hopsuite({"run", "--compare", "exact", "-j", "2", file});
+  // One input leaves variants with its answer alive under tokens; under
+  // exact bytes it kills every variant, as none writes a line end.
+  EXPECT_EQ(tokens.status, 1);
+  EXPECT_NE(tokens.out.find("\nrun FAILED: separable variants survive (gatescan-allsources, gatescan-blankfill, "
+                            "gatescan-indexorder, cheapfirst)\n"),
+            std::string::npos)
+      << tokens.out;
+  EXPECT_EQ(exact.status, 0) << exact.out;
+  EXPECT_EQ(parse_verdicts(exact.out).at("hopheap-bare"), "killed by " + file);
+  EXPECT_EQ(parse_verdicts(tokens.out).at("hopheap-bare"),
+            "inseparable from hopheap under token comparison (only the line end differs)");
+  const auto a = parse_table(tokens.out).at(file).rows, b = parse_table(exact.out).at(file).rows;
+  for (const std::string& p : kPrograms) {
+    EXPECT_EQ(a.at(p).answer, b.at(p).answer) << p;
+    EXPECT_EQ(a.at(p).verdict, b.at(p).verdict) << p;  // the note says what each check sees
+  }
+}
+
+TEST(Run, CsvAndJsonCarryTheSameResultsAndVerdicts) {
   const std::string file = source_path("examples/typical.in");
   const RunResult csv = hopsuite({"run", "--format", "csv", file});
-  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.status, 1);
   const auto lines = lines_of(csv.out);
   ASSERT_EQ(lines.size(), 16u) << csv.out;
-  EXPECT_EQ(lines[0], "file,valid,program,role,answer,line_end,outcome,agreement");
-  EXPECT_EQ(lines[1], file + ",yes,hopheap,reference,7,yes,answer,reference");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), file + ",yes,hopheap-total,variant,12,no,answer,differs"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      file + ",yes,hopheap-bare,variant,7,no,answer,\"same value, no line end\""),
-            lines.end());
+  EXPECT_EQ(lines[0], "input,valid,program,role,answer,line_end,outcome,seconds,peak_mib,cell,note,verdict");
+  const auto row = [&](const std::string& program) {
+    for (const std::string& l : lines) {
+      if (l.rfind(file + ",yes," + program + ",", 0) == 0) return l;
+    }
+    return std::string();
+  };
+  const auto without_times = [](const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"') quoted = !quoted;
+      if (c == ',' && !quoted) {
+        cells.push_back(cell);
+        cell.clear();
+      } else {
+        cell += c;
+      }
+    }
+    cells.push_back(cell);
+    cells.erase(cells.begin() + 7, cells.begin() + 9);  // seconds, peak_mib
+    return cells;
+  };
+  EXPECT_EQ(without_times(row("hopheap")),
+            (std::vector<std::string>{file, "yes", "hopheap", "reference", "7", "yes", "answer", "reference",
+                                      "reference", "agrees"}));
+  EXPECT_EQ(without_times(row("hopheap-total")),
+            (std::vector<std::string>{file, "yes", "hopheap-total", "variant", "12", "no", "answer", "kills",
+                                      "differs", "killed"}));
+  EXPECT_EQ(without_times(row("cheapfirst")),
+            (std::vector<std::string>{file, "yes", "cheapfirst", "variant", "7", "no", "answer", "same",
+                                      "\"same value, no line end\"", "survives"}));
 
+  // The document is the audit's, with the same field names.
   const RunResult json = hopsuite({"run", "--format", "json", file});
-  EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.out.rfind("{\n  \"disagreements\": [],\n  \"inputs\": [", 0), 0u) << json.out;
-  EXPECT_NE(json.out.find("\"reference\": \"7\\n\""), std::string::npos);
-  EXPECT_NE(json.out.find("{\"program\": \"hopheap-total\", \"role\": \"variant\", \"ran\": true, \"ok\": true, "
-                          "\"output\": \"12\", \"answer\": \"12\", \"line_end\": false, \"outcome\": \"answer\", "
-                          "\"reason\": \"\", \"seconds\": "),
-            std::string::npos)
-      << json.out;
-  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '{'), std::count(json.out.begin(), json.out.end(), '}'));
+  EXPECT_EQ(json.status, 1);
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["tool"], "hopsuite run");
+  EXPECT_EQ(doc["exit_status"], 1);
+  EXPECT_EQ(doc["compare"], "tokens");
+  ASSERT_EQ(doc["tests"].size(), 1u);
+  const auto& t = doc["tests"][0];
+  EXPECT_EQ(t["name"], file);
+  EXPECT_EQ(t["valid"], true);
+  EXPECT_EQ(t["n"], 3);
+  EXPECT_EQ(t["reference"], "7");
+  EXPECT_EQ(t["answer_status"], "none");
+  ASSERT_EQ(t["runs"].size(), kPrograms.size());
+  const auto& total = t["runs"][index_of("hopheap-total")];
+  EXPECT_EQ(total["program"], "hopheap-total");
+  EXPECT_EQ(total["answer"], "12");
+  EXPECT_EQ(total["outcome"], "answer");
+  EXPECT_EQ(total["cell"], "kills");
+  EXPECT_EQ(total["note"], "differs");
+  EXPECT_GT(total["seconds"].get<double>(), 0.0);
+  EXPECT_GT(total["peak_mib"].get<double>(), 0.0);
+  ASSERT_EQ(doc["programs"].size(), kPrograms.size());
+  EXPECT_EQ(doc["programs"][index_of("cheapfirst")]["verdict"], "survives");
+  EXPECT_EQ(doc["programs"][index_of("hopheap-total")]["tests"], nlohmann::json::array({file}));
 }
 
 TEST(Run, AnInvalidInputHasNoReferenceAnswer) {
   // A cycle: the walk-counting and the path-counting solvers part ways, which
   // is no fault because the input is outside the data model.
   const RunResult r = hopsuite({"run", "-"}, "3 3 2\n1 2 5\n2 1 3\n2 3 7\n");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("<stdin>: INVALID input, no reference answer (1 problem)\n  2:1: directed cycle 1 -> 2 -> 1"),
+  EXPECT_EQ(r.status, 1) << r.out;  // nothing killed
+  EXPECT_NE(r.out.find("<stdin>: INVALID input, no reference answer\n  2:1: directed cycle 1 -> 2 -> 1"),
             std::string::npos)
       << r.out;
   const auto s = parse_table(r.out).at("<stdin>");
   EXPECT_EQ(s.rows.at("hopsweep").answer, "5");
   EXPECT_EQ(s.rows.at("subsettable").answer, "7");
-  for (const auto& [p, row] : s.rows) EXPECT_EQ(row.agreement, "-") << p;
+  for (const auto& [p, row] : s.rows) EXPECT_EQ(row.verdict, "-") << p;
   EXPECT_EQ(r.out.find("DISAGREE"), std::string::npos);
+  EXPECT_EQ(r.out.find("invalid input"), std::string::npos) << "an invalid input fails an audit, not a run";
 }
 
 TEST(Run, DepthcheckAgreesWhenKIsZero) {
@@ -180,46 +286,37 @@ TEST(Run, DepthcheckAgreesWhenKIsZero) {
   const auto s = parse_table(hopsuite({"run", "-"}, "2 1 0\n1 2 1\n").out).at("<stdin>");
   EXPECT_EQ(s.rows.at("hopheap").answer, "0");
   EXPECT_EQ(s.rows.at("depthcheck").answer, "1");
-  EXPECT_EQ(s.rows.at("depthcheck").agreement, "agrees (1: a walk exists)");
+  EXPECT_EQ(s.rows.at("depthcheck").verdict, "agrees (1: a walk exists)");
   const auto none = parse_table(hopsuite({"run", "-"}, "3 1 2\n1 2 1\n").out).at("<stdin>");
-  EXPECT_EQ(none.rows.at("depthcheck").agreement, "agrees (-1: no walk)");
+  EXPECT_EQ(none.rows.at("depthcheck").verdict, "agrees (-1: no walk)");
 }
 
-TEST(Run, ExhaustiveSolversAreSkippedBeyondTheirLimits) {
+TEST(Run, ExhaustiveSolversAreNotRunBeyondTheirLimits) {
   const std::string input = slurp(source_path("examples/planted.in"));  // n = 7
   const auto s = parse_table(hopsuite({"run", "--order-limit", "6", "--subset-limit", "6", "-"}, input).out).at("<stdin>");
-  EXPECT_EQ(s.rows.at("lexorders").outcome, "skipped");
-  EXPECT_EQ(s.rows.at("lexorders").agreement, "skipped: n = 7 > 6");
-  EXPECT_EQ(s.rows.at("subsettable").agreement, "skipped: n = 7 > 6");
+  EXPECT_EQ(s.rows.at("lexorders").outcome, "not run");
+  EXPECT_EQ(s.rows.at("lexorders").time, "-");
+  EXPECT_EQ(s.rows.at("lexorders").verdict, "skipped: n = 7 > 6");
+  EXPECT_EQ(s.rows.at("subsettable").verdict, "skipped: n = 7 > 6");
   // The guard answers at once, so they run whatever n is.
   const auto guarded = parse_table(hopsuite({"run", "--order-limit", "2", "-"}, "3 0 3\n").out).at("<stdin>");
-  EXPECT_EQ(guarded.rows.at("lexorders").agreement, "agrees");
+  EXPECT_EQ(guarded.rows.at("lexorders").verdict, "agrees");
 }
 
-TEST(Run, AReferenceDisagreementIsShownFirstAndFailsTheRun) {
+TEST(Run, AReferenceDisagreementFailsTheRunAndIsNamed) {
   TempDir bin;
   link_real_programs(bin, {"hopsweep"});
   write_script(bin, "hopsweep", "printf '5\\n'");
-  const RunResult r = hopsuite({"run", "--bin", bin.path().string(), source_path("examples/unit-weights.in"),
-                                source_path("examples/typical.in")});
+  const std::string unit = source_path("examples/unit-weights.in"), typical = source_path("examples/typical.in");
+  const RunResult r = hopsuite({"run", "--bin", bin.path().string(), unit, typical});
   EXPECT_EQ(r.status, 1);
-  const std::string first = "!! REFERENCE SOLVERS DISAGREE: a fault in a reference solver, never a kill\n"
-                            "!!   " + source_path("examples/unit-weights.in") +
-                            ": hopsweep wrote \"5\\n\" where hopheap wrote \"1\\n\"\n"
-                            "!!   " + source_path("examples/typical.in") +
-                            ": hopsweep wrote \"5\\n\" where hopheap wrote \"7\\n\"\n";
-  EXPECT_EQ(r.out.rfind(first, 0), 0u) << r.out;
-  EXPECT_NE(r.err.find("REFERENCE SOLVERS DISAGREE"), std::string::npos);
-  EXPECT_EQ(parse_table(r.out).at(source_path("examples/typical.in")).rows.at("hopsweep").agreement, "DISAGREES");
-  EXPECT_NE(r.out.find("hopsweep             reference  DISAGREES on 2 of 2"), std::string::npos) << r.out;
-
-  TempDir inputs;
-  spit(inputs / "five.in", "2 1 1\n1 2 5\n");  // hopheap writes 5 as well
-  const RunResult csv = hopsuite({"run", "--format", "csv", "--bin", bin.path().string(), inputs / "five.in",
-                                  source_path("examples/typical.in")});
-  EXPECT_EQ(csv.status, 1);
-  EXPECT_EQ(lines_of(csv.out).at(1).rfind(source_path("examples/typical.in") + ",", 0), 0u) << csv.out;
-  EXPECT_EQ(lines_of(csv.out).at(16).rfind(inputs / "five.in" + ",", 0), 0u) << csv.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(parse_table(r.out).at(typical).rows.at("hopsweep").verdict, "DISAGREES");
+  EXPECT_EQ(parse_verdicts(r.out).at("hopsweep"), "DISAGREES on " + unit + " " + typical);
+  EXPECT_NE(r.out.find("  " + typical + ":\n    hopsweep DISAGREES: wrote 5, the reference answer is 7\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nrun FAILED: a reference solver disagrees (hopsweep)"), std::string::npos) << r.out;
 }
 
 TEST(Run, FailingAndStuckProgramsAreReportedNotFatal) {
@@ -228,13 +325,16 @@ TEST(Run, FailingAndStuckProgramsAreReportedNotFatal) {
   write_script(bin, "cheapfirst", "exec sleep 30");
   write_script(bin, "gatescan-capped", "echo 'gatescan-capped: out of luck' >&2; exit 1");
   const RunResult r = hopsuite({"run", "--timeout", "0.5", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // variants survive one input
+  EXPECT_EQ(r.err, "");
   const auto s = parse_table(r.out).at("<stdin>");
   EXPECT_EQ(s.rows.at("cheapfirst").outcome, "timeout");
-  EXPECT_EQ(s.rows.at("cheapfirst").agreement, "could not answer within the limits (no answer within 0.5 s)");
+  EXPECT_EQ(s.rows.at("cheapfirst").verdict, "could not answer within the limits (no answer within 0.5 s)");
   EXPECT_EQ(s.rows.at("gatescan-capped").outcome, "failure");
   EXPECT_EQ(s.rows.at("gatescan-capped").answer, "-");
-  EXPECT_EQ(s.rows.at("gatescan-capped").agreement, "failed: out of luck");
+  EXPECT_EQ(s.rows.at("gatescan-capped").verdict, "failed: out of luck");
+  // A variant that gives no answer is told apart from the reference: killed.
+  EXPECT_EQ(parse_verdicts(r.out).at("cheapfirst"), "killed by <stdin>");
 }
 
 TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
@@ -242,7 +342,6 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
   std::string chain = "100000 99999 1000\n";
   for (int v = 1; v < 100000; ++v) chain += std::to_string(v) + " " + std::to_string(v + 1) + " 1\n";
   const RunResult r = hopsuite({"run", "--memory", "64", "--timeout", "60", "-"}, chain);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("DISAGREE"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
   const Section s = parse_table(r.out).at("<stdin>");
@@ -250,9 +349,10 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
       << s.heading;
   EXPECT_EQ(s.rows.at("hopheap").outcome, "memory limit");
   EXPECT_EQ(s.rows.at("hopheap").answer, "-");
-  EXPECT_EQ(s.rows.at("hopheap").agreement.rfind("could not answer within the limits (peak memory ", 0), 0u)
-      << s.rows.at("hopheap").agreement;
-  EXPECT_NE(s.rows.at("hopheap").agreement.find(" MiB over the limit of 64 MiB)"), std::string::npos);
+  EXPECT_EQ(s.rows.at("hopheap").verdict.rfind("could not answer within the limits (peak memory ", 0), 0u)
+      << s.rows.at("hopheap").verdict;
+  EXPECT_NE(s.rows.at("hopheap").verdict.find(" MiB over the limit of 64 MiB)"), std::string::npos);
+  EXPECT_EQ(parse_verdicts(r.out).at("hopheap"), "could not answer within the limits on <stdin>");
 
   // The same when reference solvers run out of time.
   TempDir bin;
@@ -260,25 +360,23 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
   write_script(bin, "hopheap", "exec sleep 30");
   write_script(bin, "hopsweep", "exec sleep 30");
   const RunResult slow = hopsuite({"run", "--timeout", "0.3", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
-  EXPECT_EQ(slow.status, 0) << slow.out << slow.err;
   EXPECT_EQ(slow.out.find("DISAGREE"), std::string::npos) << slow.out;
   const Section t = parse_table(slow.out).at("<stdin>");
-  for (const char* p : {"hopheap", "hopsweep"}) {
-    EXPECT_EQ(t.rows.at(p).outcome, "timeout");
-    EXPECT_EQ(t.rows.at(p).agreement, "could not answer within the limits (no answer within 0.3 s)");
-  }
-  // The summary counts such runs apart from agreement and disagreement.
+  for (const char* p : {"hopheap", "hopsweep"}) EXPECT_EQ(t.rows.at(p).outcome, "timeout");
+  EXPECT_EQ(t.rows.at("hopheap").verdict, "could not answer within the limits (no answer within 0.3 s)");
+  // Without a reference answer hopsweep is held to nothing.
+  EXPECT_EQ(t.rows.at("hopsweep").verdict,
+            "no reference answer; could not answer within the limits (no answer within 0.3 s)");
+  // Such runs are counted apart from agreement and disagreement.
   TempDir one;
   link_real_programs(one, {"hopsweep"});
   write_script(one, "hopsweep", "exec sleep 30");
-  const RunResult both = hopsuite({"run", "--timeout", "0.3", "--bin", one.path().string(),
-                                   source_path("examples/typical.in"), source_path("examples/unit-weights.in")});
-  EXPECT_EQ(both.status, 0) << both.out;
-  EXPECT_NE(both.out.find("hopsweep             reference  agrees on 0 of 2 (could not answer within the limits on 2)"),
-            std::string::npos)
-      << both.out;
-  EXPECT_NE(both.out.find("depthcheck           reference  agrees on 1 of 2 (not held on 1)"), std::string::npos)
-      << both.out;
+  const std::string typical = source_path("examples/typical.in"), unit = source_path("examples/unit-weights.in");
+  const RunResult both = hopsuite({"run", "--timeout", "0.3", "--bin", one.path().string(), typical, unit});
+  const auto verdicts = parse_verdicts(both.out);
+  EXPECT_EQ(verdicts.at("hopsweep"), "could not answer within the limits on " + typical + " " + unit) << both.out;
+  EXPECT_EQ(verdicts.at("depthcheck"), "agrees; not held on " + typical) << both.out;
+  EXPECT_EQ(both.out.find("DISAGREE"), std::string::npos) << both.out;
 }
 
 TEST(Run, OutcomesAreNamedAndFloodsNeverReachTheTable) {
@@ -299,13 +397,13 @@ TEST(Run, OutcomesAreNamedAndFloodsNeverReachTheTable) {
   const Section s = parse_table(r.out).at("<stdin>");
   EXPECT_EQ(s.rows.at("gatescan-capped").outcome, "output too large");
   EXPECT_EQ(s.rows.at("gatescan-capped").answer, "-");
-  EXPECT_EQ(s.rows.at("gatescan-capped").agreement, "output too large: more than 1 MiB of output");
+  EXPECT_EQ(s.rows.at("gatescan-capped").verdict, "output too large: more than 1 MiB of output");
   EXPECT_EQ(s.rows.at("cheapfirst").outcome, "crash");
-  EXPECT_EQ(s.rows.at("cheapfirst").agreement, "crash: killed by signal 11 (Segmentation fault)");
+  EXPECT_EQ(s.rows.at("cheapfirst").verdict, "crash: killed by signal 11 (Segmentation fault)");
   // A reference solver that crashes is a fault, unlike one out of its limits.
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(s.rows.at("depthcheck").agreement, "DISAGREES: crash: killed by signal 11 (Segmentation fault)");
-  EXPECT_NE(r.out.find("!!   <stdin>: depthcheck gave no answer (crash: killed by signal 11 (Segmentation fault))"),
+  EXPECT_EQ(s.rows.at("depthcheck").verdict, "DISAGREES: crash: killed by signal 11 (Segmentation fault)");
+  EXPECT_NE(r.out.find("    depthcheck DISAGREES: crash (killed by signal 11 (Segmentation fault))"),
             std::string::npos)
       << r.out;
 }
@@ -353,18 +451,25 @@ TEST(Run, MissingProgramsAndUnreadableInputsAreTrouble) {
   EXPECT_EQ(two.err, "hopsuite: run: not found in " + some.path().string() +
                          ": lexorders, cheapfirst (build them, or name their folder with --bin)\n");
 
-  const RunResult unreadable = hopsuite({"run", empty / "no-such.in", source_path("examples/typical.in")});
+  // An input that cannot be read stops the run before anything runs.
+  const RunResult unreadable = hopsuite({"run", source_path("examples/typical.in"), empty / "no-such.in"});
   EXPECT_EQ(unreadable.status, 2);
-  EXPECT_NE(unreadable.err.find("cannot open " + empty / "no-such.in"), std::string::npos) << unreadable.err;
-  EXPECT_NE(unreadable.out.find("reference answer 7 (hopheap)"), std::string::npos);
+  EXPECT_EQ(unreadable.out, "");
+  EXPECT_EQ(unreadable.err, "hopsuite: run: cannot read " + empty / "no-such.in" + ": No such file or directory\n");
+  const RunResult folder = hopsuite({"run", empty.path().string()});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
+  const RunResult twice = hopsuite({"run", "-", "-"}, "3 0 1\n");
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.err, "hopsuite: run: standard input (-) can be named only once\n");
 
   // File names reach the programs as data only, never through a shell.
   const std::string odd = empty / "$(touch pwned); x.in";
   spit(odd, "3 2 2\n1 2 5\n2 3 7\n");
   const RunResult quoted = hopsuite({"run", odd});
-  EXPECT_EQ(quoted.status, 0);
+  EXPECT_NE(quoted.status, 2) << quoted.err;
   EXPECT_FALSE(std::filesystem::exists("pwned"));
-  EXPECT_NE(quoted.out.find(odd + ": valid"), std::string::npos);
+  EXPECT_NE(quoted.out.find("$(touch pwned); x.in\": valid"), std::string::npos) << quoted.out;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 # `cmake --install BUILD --prefix P` puts every program of the table and
 # hopsuite in P/bin, and the installed hopsuite runs its siblings there: the
-# same report as from the build folder, and a missing sibling is noticed.
+# audit of the bundled examples passes, and a missing sibling is noticed.
 # It also prints the project's version.
 string(RANDOM LENGTH 8 tag)
 set(prefix ${WORK_DIR}/prefix-${tag})
@@ -24,13 +24,11 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "P/bin holds [${installed}], expected [${expected}]")
 endif()
 
-execute_process(COMMAND ${BUILD_DIR}/bin/hopsuite run ${EXAMPLE}
-                RESULT_VARIABLE built_status OUTPUT_VARIABLE built_out)
-execute_process(COMMAND ${prefix}/bin/hopsuite run ${EXAMPLE}
+# The audit of the bundled examples passes only when all fifteen answer.
+execute_process(COMMAND ${prefix}/bin/hopsuite audit ${EXAMPLES}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT out STREQUAL built_out OR NOT built_status EQUAL 0)
-  message(FATAL_ERROR "installed hopsuite run: status ${status}, stderr [${err}]\n"
-                      "stdout:\n${out}\nfrom the build folder:\n${built_out}")
+if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT out MATCHES "\naudit passed: ")
+  message(FATAL_ERROR "installed hopsuite audit: status ${status}, stderr [${err}]\nstdout:\n${out}")
 endif()
 
 execute_process(COMMAND ${prefix}/bin/hopsuite --version RESULT_VARIABLE status OUTPUT_VARIABLE out)
@@ -41,7 +39,7 @@ endif()
 # Only the prefix's programs count: without one of them the run cannot be done.
 list(GET programs -1 last)
 file(REMOVE ${prefix}/bin/${last})
-execute_process(COMMAND ${prefix}/bin/hopsuite run ${EXAMPLE}
+execute_process(COMMAND ${prefix}/bin/hopsuite audit ${EXAMPLES}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 2 OR NOT err MATCHES "${last}")
   message(FATAL_ERROR "with ${last} missing from P/bin: status ${status}, stderr [${err}]")

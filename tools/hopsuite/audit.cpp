@@ -162,12 +162,30 @@ Folder discover(const std::string& dir) {
   return folder;
 }
 
+Folder listed_inputs(const std::vector<std::string>& paths) {
+  Folder folder;
+  folder.listed = true;
+  bool stdin_taken = false;
+  for (const std::string& path : paths) {
+    if (path == "-") {
+      if (stdin_taken) throw Trouble("standard input (-) can be named only once");
+      stdin_taken = true;
+    } else {
+      if (fs::is_directory(path)) throw Trouble(path + " is a folder (hopsuite audit takes a folder)");
+      must_be_readable(path);
+    }
+    folder.tests.push_back({display_name(path), path, std::nullopt});
+  }
+  return folder;
+}
+
 std::string_view answer_status_name(AnswerStatus s) {
   switch (s) {
     case AnswerStatus::right: return "right";
     case AnswerStatus::wrong: return "wrong";
     case AnswerStatus::missing: return "missing";
     case AnswerStatus::unchecked: return "unchecked";
+    case AnswerStatus::none: return "none";
   }
   return "unchecked";
 }
@@ -214,12 +232,77 @@ void validate(TestRecord& t, std::string_view input, const Bounds& bounds) {
   }
 }
 
+namespace {
+
+// Why a run gave no answer, in plain words.
+std::string no_answer(const Outcome& o) {
+  if (o.kind == OutcomeKind::failure) return "failed: " + o.reason;
+  if (out_of_limits(o)) return "could not answer within the limits (" + o.reason + ")";
+  return std::string(outcome_name(o.kind)) + ": " + o.reason;
+}
+
+// How a variant's answer stands against the reference answer, whatever the
+// comparison: the note says what an exact and a token check each see.
+std::string against_reference(const Outcome& reference, const Outcome& got) {
+  if (!got.ok()) return no_answer(got);
+  if (same(reference, got, Compare::exact)) return "same";
+  if (!same(reference, got, Compare::tokens)) return "differs";
+  return got.out + "\n" == reference.out ? "same value, no line end" : "same value, other whitespace";
+}
+
+// One cell of the kill matrix and its note.
+void judge_run(const TestRecord& t, std::size_t i, Run& r, const Outcome* answer, Compare compare,
+               const ReferenceLimits& reference_limits) {
+  const Program& p = hop::solvers::all_programs()[i];
+  if (!t.valid()) {
+    r.cell = Cell::invalid;
+    r.note = !r.not_run.empty() ? r.not_run : r.outcome.ok() ? "-" : no_answer(r.outcome);
+  } else if (i == reference_index()) {
+    r.cell = answer ? Cell::reference : out_of_limits(r.outcome) ? Cell::limits : Cell::disagrees;
+    r.note = answer ? "reference" : out_of_limits(r.outcome) ? no_answer(r.outcome)
+                                                             : "REFERENCE FAILED: " + no_answer(r.outcome);
+  } else if (p.role == Role::reference) {
+    const std::string why = r.not_run.empty() ? exemption(p.name, facts_of(t), reference_limits) : r.not_run;
+    if (!why.empty() || !answer) {
+      r.cell = Cell::not_held;
+      r.note = !why.empty() ? why : "no reference answer";
+      if (!r.not_run.empty() || r.outcome.ok()) return;
+      r.note += "; " + no_answer(r.outcome);
+    } else if (out_of_limits(r.outcome)) {
+      r.cell = Cell::limits;
+      r.note = no_answer(r.outcome);
+    } else if (same(expected_of(p.name, *answer), r.outcome, compare)) {
+      r.cell = Cell::agrees;
+      r.note = !answers_existence(p.name) ? "agrees"
+               : r.outcome.out == "-1\n" ? "agrees (-1: no walk)"
+                                          : "agrees (1: a walk exists)";
+    } else {
+      r.cell = Cell::disagrees;
+      r.note = r.outcome.ok() ? "DISAGREES" : "DISAGREES: " + no_answer(r.outcome);
+    }
+  } else if (!answer) {
+    r.cell = Cell::not_held;
+    r.note = !r.not_run.empty() ? r.not_run : r.outcome.ok() ? "no reference answer" : no_answer(r.outcome);
+  } else {
+    r.note = !r.not_run.empty() ? r.not_run : against_reference(*answer, r.outcome);
+    if (!separable(p.name, compare)) {
+      r.cell = Cell::inseparable;
+    } else {
+      r.cell = same(*answer, r.outcome, compare) ? Cell::same : Cell::kills;
+    }
+  }
+}
+
+}  // namespace
+
 void judge(Report& report, const ReferenceLimits& reference_limits) {
   const auto all = hop::solvers::all_programs();
   const std::size_t ref = reference_index();
   for (TestRecord& t : report.tests) {
     const Outcome* answer = t.reference();
-    if (!t.answer_bytes) {
+    if (report.listed) {
+      t.answer_status = AnswerStatus::none;
+    } else if (!t.answer_bytes) {
       t.answer_status = AnswerStatus::missing;
     } else if (!answer) {
       t.answer_status = AnswerStatus::unchecked;
@@ -227,36 +310,16 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
       t.answer_status = split_tokens(*t.answer_bytes) == split_tokens(answer->out) ? AnswerStatus::right
                                                                                      : AnswerStatus::wrong;
     }
-    const InputFacts facts = facts_of(t);
     for (std::size_t i = 0; i < all.size() && i < t.runs.size(); ++i) {
-      Run& r = t.runs[i];
-      const Program& p = all[i];
-      if (!t.valid()) {
-        r.cell = Cell::invalid;
-      } else if (i == ref) {
-        r.cell = answer ? Cell::reference : out_of_limits(r.outcome) ? Cell::limits : Cell::disagrees;
-      } else if (p.role == Role::reference) {
-        if (!r.not_run.empty() || !exemption(p.name, facts, reference_limits).empty() || !answer) {
-          r.cell = Cell::not_held;
-        } else if (out_of_limits(r.outcome)) {
-          r.cell = Cell::limits;
-        } else {
-          r.cell = same(expected_of(p.name, *answer), r.outcome, report.compare) ? Cell::agrees
-                                                                                           : Cell::disagrees;
-        }
-      } else if (!answer) {
-        r.cell = Cell::not_held;
-      } else if (!separable(p.name, report.compare)) {
-        r.cell = Cell::inseparable;
-      } else {
-        r.cell = same(*answer, r.outcome, report.compare) ? Cell::same : Cell::kills;
-      }
+      judge_run(t, i, t.runs[i], answer, report.compare, reference_limits);
     }
   }
 
   report.programs.clear();
   bool clean = !report.tests.empty();
-  for (const TestRecord& t : report.tests) clean &= t.valid() && t.answer_status == AnswerStatus::right;
+  if (!report.listed) {
+    for (const TestRecord& t : report.tests) clean &= t.valid() && t.answer_status == AnswerStatus::right;
+  }
   const auto named = [](const std::vector<std::string>& tests) {
     constexpr std::size_t kShown = 10;
     std::string s;
@@ -269,7 +332,7 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
     ProgramVerdict v;
     v.name = std::string(p.name);
     v.role = p.role;
-    std::vector<std::string> by_cell[9];
+    std::vector<std::string> by_cell[static_cast<int>(Cell::invalid) + 1];
     std::size_t held = 0, valid = 0;
     for (const TestRecord& t : report.tests) {
       if (i >= t.runs.size()) continue;
@@ -409,6 +472,7 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
   const auto all = hop::solvers::all_programs();
   Report report;
   report.folder = folder.path;
+  report.listed = folder.listed;
   report.compare = options.compare;
   report.limits = options.limits;
   report.ignored = folder.ignored;
@@ -428,7 +492,8 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
 
   const auto load = [&](std::size_t t) {
     TestRecord& rec = report.tests[t];
-    auto input = std::make_shared<std::string>(read_file(join_path(folder.path, rec.files.input)));
+    auto input = std::make_shared<std::string>(folder.listed ? read_input(rec.files.input)
+                                                             : read_file(join_path(folder.path, rec.files.input)));
     if (rec.files.answer) rec.answer_bytes = read_file(join_path(folder.path, *rec.files.answer));
     validate(rec, *input, options.bounds);
     slots[t].input = std::move(input);

@@ -1,6 +1,7 @@
-// hopsuite audit as a model: the tests of a setter's folder, every program's
-// outcome on each, and the verdicts. Nothing here prints; the renderers in
-// audit_report.* turn a Report into a table or a JSON document.
+// The engine behind hopsuite audit and hopsuite run: the tests (a setter's
+// folder, or input files named one by one), every program's outcome on each,
+// and the verdicts. Nothing here prints; the renderers in audit_report.* turn
+// a Report into a table, CSV or a JSON document.
 #pragma once
 
 #include <cstdint>
@@ -24,19 +25,28 @@ struct TestFiles {
 };
 
 struct Folder {
-  std::string path;                  // as given
-  std::vector<TestFiles> tests;      // natural order of names (2 before 10)
+  std::string path;                  // as given; empty for listed files
+  std::vector<TestFiles> tests;      // natural order of names (2 before 10), or as listed
   std::vector<std::string> ignored;  // files that are not tests
+  // Input files named one by one (run): paths as given, "-" is standard
+  // input, and no answer files are asked for.
+  bool listed = false;
 };
 
 // Lists the tests of `dir`: NAME.in with NAME.ans (or NAME.out), and NN with
 // NN.a. Reads nothing but the folder. Throws Trouble when it cannot.
 Folder discover(const std::string& dir);
 
+// The inputs of hopsuite run, in the order given; each is named by its path
+// ("<stdin>" for "-", which may appear once). Throws Trouble for an input
+// that cannot be read, before anything runs.
+Folder listed_inputs(const std::vector<std::string>& paths);
+
 // "2" < "10" < "a": digit runs compare by value.
 bool natural_less(std::string_view a, std::string_view b);
 
-enum class AnswerStatus { right, wrong, missing, unchecked };
+// none: no answer file is asked for (listed inputs).
+enum class AnswerStatus { right, wrong, missing, unchecked, none };
 std::string_view answer_status_name(AnswerStatus s);
 
 // What one program's outcome on one test means (one cell of the kill matrix).
@@ -47,6 +57,7 @@ struct Run {
   Outcome outcome;
   std::string not_run;  // why the program was not started (its method cannot finish); else empty
   Cell cell = Cell::invalid;
+  std::string note;  // the cell in words: "agrees (1: a walk exists)", "same value, no line end", ...
 };
 
 struct TestRecord {
@@ -80,12 +91,17 @@ struct Added {
 
 struct Report {
   std::string folder;
+  bool listed = false;  // from Folder: hopsuite run's inputs rather than a folder
   Compare compare = Compare::tokens;
   Limits limits;
   std::vector<std::string> ignored;
   std::vector<TestRecord> tests;
   std::vector<ProgramVerdict> programs;  // registry order
   std::vector<Added> added;
+  // 0 when clean, 1 otherwise. A folder is clean when every input is valid,
+  // every answer file right, every reference agrees and every separable
+  // variant is killed; listed inputs when no reference disagrees and no
+  // separable variant survives.
   int exit_status = 1;
 };
 

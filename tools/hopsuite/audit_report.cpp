@@ -36,6 +36,10 @@ std::string shown_text(const std::string& text, std::size_t limit) {
 }
 
 std::string seconds_text(double s) { return fixed(s, 3) + " s"; }
+
+bool out_of_limits(const Outcome& o) {
+  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
+}
 std::string mib_text(double m) { return m > 0 ? fixed(m, 1) + " MiB" : "-"; }
 
 std::string outcome_text(const Outcome& o) {
@@ -73,6 +77,7 @@ std::string problems(const Report& r) {
       case AnswerStatus::unchecked:
         lines.push_back(*t.files.answer + ": unchecked: hopheap gave no answer");
         break;
+      case AnswerStatus::none: break;
     }
     for (std::size_t i = 0; i < t.runs.size() && i < all.size(); ++i) {
       const Run& run = t.runs[i];
@@ -103,6 +108,8 @@ std::string outcome_line(const Report& r) {
   const auto count = [](std::size_t n, const char* one, const char* many) {
     return plural(static_cast<std::int64_t>(n), one, many);
   };
+  const std::string tool = r.listed ? "run" : "audit";
+  if (r.listed) invalid = 0;  // run reports them, but they fail only an audit
   if (r.tests.empty()) why.push_back("no tests");
   if (invalid) why.push_back(count(invalid, "invalid input", "invalid inputs"));
   if (wrong) why.push_back(count(wrong, "wrong answer file", "wrong answer files"));
@@ -115,11 +122,49 @@ std::string outcome_line(const Report& r) {
   }
   if (!disagree.empty()) why.push_back("a reference solver disagrees (" + disagree + ")");
   if (!survive.empty()) why.push_back("separable variants survive (" + survive + ")");
+  if (why.empty() && r.listed) return "run passed: every reference agrees, every separable variant killed\n";
   if (why.empty()) return "audit passed: every input valid, every answer file right, every reference agrees, "
                           "every separable variant killed\n";
-  std::string s = "audit FAILED: ";
+  std::string s = tool + " FAILED: ";
   for (std::size_t i = 0; i < why.size(); ++i) s += (i ? "; " : "") + why[i];
   return s + "\n";
+}
+
+// An answer as the run table shows it: the bytes without the last line end
+// when printable, quoted and escaped when not.
+std::string answer_cell(const Run& run) {
+  if (!run.not_run.empty() || !run.outcome.ok()) return "-";
+  std::string_view out = run.outcome.out;
+  if (!out.empty() && out.back() == '\n') out.remove_suffix(1);
+  const bool plain = !out.empty() && std::all_of(out.begin(), out.end(), [](char c) { return c > ' ' && c < 0x7f; });
+  return plain ? std::string(out) : escaped(run.outcome.out);
+}
+
+std::string line_end_cell(const Run& run) {
+  if (!run.not_run.empty() || !run.outcome.ok()) return "-";
+  return run.outcome.out.ends_with('\n') ? "yes" : "no";
+}
+
+std::string outcome_cell(const Run& run) {
+  return run.not_run.empty() ? std::string(outcome_name(run.outcome.kind)) : "not run";
+}
+
+// The facts of one input, the heading of its section.
+std::string heading(const TestRecord& t) {
+  const std::string name = shown_name(t.files.name);
+  if (!t.valid()) {
+    std::string s = name + ": INVALID input, no reference answer";
+    for (const std::string& p : t.problems) s += "\n  " + shown_text(p, 300);
+    return s;
+  }
+  std::string s = name + ": valid, n = " + std::to_string(*t.n) + ", m = " + std::to_string(*t.m) +
+                  ", k = " + std::to_string(*t.k);
+  const std::size_t ref = reference_index();
+  if (const Outcome* answer = t.reference()) return s + "; reference answer " + shown_answer(answer->out) + " (hopheap)";
+  if (ref < t.runs.size() && out_of_limits(t.runs[ref].outcome)) {
+    return s + "; no reference answer (hopheap could not answer within the limits)";
+  }
+  return s + "; no reference answer (hopheap did not answer)";
 }
 
 }  // namespace
@@ -132,8 +177,10 @@ std::string shown_answer(const std::string& out) {
 }
 
 std::string table(const Report& r) {
-  std::string s = "audit of " + shown_name(r.folder) + ": " +
-                  plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests") + ", answers compared by " +
+  std::string s = (r.listed ? "run of " + plural(static_cast<std::int64_t>(r.tests.size()), "input", "inputs")
+                            : "audit of " + shown_name(r.folder) + ": " +
+                                  plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests")) +
+                  ", answers compared by " +
                   compare_name(r.compare) + ", limits " + fixed(r.limits.seconds, 1) + " s and " +
                   std::to_string(r.limits.memory_mib) + " MiB per run\n\n";
   std::vector<std::vector<std::string>> rows{{"program", "role", "verdict", "max time", "max memory"}};
@@ -163,7 +210,7 @@ nlohmann::json to_json(const Report& r) {
   using nlohmann::json;
   const auto all = hop::solvers::all_programs();
   json doc;
-  doc["tool"] = "hopsuite audit";
+  doc["tool"] = r.listed ? "hopsuite run" : "hopsuite audit";
   doc["folder"] = r.folder;
   doc["compare"] = r.compare == Compare::exact ? "exact" : "tokens";
   doc["limits"] = {{"seconds", r.limits.seconds}, {"memory_mib", r.limits.memory_mib}};
@@ -207,6 +254,7 @@ nlohmann::json to_json(const Report& r) {
       jr["seconds"] = run.outcome.seconds;
       jr["peak_mib"] = run.outcome.peak_mib;
       jr["cell"] = std::string(cell_name(run.cell));
+      jr["note"] = run.note;
       jt["runs"].push_back(std::move(jr));
     }
     doc["tests"].push_back(std::move(jt));
@@ -222,6 +270,46 @@ nlohmann::json to_json(const Report& r) {
                                {"max_peak_mib", v.max_peak_mib}});
   }
   return doc;
+}
+
+}  // namespace hopsuite::audit
+
+namespace hopsuite::audit {
+
+std::string run_table(const Report& r) {
+  const auto all = hop::solvers::all_programs();
+  std::string s;
+  for (const TestRecord& t : r.tests) {
+    s += heading(t) + "\n";
+    std::vector<std::vector<std::string>> rows{{"program", "role", "answer", "line end", "outcome", "time", "memory", "verdict"}};
+    for (std::size_t i = 0; i < t.runs.size() && i < all.size(); ++i) {
+      const Run& run = t.runs[i];
+      const bool ran = run.not_run.empty();
+      rows.push_back({std::string(all[i].name), role_name(all[i].role), answer_cell(run), line_end_cell(run),
+                      outcome_cell(run), ran ? seconds_text(run.outcome.seconds) : "-",
+                      ran ? mib_text(run.outcome.peak_mib) : "-", shown_text(run.note, 300)});
+    }
+    s += render_table(rows, "  ") + "\n";
+  }
+  return s + table(r);
+}
+
+std::string csv(const Report& r) {
+  const auto all = hop::solvers::all_programs();
+  std::string s = "input,valid,program,role,answer,line_end,outcome,seconds,peak_mib,cell,note,verdict\n";
+  for (const TestRecord& t : r.tests) {
+    for (std::size_t i = 0; i < t.runs.size() && i < all.size() && i < r.programs.size(); ++i) {
+      const Run& run = t.runs[i];
+      const bool ran = run.not_run.empty();
+      s += csv_field(t.files.name) + "," + (t.valid() ? "yes" : "no") + "," + std::string(all[i].name) + "," +
+           role_name(all[i].role) + "," + csv_field(ran && run.outcome.ok() ? answer_cell(run) : std::string()) +
+           "," + line_end_cell(run) + "," + csv_field(outcome_cell(run)) + "," +
+           (ran ? fixed(run.outcome.seconds, 3) : std::string()) + "," +
+           (ran ? fixed(run.outcome.peak_mib, 1) : std::string()) + "," + std::string(cell_name(run.cell)) + "," +
+           csv_field(run.note) + "," + csv_field(r.programs[i].verdict) + "\n";
+    }
+  }
+  return s;
 }
 
 }  // namespace hopsuite::audit

@@ -1,5 +1,5 @@
-// The renderers of an audit: the table on standard output and the JSON
-// document (also what run --format json writes).
+// The renderers of an audit or a run: the tables on standard output, CSV and
+// the JSON document (one writer for audit --json and run --format json).
 #pragma once
 
 #include <string>
@@ -12,6 +12,13 @@ namespace hopsuite::audit {
 
 // One row per program, then the problems per test and the outcome.
 std::string table(const Report& report);
+
+// hopsuite run's table: one section per input (answer, line end, outcome,
+// time, memory and the cell's note per program), then the table above.
+std::string run_table(const Report& report);
+
+// One row per input and program, with the program's verdict on every row.
+std::string csv(const Report& report);
 
 // The document with the agreed field names (see the README's audit section).
 nlohmann::json to_json(const Report& report);
