@@ -60,7 +60,7 @@ audit::TestRecord record(const std::string& name, const std::string& input,
   audit::validate(t, input, {});
   t.answer_bytes = std::move(answer_file);
   const audit::Runner run = audit::in_memory();
-  for (const auto& p : hop::solvers::all_programs()) t.runs.push_back({run(p, input), "", audit::Cell::invalid, ""});
+  for (const auto& p : hop::solvers::all_programs()) t.runs.push_back({run(p, audit::Input{input, {}}), "", audit::Cell::invalid, ""});
   return t;
 }
 

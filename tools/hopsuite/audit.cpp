@@ -46,25 +46,34 @@ void must_be_readable(const std::string& path) {
   ::close(fd);
 }
 
-// The whole file in one allocation (a test may be tens of megabytes).
-std::string read_file(const std::string& path) {
+// The whole file into `data` (its capacity reused): a test may be tens of megabytes.
+void read_file(const std::string& path, std::string& data) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
   struct stat st {};
-  std::string data;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
+  data.clear();
+  // Room for the whole file and the read that finds its end.
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size) + 8192);
   for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got > 0) {
-      data.append(buf, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      const int error = errno;
-      ::close(fd);
-      if (got < 0) throw Trouble("cannot read " + path + ": " + std::strerror(error));
-      return data;
-    }
+    // Straight into the string's room, growing it when the file grew.
+    if (data.capacity() - data.size() < 4096) data.reserve(data.capacity() * 2 + 65536);
+    const std::size_t at = data.size();
+    data.resize(data.capacity());
+    const ssize_t got = ::read(fd, data.data() + at, data.size() - at);
+    data.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
+    if (got > 0) continue;
+    if (got < 0 && errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    if (got < 0) throw Trouble("cannot read " + path + ": " + std::strerror(error));
+    return;
   }
+}
+
+std::string read_file(const std::string& path) {
+  std::string data;
+  read_file(path, data);
+  return data;
 }
 
 bool out_of_limits(const Outcome& o) {
@@ -217,11 +226,11 @@ bool separable(std::string_view program, Compare mode) {
 
 void validate(TestRecord& t, std::string_view input, const Bounds& bounds) {
   constexpr std::size_t kKeep = 20;
-  const Checked c = check_input(input, bounds, kKeep);
+  const Checked c = check_input(input, bounds, kKeep, false);
   t.n = c.n;
   t.m = c.m;
   t.k = c.k;
-  t.unit_weights = c.problem && unit_weights(*c.problem);
+  t.unit_weights = c.unit_weights;
   t.problems.clear();
   for (const Violation& v : c.violations) {
     t.problems.push_back(std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " + v.message);
@@ -386,15 +395,17 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
 }
 
 Runner executables(const std::string& bin, const Limits& limits) {
-  return [bin, limits](const Program& p, std::string_view input) {
-    return run_supervised(executable_path(bin, p.name), p.name, input, limits);
+  return [bin, limits](const Program& p, const Input& input) {
+    const std::string exe = executable_path(bin, p.name);
+    return input.path.empty() ? run_supervised(exe, p.name, input.bytes, limits)
+                              : run_supervised_on_file(exe, p.name, input.path, limits);
   };
 }
 
 Runner in_memory() {
-  return [](const Program& p, std::string_view input) {
+  return [](const Program& p, const Input& input) {
     const auto start = std::chrono::steady_clock::now();
-    Outcome o = run_in_memory(p, input);
+    Outcome o = run_in_memory(p, input.bytes);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return o;
   };
@@ -458,11 +469,34 @@ class Progress {
   std::thread thread_;
 };
 
+// Buffers for the inputs, handed back when a test's runs are done and reused
+// for the next: fresh pages cost more here than reading into warm ones.
+class BufferPool {
+ public:
+  std::string take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return {};
+    std::string b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+  }
+  void give(std::string b) {
+    b.clear();
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(b));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> free_;
+};
+
 // One test's input while its runs are pending: loaded by the first job that
 // needs it and released by the last, so at most a few inputs are in memory.
 struct Slot {
   std::once_flag loaded;
-  std::shared_ptr<const std::string> input;
+  std::string bytes;
+  std::string path;  // empty for standard input
   std::atomic<std::size_t> left{0};
 };
 
@@ -478,6 +512,7 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
   report.ignored = folder.ignored;
   report.tests.resize(folder.tests.size());
   std::vector<Slot> slots(folder.tests.size());
+  BufferPool buffers;
   for (std::size_t t = 0; t < folder.tests.size(); ++t) {
     report.tests[t].files = folder.tests[t];
     report.tests[t].runs.resize(all.size());
@@ -492,11 +527,18 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
 
   const auto load = [&](std::size_t t) {
     TestRecord& rec = report.tests[t];
-    auto input = std::make_shared<std::string>(folder.listed ? read_input(rec.files.input)
-                                                             : read_file(join_path(folder.path, rec.files.input)));
+    const bool from_stdin = folder.listed && rec.files.input == "-";
+    const std::string path = folder.listed ? rec.files.input : join_path(folder.path, rec.files.input);
+    std::string bytes = buffers.take();
+    if (from_stdin) {
+      bytes = read_input("-");
+    } else {
+      read_file(path, bytes);
+    }
     if (rec.files.answer) rec.answer_bytes = read_file(join_path(folder.path, *rec.files.answer));
-    validate(rec, *input, options.bounds);
-    slots[t].input = std::move(input);
+    validate(rec, bytes, options.bounds);
+    slots[t].path = from_stdin ? std::string() : path;
+    slots[t].bytes = std::move(bytes);
   };
   const auto work = [&] {
     for (std::size_t j; (j = next.fetch_add(1)) < total;) {
@@ -510,7 +552,7 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
         if (!worth_running(all[i].name, facts, options.reference_limits)) {
           run.not_run = exemption(all[i].name, facts, options.reference_limits);
         } else {
-          run.outcome = runner(all[i], *slot.input);
+          run.outcome = runner(all[i], Input{slot.bytes, slot.path});
         }
       } catch (...) {
         std::lock_guard lock(failed_mutex);
@@ -519,7 +561,7 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
       }
       progress.job_done();
       if (slot.left.fetch_sub(1) == 1) {
-        slot.input.reset();
+        buffers.give(std::move(slot.bytes));
         progress.test_done();
       }
     }

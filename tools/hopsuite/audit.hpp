@@ -114,8 +114,15 @@ struct Options {
   bool progress = false;  // a progress bar on standard error
 };
 
+// One input as a run gets it: its bytes, and the file they were read from
+// when there is one (an executable then reads that file itself).
+struct Input {
+  std::string_view bytes;
+  std::string path;  // empty: the bytes only
+};
+
 // Runs one program on one input (the executables, or the entry functions in tests).
-using Runner = std::function<Outcome(const Program&, std::string_view input)>;
+using Runner = std::function<Outcome(const Program&, const Input& input)>;
 Runner executables(const std::string& bin, const Limits& limits);
 Runner in_memory();
 

@@ -24,7 +24,7 @@ Report evaluate(const Problem& p, const Bounds& bounds, Compare compare) {
   const std::string text = to_text(p);
   validate(t, text, bounds);
   const Runner run = in_memory();
-  for (const Program& prog : hop::solvers::all_programs()) t.runs.push_back({run(prog, text), "", Cell::invalid, ""});
+  for (const Program& prog : hop::solvers::all_programs()) t.runs.push_back({run(prog, Input{text, {}}), "", Cell::invalid, ""});
   if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
   r.tests.push_back(std::move(t));
   judge(r, ReferenceLimits{});
@@ -167,7 +167,7 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
       t.files = {"new", "new.in", "new.ans"};
       const std::string text = to_text(*found);
       validate(t, text, options.bounds);
-      for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({confirm(p, text), "", Cell::invalid, ""});
+      for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({confirm(p, Input{text, {}}), "", Cell::invalid, ""});
       if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
       real.tests.push_back(std::move(t));
       judge(real, options.reference_limits);

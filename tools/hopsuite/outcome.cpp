@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hopsuite/commands.hpp"
 #include "process/supervise.hpp"
 
 namespace hopsuite {
@@ -59,17 +60,15 @@ bool cannot_be_found(int error) {
 
 }  // namespace
 
-Outcome run_supervised(const std::string& executable, std::string_view program,
-                       std::string_view input, const Limits& limits,
-                       const std::vector<std::string>& args) {
-  hop::process::Job job;
-  job.path = executable;
-  job.args = args;
-  job.input = input;
+namespace {
+
+Outcome supervised(hop::process::Job& job, std::string_view program, const Limits& limits) {
+  const std::string& executable = job.path;
   job.seconds = limits.seconds;
   job.memory_mib = limits.memory_mib;
   job.output_cap = limits.output_cap;
   const hop::process::Result r = hop::process::run(job);
+  if (r.input_unopened) throw Trouble("cannot read " + *job.stdin_path + ": " + std::strerror(r.start_errno));
 
   Outcome o;
   o.seconds = r.seconds;
@@ -111,6 +110,26 @@ Outcome run_supervised(const std::string& executable, std::string_view program,
       break;
   }
   return o;
+}
+
+}  // namespace
+
+Outcome run_supervised(const std::string& executable, std::string_view program,
+                       std::string_view input, const Limits& limits,
+                       const std::vector<std::string>& args) {
+  hop::process::Job job;
+  job.path = executable;
+  job.args = args;
+  job.input = input;
+  return supervised(job, program, limits);
+}
+
+Outcome run_supervised_on_file(const std::string& executable, std::string_view program,
+                               const std::string& input_path, const Limits& limits) {
+  hop::process::Job job;
+  job.path = executable;
+  job.stdin_path = input_path;
+  return supervised(job, program, limits);
 }
 
 }  // namespace hopsuite

@@ -39,6 +39,11 @@ Outcome run_supervised(const std::string& executable, std::string_view program,
                        std::string_view input, const Limits& limits,
                        const std::vector<std::string>& args = {});
 
+// The same with standard input opened on the file `input_path`: a large
+// input is then read by the program itself, with no copy through a pipe.
+Outcome run_supervised_on_file(const std::string& executable, std::string_view program,
+                               const std::string& input_path, const Limits& limits);
+
 // "3 s", "0.5 s"; "1 MiB", "64 KiB", "100 bytes".
 std::string seconds_text(double seconds);
 std::string bytes_text(std::size_t bytes);

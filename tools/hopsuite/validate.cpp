@@ -396,10 +396,140 @@ class Checker {
   Position header_at_[3];
 };
 
+// The common case at the speed of reading: a valid input written in the
+// usual forms. At the first doubt (a sign, a long number, a violation, a
+// possible cycle among few edges) it gives up, and the checker above, which
+// knows where and why, takes over; so it never accepts what that one rejects.
+class FastPath {
+  static bool space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+
+  // Per thread and kept between inputs: an audit validates one large input
+  // after another, and fresh pages cost more here than the parsing.
+  struct Buffers {
+    std::vector<std::uint32_t> tails, heads, first, indegree, grouped, order;
+  };
+
+ public:
+  FastPath(std::string_view text, const Bounds& bounds)
+      : p_(text.data()), end_(text.data() + text.size()), size_(text.size()), bounds_(bounds) {}
+
+  std::optional<Checked> run(bool with_problem) {
+    std::int32_t n = 0, m = 0, k = 0;
+    if (!number(n) || !number(m) || !number(k)) return std::nullopt;
+    if (n < 1 || n > bounds_.max_n || m < 0 || m > bounds_.max_m || k < bounds_.min_k || k > bounds_.max_k) {
+      return std::nullopt;
+    }
+    // A triple takes at least six bytes: more cannot be there.
+    if (static_cast<std::uint64_t>(m) > size_ / 6 + 1) return std::nullopt;
+    const auto edges = static_cast<std::size_t>(m);
+    thread_local Buffers b;
+    b.tails.resize(edges);
+    b.heads.resize(edges);
+    std::vector<Triple> kept(with_problem ? edges : 0);
+    bool unit = true;
+    for (std::size_t i = 0; i < edges; ++i) {
+      std::int32_t u = 0, v = 0, w = 0;
+      if (!number(u) || !number(v) || !number(w)) return std::nullopt;
+      if (u < 1 || u > n || v < 1 || v > n) return std::nullopt;
+      if (w < bounds_.min_weight || w > bounds_.max_weight) return std::nullopt;
+      if (u == v && !bounds_.allow_cycles) return std::nullopt;
+      b.tails[i] = static_cast<std::uint32_t>(u);
+      b.heads[i] = static_cast<std::uint32_t>(v);
+      unit &= w == 1;
+      if (with_problem) kept[i] = {u, v, w};
+    }
+    const char* gap = p_;
+    while (p_ < end_ && space(*p_)) ++p_;
+    if (p_ != end_) return std::nullopt;
+    if (bounds_.strict && std::string_view(gap, static_cast<std::size_t>(p_ - gap)) != "\n") return std::nullopt;
+    if (!bounds_.allow_cycles && !acyclic(n, edges, b)) return std::nullopt;
+    Checked c;
+    c.n = n;
+    c.m = m;
+    c.k = k;
+    c.unit_weights = unit;
+    if (with_problem) c.problem = Problem{n, k, std::move(kept)};
+    return c;
+  }
+
+ private:
+  // The next number when it is a plain decimal of at most ten digits within
+  // the 32-bit range (and, strictly, canonical with its canonical gap).
+  [[gnu::always_inline]] bool number(std::int32_t& out) {
+    const char* gap = p_;
+    while (p_ < end_ && space(*p_)) ++p_;
+    if (p_ == end_) return false;
+    if (bounds_.strict) {
+      const std::string_view want = count_ == 0 ? "" : count_ % 3 == 0 ? "\n" : " ";
+      if (std::string_view(gap, static_cast<std::size_t>(p_ - gap)) != want) return false;
+    }
+    const bool negative = *p_ == '-';
+    p_ += negative;
+    const char* digits = p_;
+    std::uint64_t v = 0;
+    while (p_ < end_ && static_cast<unsigned>(*p_ - '0') < 10) {
+      v = v * 10 + static_cast<unsigned>(*p_ - '0');
+      ++p_;
+      if (p_ - digits > 10) return false;
+    }
+    if (p_ == digits || (p_ < end_ && !space(*p_))) return false;
+    if (bounds_.strict && ((*digits == '0' && p_ - digits > 1) || (negative && v == 0))) return false;
+    if (v > (negative ? (1ULL << 31) : (1ULL << 31) - 1)) return false;
+    out = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v));
+    ++count_;
+    return true;
+  }
+
+  // Kahn's order over vertices 1..n; a huge n with few edges is left to the
+  // checker, which renumbers the vertices the edges touch.
+  static bool acyclic(std::int32_t n, std::size_t edges, Buffers& b) {
+    if (static_cast<std::uint64_t>(n) > 2 * static_cast<std::uint64_t>(edges) + 1024) return false;
+    const auto count = static_cast<std::size_t>(n) + 1;  // vertex 0 unused
+    b.first.assign(count + 1, 0);
+    b.indegree.assign(count, 0);
+    for (std::size_t i = 0; i < edges; ++i) {
+      ++b.first[b.tails[i] + 1];
+      ++b.indegree[b.heads[i]];
+    }
+    for (std::size_t x = 0; x < count; ++x) b.first[x + 1] += b.first[x];
+    b.grouped.resize(edges);
+    b.order.assign(b.first.begin(), b.first.end() - 1);  // each tail's next slot
+    for (std::size_t i = 0; i < edges; ++i) b.grouped[b.order[b.tails[i]]++] = b.heads[i];
+    b.order.clear();  // now the queue, and the order found
+    for (std::uint32_t x = 1; x < count; ++x) {
+      if (b.indegree[x] == 0) b.order.push_back(x);
+    }
+    for (std::size_t front = 0; front < b.order.size(); ++front) {
+      const std::uint32_t x = b.order[front];
+      for (std::uint32_t j = b.first[x]; j < b.first[x + 1]; ++j) {
+        if (--b.indegree[b.grouped[j]] == 0) b.order.push_back(b.grouped[j]);
+      }
+    }
+    return b.order.size() == count - 1;
+  }
+
+  const char* p_;
+  const char* end_;
+  std::size_t size_;
+  const Bounds& bounds_;
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
-Checked check_input(std::string_view text, const Bounds& bounds, std::size_t keep) {
-  return Checker(text, bounds, keep).run();
+std::optional<Checked> check_valid_fast(std::string_view text, const Bounds& bounds, bool with_problem) {
+  return FastPath(text, bounds).run(with_problem);
+}
+
+Checked check_in_detail(std::string_view text, const Bounds& bounds, std::size_t keep) {
+  Checked c = Checker(text, bounds, keep).run();
+  c.unit_weights = c.problem && unit_weights(*c.problem);
+  return c;
+}
+
+Checked check_input(std::string_view text, const Bounds& bounds, std::size_t keep, bool with_problem) {
+  if (auto fast = check_valid_fast(text, bounds, with_problem)) return std::move(*fast);
+  return check_in_detail(text, bounds, keep);
 }
 
 void add_bound_options(CLI::App& cmd, Bounds& b) {

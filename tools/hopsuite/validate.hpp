@@ -53,12 +53,29 @@ struct Checked {
   std::optional<std::int32_t> n, m, k;
   // Set when the header and all m triples parsed as 32-bit numbers (m >= 0),
   // whatever their values; lets other commands use an invalid input.
+  // Set only when the caller asks for it (see check_input).
   std::optional<Problem> problem;
+  // Every weight is 1 (also with no edges); known when all triples parsed.
+  bool unit_weights = false;
 
   bool valid() const { return total == 0; }
 };
 
-Checked check_input(std::string_view text, const Bounds& bounds = {}, std::size_t keep = 1000);
+// `with_problem` false: a valid input's edges are not kept (the audit needs
+// only the facts, and a million edges cost more to keep than to check).
+Checked check_input(std::string_view text, const Bounds& bounds = {}, std::size_t keep = 1000,
+                    bool with_problem = true);
+
+// check_input's first try, at the speed of reading: the same result for a
+// valid input in the usual forms, nothing when the input is invalid or
+// unusual (a plus sign, leading zeros beyond ten digits, a huge n with few
+// edges). Exposed so tests can hold it to the detailed checker.
+std::optional<Checked> check_valid_fast(std::string_view text, const Bounds& bounds = {},
+                                        bool with_problem = true);
+
+// The checker that finds every violation and where it shows; check_input
+// calls it when the fast path gives up. Always keeps the problem.
+Checked check_in_detail(std::string_view text, const Bounds& bounds = {}, std::size_t keep = 1000);
 
 // Adds --max-n, --max-m, --min-k, --max-k, --min-weight, --max-weight,
 // --allow-cycles and --strict to a subcommand; parsing fills `bounds`, which

@@ -173,13 +173,24 @@ Result run(const Job& job) {
     return r;
   }
   if (job.close_stdout_reader) out_read.reset();  // before the start: no reader anywhere
+  // Opened here, not in the child: a file that cannot be opened is the
+  // caller's trouble, never taken for an executable that cannot start.
+  Fd in_file;
+  if (job.stdin_path) {
+    in_file.reset(::open(job.stdin_path->c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in_file.open()) {
+      r.start_errno = errno;
+      r.input_unopened = true;
+      return r;
+    }
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (pipe_in) {
     posix_spawn_file_actions_adddup2(&actions, in_read.get(), STDIN_FILENO);
   } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, job.stdin_path->c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, in_file.get(), STDIN_FILENO);
   }
   if (job.close_stdout) {
     posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);

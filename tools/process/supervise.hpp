@@ -53,6 +53,7 @@ struct Result {
   int exit_status = -1;
   int signal = 0;
   int start_errno = 0;
+  bool input_unopened = false;  // stdin_path could not be opened (start_errno says why)
   std::string out;
   std::string err;
   double seconds = 0;    // wall time until reaped
