@@ -1,3 +1,5 @@
+// hopsuite run end to end through the real executables: the per-input
+// tables, the verdicts, the formats, the exit statuses and the trouble cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The audit engine: finding a folder's tests, running every program on each
+// in parallel under the supervised runner, and judging the outcomes.
 #include "hopsuite/audit.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Renders an audit or a run: tables for people, CSV and JSON for tools.
 #include "hopsuite/audit_report.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The supervised runner: spawn, feed, capture, watch time and memory, and
+// kill the whole process group before reaping.
 #include "process/supervise.hpp"
 
 #include <fcntl.h>
