@@ -10,6 +10,7 @@
 #include "hopsuite/audit.hpp"
 #include "hopsuite/audit_fix.hpp"
 #include "hopsuite/audit_report.hpp"
+#include "hopsuite/commands.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -606,6 +607,22 @@ TEST(AuditCommand, ExecutablesAndEntryFunctionsGiveTheSameCellsOnGeneratedTests)
   }
   for (std::size_t i = 0; i < real.programs.size(); ++i) {
     EXPECT_EQ(real.programs[i].text, memory.programs[i].text);
+  }
+}
+
+TEST(AuditEngine, ExecutablesReadTheTestFileAndAFileGoneIsTroubleNotAMissingProgram) {
+  TempDir dir;
+  spit(dir / "01.in", kTypical);
+  const audit::Runner run = audit::executables(HOP_BIN_DIR, {});
+  const auto& hopheap = *hopsuite::program_named("hopheap");
+  // The file, not the bytes handed along, is what the program reads.
+  EXPECT_EQ(run(hopheap, audit::Input{"3 0 1\n", dir / "01.in"}).out, "7\n");
+  EXPECT_EQ(run(hopheap, audit::Input{kTypical, ""}).out, "7\n");
+  try {
+    run(hopheap, audit::Input{kTypical, dir / "gone.in"});
+    ADD_FAILURE() << "no trouble";
+  } catch (const hopsuite::Trouble& t) {
+    EXPECT_EQ(std::string(t.what()), "cannot read " + dir / "gone.in" + ": No such file or directory");
   }
 }
 
