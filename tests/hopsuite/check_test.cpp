@@ -1,3 +1,5 @@
+// hopsuite check end to end: every violation named with line and column,
+// bounds, several files, and acceptance exactly of acyclic valid inputs.
 #include <gtest/gtest.h>
 
 #include "support/graphs.hpp"

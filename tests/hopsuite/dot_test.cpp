@@ -1,3 +1,5 @@
+// hopsuite dot end to end: the highlighted walk, no walk, invalid and
+// unreadable inputs, and the walk checked against hopheap.
 #include <gtest/gtest.h>
 
 #include "hopsuite/best_walk.hpp"

@@ -1,3 +1,5 @@
+// hopsuite hunt: the shrinker through its interface, and the command end
+// to end on every program.
 #include <gtest/gtest.h>
 
 #include "support/graphs.hpp"

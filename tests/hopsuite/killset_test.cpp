@@ -1,3 +1,5 @@
+// hopsuite killset: the model (judging, cover, confirmation) in memory, and
+// the command end to end on setters' folders.
 #include <gtest/gtest.h>
 
 #include <map>

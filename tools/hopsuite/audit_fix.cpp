@@ -1,3 +1,5 @@
+// audit --fix: finds, shrinks and confirms a killing test for each surviving
+// variant, and names it after the folder's own tests.
 #include "hopsuite/audit_fix.hpp"
 
 #include <algorithm>

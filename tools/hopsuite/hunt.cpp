@@ -1,3 +1,5 @@
+// Random testing of one program against hopheap in memory, and the
+// shrinking of a difference once one turns up.
 #include "hopsuite/hunt.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The kill set's model: judging a pool of random tests, the greedy cover
+// of the variants, and the confirmation with the real executables.
 #include "hopsuite/killset.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Option checks shared by every command, run on the option's text before
+// any conversion.
 #include "hopsuite/options.hpp"
 
 #include <cctype>

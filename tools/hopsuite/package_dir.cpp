@@ -1,3 +1,5 @@
+// Writing into a setter's folder: new files only, each one atomically, and
+// the manifest that records what hopsuite wrote.
 #include "hopsuite/package_dir.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The workbench's view of the table of programs: lookup, in-memory runs,
+// comparison, and when a reference solver is held to an input.
 #include "hopsuite/suite.hpp"
 
 #include "hopsuite/text.hpp"
