@@ -54,7 +54,7 @@ TEST(Dot, TheWalkMatchesHopheap) {
   rc::check([] {
     GraphShape shape;
     shape.acyclic = *rc::gen::arbitrary<bool>();
-    const Graph g = *gen_graph(shape);
+    const TestGraph g = *gen_graph(shape);
     hopsuite::Problem p;
     p.n = g.n;
     p.k = g.k;

@@ -39,7 +39,7 @@ Parsed parse(const std::string& input) {
 }
 
 std::string text(const Parsed& p) {
-  Graph g;
+  TestGraph g;
   g.n = p.n;
   g.k = p.k;
   g.edges = p.edges;

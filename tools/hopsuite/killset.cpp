@@ -55,7 +55,7 @@ KillTest evaluate(const Problem& p) {
   KillTest t;
   t.problem = p;
   t.input = to_text(p);
-  for (const Program& prog : programs()) t.outcomes.push_back(run_in_memory(prog, t.input));
+  for (const Program& prog : programs()) t.outcomes.push_back(outcome_in_memory(prog, t.input));
   judge(t);
   return t;
 }

@@ -29,7 +29,7 @@ std::string program_list() {
   return s;
 }
 
-Outcome run_in_memory(const Program& p, std::string_view input) {
+Outcome outcome_in_memory(const Program& p, std::string_view input) {
   Outcome o;
   o.kind = hop::run_in_memory(p.entry, input, o.out, o.reason) ? OutcomeKind::answer
                                                                : OutcomeKind::failure;
