@@ -13,14 +13,6 @@
 namespace hop::test {
 namespace {
 
-bool has_cycle(const TestGraph& g) {
-  const auto reach = reachable(g);
-  for (std::size_t v = 0; v < reach.size(); ++v) {
-    if (reach[v][v]) return true;
-  }
-  return false;
-}
-
 bool refused_as_cyclic(const TestGraph& g) {
   const auto checked = hopsuite::check_input(to_input(g));
   return std::any_of(checked.violations.begin(), checked.violations.end(), [](const auto& v) {

@@ -29,6 +29,15 @@ inline std::vector<std::vector<bool>> reachable(const TestGraph& g) {
   return reach;
 }
 
+// Some vertex reaches itself along one or more edges.
+inline bool has_cycle(const TestGraph& g) {
+  const auto reach = reachable(g);
+  for (std::size_t v = 0; v < reach.size(); ++v) {
+    if (reach[v][v]) return true;
+  }
+  return false;
+}
+
 // By definition: a vertex is in the topological order exactly when no
 // directed cycle reaches it (it is on none and behind none).
 inline std::vector<bool> in_topological_order(const TestGraph& g) {
