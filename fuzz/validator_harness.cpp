@@ -1,3 +1,5 @@
+// The validator's fuzz check: what `hopsuite check` accepts must be read
+// the same way by hopheap.
 #include "fuzz/validator_harness.hpp"
 
 #include "fuzz/harness.hpp"

@@ -2,7 +2,8 @@
 # Debian packages the build needs beyond g++, cmake and GoogleTest.
 set -euo pipefail
 # chromium and graphviz: the audit page is drawn with dot and tested in headless Chromium.
-packages=(librapidcheck-dev libcli11-dev libbenchmark-dev clang libclang-rt-14-dev nlohmann-json3-dev graphviz chromium)
+# libssl-dev: libcrypto's SHA-256 for the workbench's manifest.
+packages=(librapidcheck-dev libcli11-dev libbenchmark-dev clang libclang-rt-14-dev nlohmann-json3-dev libssl-dev graphviz chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

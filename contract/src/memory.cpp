@@ -1,3 +1,5 @@
+// The large-array allocator: mappings on 2 MiB boundaries, reused once freed so
+// that a later table costs no new page faults.
 #include "hop/memory.hpp"
 
 #include <sys/mman.h>

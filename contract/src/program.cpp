@@ -1,3 +1,5 @@
+// A solver's entry function wired to the process or run in memory, every
+// failure mapped to its one-line reason.
 #include "hop/program.hpp"
 
 #include <sys/resource.h>

@@ -1,3 +1,5 @@
+// The reader: a fast path over a sentinel-padded buffer, and a slow path
+// that names every malformed or missing number.
 #include <unistd.h>
 
 #include <cerrno>

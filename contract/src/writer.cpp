@@ -1,3 +1,4 @@
+// The answer writer: one decimal integer, with or without a line end.
 #include <charconv>
 #include <stdexcept>
 

@@ -20,7 +20,7 @@ struct Lists {
   std::vector<std::int32_t> counts;
 };
 
-Lists lists_of(const Graph& g) {
+Lists lists_of(const TestGraph& g) {
   Lists l{std::vector<std::vector<std::int32_t>>(static_cast<std::size_t>(g.n)),
           std::vector<std::int32_t>(static_cast<std::size_t>(g.n), 0)};
   for (const Triple& e : g.edges) {
@@ -30,7 +30,7 @@ Lists lists_of(const Graph& g) {
   return l;
 }
 
-std::vector<std::int32_t> production_order(const Graph& g) {
+std::vector<std::int32_t> production_order(const TestGraph& g) {
   Lists l = lists_of(g);
   const auto order = topological_order(g.n, l.counts, [&](std::int32_t u, auto&& visit) {
     for (const std::int32_t v : l.heads[static_cast<std::size_t>(u)]) visit(v);
@@ -38,10 +38,10 @@ std::vector<std::int32_t> production_order(const Graph& g) {
   return {order.begin(), order.end()};
 }
 
-rc::Gen<Graph> any_graph() { return gen_graph({.max_n = 8, .max_m = 14}); }
+rc::Gen<TestGraph> any_graph() { return gen_graph({.max_n = 8, .max_m = 14}); }
 
 RC_GTEST_PROP(TopologicalOrderProperty, HoldsExactlyTheVerticesNoCycleReaches, ()) {
-  const Graph g = *any_graph();
+  const TestGraph g = *any_graph();
   const auto order = production_order(g);
   std::vector<bool> in(static_cast<std::size_t>(g.n), false);
   for (const std::int32_t v : order) {
@@ -57,7 +57,7 @@ RC_GTEST_PROP(TopologicalOrderProperty, HoldsExactlyTheVerticesNoCycleReaches, (
 // the place of its last edge in that tail's list. First in, first out: the
 // order is sorted by that moment.
 RC_GTEST_PROP(TopologicalOrderProperty, FollowsTheFirstInFirstOutRule, ()) {
-  const Graph g = *any_graph();
+  const TestGraph g = *any_graph();
   const auto order = production_order(g);
   const Lists l = lists_of(g);
   std::vector<int> position(static_cast<std::size_t>(g.n), -1);

@@ -17,7 +17,7 @@ using namespace hop::solvers;
 constexpr int kGraphsPerCase = 3;
 
 // Every size equally likely; by default small sizes come first.
-rc::Gen<Graph> uniform(GraphShape shape) { return rc::gen::resize(100, gen_graph(shape)); }
+rc::Gen<TestGraph> uniform(GraphShape shape) { return rc::gen::resize(100, gen_graph(shape)); }
 
 RC_GTEST_PROP(Depthcheck, AgreesWithHopsweepOnAcyclicUnitWeightGraphs, ()) {
   GraphShape shape;
@@ -45,7 +45,7 @@ RC_GTEST_PROP(Depthcheck, ComparesKWithTheLongestPathThroughTheOrder, ()) {
   shape.min_w = std::numeric_limits<std::int32_t>::min();
   shape.max_w = std::numeric_limits<std::int32_t>::max() - 1;  // the generator adds 1 to the bound
   for (int i = 0; i < kGraphsPerCase; ++i) {
-    const Graph g = *uniform(shape);
+    const TestGraph g = *uniform(shape);
     const auto in_order = in_topological_order(g);
     const std::int64_t deepest = in_order[0] ? longest_from(g, in_order, 0, kEveryEdge) : 0;
     RC_ASSERT(run_entry(depthcheck, to_input(g)) == (g.k <= deepest ? "1\n" : "-1\n"));

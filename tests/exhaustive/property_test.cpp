@@ -32,7 +32,7 @@ GraphShape shape_below_inf(bool acyclic) {
 }
 
 RC_GTEST_PROP(Exhaustive, SubsetTableAndOrderingsAgreeBelowInf, ()) {
-  Graph g = *gen_graph(shape_below_inf(*rc::gen::arbitrary<bool>()));
+  TestGraph g = *gen_graph(shape_below_inf(*rc::gen::arbitrary<bool>()));
   g.k = *rc::gen::inRange(0, g.n);  // 0 <= k < n
   const std::string input = to_input(g);
   const std::string subset = run_entry(subsettable, input);
@@ -41,7 +41,7 @@ RC_GTEST_PROP(Exhaustive, SubsetTableAndOrderingsAgreeBelowInf, ()) {
 }
 
 RC_GTEST_PROP(Exhaustive, OnAcyclicGraphsBothMatchTheSweep, ()) {
-  const Graph g = *gen_graph(shape_below_inf(true));
+  const TestGraph g = *gen_graph(shape_below_inf(true));
   const std::string input = to_input(g);
   const std::string sweep = run_entry(hopsweep, input);
   RC_ASSERT(run_entry(subsettable, input) == sweep);
@@ -57,7 +57,7 @@ RC_GTEST_PROP(Exhaustive, InputOrderOfTheTriplesDoesNotMatter, ()) {
   s.max_k = 4;
   s.min_w = 0;
   s.max_w = 4;
-  Graph g = *gen_graph(s);
+  TestGraph g = *gen_graph(s);
   const std::string input = to_input(g);
   g.edges = reordered(g.edges);
   const std::string shuffled = to_input(g);

@@ -76,7 +76,7 @@ RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderAsABinaryHeap, ()) 
   shape.max_m = 24;
   shape.min_w = -3;
   shape.max_w = 6;  // few distinct weights: many ties between values
-  Graph g = *gen_graph(shape);
+  TestGraph g = *gen_graph(shape);
   if (g.k >= g.n) g.k = g.n - 1;
   const Problem p = problem_of(to_input(g));
   expect_same_as_plain<Bottleneck>(p, PackedKeys<std::int32_t>(0, g.k, g.n));

@@ -16,7 +16,7 @@ using namespace hop::solvers;
 
 // Smallest total weight over all walks from vertex 1 with exactly k hops, by
 // enumerating every walk.
-std::optional<std::int64_t> brute_force_total(const Graph& g) {
+std::optional<std::int64_t> brute_force_total(const TestGraph& g) {
   std::optional<std::int64_t> best;
   auto walk = [&](auto&& self, std::int32_t at, std::int32_t hops, std::int64_t sum) -> void {
     if (hops == g.k) {
@@ -49,13 +49,13 @@ RC_GTEST_PROP(HeapAndSweep, AgreeOnEveryInputInsideTheDataModel, ()) {
     shape.min_w = INF - 3;
     shape.max_w = INF + 3;
   }
-  const Graph g = *gen_graph(shape);
+  const TestGraph g = *gen_graph(shape);
   const std::string input = to_input(g);
   RC_ASSERT(run_entry(hopheap, input) == run_entry(hopsweep, input));
 }
 
 RC_GTEST_PROP(HeapAndSweep, BareProgramsWriteTheSameDigitsWithoutLineEnd, ()) {
-  const Graph g = *gen_graph(any_graph());
+  const TestGraph g = *gen_graph(any_graph());
   const std::string input = to_input(g);
   const std::string heap = run_entry(hopheap, input);
   const std::string sweep = run_entry(hopsweep, input);
@@ -73,7 +73,7 @@ RC_GTEST_PROP(HeapAndSweep, TotalIsTheSmallestSumOverAllWalks, ()) {
     shape.min_w = std::numeric_limits<std::int32_t>::min();
     shape.max_w = std::numeric_limits<std::int32_t>::max() - 1;
   }
-  const Graph g = *gen_graph(shape);
+  const TestGraph g = *gen_graph(shape);
   const auto best = brute_force_total(g);
   const std::string want = (g.k >= g.n || !best) ? "-1" : std::to_string(*best);
   RC_ASSERT(run_entry(hopheap_total, to_input(g)) == want);

@@ -4,10 +4,11 @@
 #include <rapidcheck.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <string>
+#include <vector>
 
-#include "suite_util.hpp"
 #include "fuzz/validator_harness.hpp"
+#include "support/corpus.hpp"
 
 #ifndef HOP_FUZZ_DIR
 #error "HOP_FUZZ_DIR must name the fuzz folder of the sources"
@@ -16,19 +17,12 @@
 namespace hop::test {
 namespace {
 
-namespace fs = std::filesystem;
 using hopsuite::Checked;
 
 TEST(ValidatorFuzz, EveryCorpusInputKeepsTheInvariants) {
-  int runs = 0;
-  for (const char* part : {"corpus", "regression"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(HOP_FUZZ_DIR) / part)) {
-      if (!entry.is_regular_file()) continue;
-      EXPECT_EQ(fuzz::check_validator(slurp(entry.path())), "") << entry.path();
-      ++runs;
-    }
-  }
-  EXPECT_GT(runs, 0);
+  const std::vector<CorpusInput> corpus = read_corpus(HOP_FUZZ_DIR);
+  ASSERT_FALSE(corpus.empty());
+  for (const CorpusInput& input : corpus) EXPECT_EQ(fuzz::check_validator(input.bytes), "") << input.path;
 }
 
 // Inputs built from tokens where the validator and the programs' reader

@@ -13,15 +13,7 @@
 namespace hop::test {
 namespace {
 
-bool has_cycle(const Graph& g) {
-  const auto reach = reachable(g);
-  for (std::size_t v = 0; v < reach.size(); ++v) {
-    if (reach[v][v]) return true;
-  }
-  return false;
-}
-
-bool refused_as_cyclic(const Graph& g) {
+bool refused_as_cyclic(const TestGraph& g) {
   const auto checked = hopsuite::check_input(to_input(g));
   return std::any_of(checked.violations.begin(), checked.violations.end(), [](const auto& v) {
     return v.message.find("the graph must be acyclic") != std::string::npos;
@@ -29,14 +21,14 @@ bool refused_as_cyclic(const Graph& g) {
 }
 
 RC_GTEST_PROP(CheckProperty, RefusesAGraphExactlyWhenItHasADirectedCycle, ()) {
-  const Graph g = *gen_graph({.max_n = 8, .max_m = 14, .min_k = 0, .max_k = 8});
+  const TestGraph g = *gen_graph({.max_n = 8, .max_m = 14, .min_k = 0, .max_k = 8});
   RC_ASSERT(refused_as_cyclic(g) == has_cycle(g));
 }
 
 // A cycle planted through random vertices (a self-loop when it has one),
 // hidden among other edges in any order.
 RC_GTEST_PROP(CheckProperty, EveryPlantedCycleIsRefused, ()) {
-  Graph g = *gen_graph({.max_n = 8, .max_m = 10, .min_k = 0, .max_k = 8});
+  TestGraph g = *gen_graph({.max_n = 8, .max_m = 10, .min_k = 0, .max_k = 8});
   const int length = *rc::gen::inRange(1, g.n + 1);
   std::vector<std::int32_t> vertices(static_cast<std::size_t>(g.n));
   for (std::int32_t v = 0; v < g.n; ++v) vertices[static_cast<std::size_t>(v)] = v + 1;

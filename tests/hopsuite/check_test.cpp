@@ -1,3 +1,5 @@
+// hopsuite check end to end: every violation named with line and column,
+// bounds, several files, and acceptance exactly of acyclic valid inputs.
 #include <gtest/gtest.h>
 
 #include "support/graphs.hpp"
@@ -145,7 +147,7 @@ TEST(Check, RejectsExactlyTheCyclicGraphs) {
     shape.max_n = 7;
     shape.max_m = 10;
     shape.min_w = 1;
-    const Graph g = *gen_graph(shape);
+    const TestGraph g = *gen_graph(shape);
     const auto n = static_cast<std::size_t>(g.n);
     std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
     for (const Triple& e : g.edges) reach[static_cast<std::size_t>(e.u - 1)][static_cast<std::size_t>(e.v - 1)] = true;

@@ -1,3 +1,5 @@
+// hopsuite dot end to end: the highlighted walk, no walk, invalid and
+// unreadable inputs, and the walk checked against hopheap.
 #include <gtest/gtest.h>
 
 #include "hopsuite/best_walk.hpp"
@@ -52,7 +54,7 @@ TEST(Dot, TheWalkMatchesHopheap) {
   rc::check([] {
     GraphShape shape;
     shape.acyclic = *rc::gen::arbitrary<bool>();
-    const Graph g = *gen_graph(shape);
+    const TestGraph g = *gen_graph(shape);
     hopsuite::Problem p;
     p.n = g.n;
     p.k = g.k;

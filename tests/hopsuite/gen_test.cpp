@@ -1,3 +1,5 @@
+// hopsuite gen end to end: golden bytes for fixed seeds, the promises of
+// its options, and clear errors for options that cannot be met.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,10 +1,21 @@
+// hopsuite hunt: the shrinker through its interface, and the command end
+// to end on every program.
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
-#include "support/graphs.hpp"
-#include "solvers/solvers.hpp"
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "hopsuite/hunt.hpp"
 #include "hopsuite/outcome.hpp"
+#include "hopsuite/shrink.hpp"
 #include "hopsuite/suite.hpp"
+#include "solvers/solvers.hpp"
 #include "suite_util.hpp"
+#include "support/graphs.hpp"
+#include "support/order_paths.hpp"
 #include "support/table.hpp"
 
 namespace hop::test {
@@ -18,77 +29,151 @@ std::string minimal_input(const std::string& out) {
   return out.substr(start + 3, end + 1 - (start + 3));
 }
 
-struct Parsed {
-  std::int32_t n = 0, k = 0;
-  std::vector<Triple> edges;
-};
+namespace hs = hopsuite;
 
-Parsed parse(const std::string& input) {
+// An input as hunt prints it, read back.
+hs::Problem parse(const std::string& input) {
   std::istringstream in(input);
-  Parsed p;
+  hs::Problem p;
   std::size_t m = 0;
   in >> p.n >> m >> p.k;
   for (std::size_t i = 0; i < m; ++i) {
-    Triple t{};
+    hs::Triple t{};
     in >> t.u >> t.v >> t.w;
     p.edges.push_back(t);
   }
   return p;
 }
 
-std::string text(const Parsed& p) {
-  Graph g;
+TestGraph graph_of(const hs::Problem& p) {
+  TestGraph g;
   g.n = p.n;
   g.k = p.k;
-  g.edges = p.edges;
-  return to_input(g);
+  for (const hs::Triple& e : p.edges) g.edges.push_back({e.u, e.v, e.w});
+  return g;
 }
 
-bool tokens_differ(Entry variant, const std::string& input) {
-  return words(run_entry(solvers::hopheap, input)) != words(run_entry(variant, input));
+hs::Problem problem_of(const TestGraph& g) {
+  hs::Problem p;
+  p.n = g.n;
+  p.k = g.k;
+  for (const Triple& e : g.edges) p.edges.push_back({e.u, e.v, e.w});
+  return p;
 }
 
-// No single step of the shrinker makes the input smaller while the variant still differs.
-void expect_one_minimal(Entry variant, const Parsed& p) {
-  for (std::size_t i = 0; i < p.edges.size(); ++i) {
-    Parsed c = p;
-    c.edges.erase(c.edges.begin() + static_cast<std::ptrdiff_t>(i));
-    EXPECT_FALSE(tokens_differ(variant, text(c))) << "edge " << i + 1 << " can go";
+// Every variant but the copies that differ only by the line end.
+std::vector<std::string> separable_variants() {
+  std::vector<std::string> names;
+  for (const solvers::Program& p : solvers::all_programs()) {
+    const auto* kin = hs::kinship_of(p.name);
+    if (p.role == solvers::Role::variant && !(kin && kin->line_end_only)) names.emplace_back(p.name);
   }
-  if (p.k > 0) {
-    Parsed c = p;
-    c.k = p.k - 1;
-    EXPECT_FALSE(tokens_differ(variant, text(c))) << "k can be smaller";
+  return names;
+}
+
+// Whether the judged program's answer differs from hopheap's, in memory.
+bool differs(const hs::Judge& judge, const hs::Problem& p) {
+  const std::string text = hs::to_text(p);
+  return judge.differs(hs::outcome_in_memory(hs::reference_program(), text),
+                       hs::outcome_in_memory(judge.target(), text));
+}
+
+// What the shrinker leaves, in the terms it promises to make smaller.
+struct Size {
+  std::int32_t n, k;
+  std::vector<std::int32_t> weights;  // sorted
+  bool operator==(const Size&) const = default;
+};
+
+Size size_of(const hs::Problem& p) {
+  Size s{p.n, p.k, {}};
+  for (const hs::Triple& e : p.edges) s.weights.push_back(e.w);
+  std::sort(s.weights.begin(), s.weights.end());
+  return s;
+}
+
+std::ostream& operator<<(std::ostream& os, const Size& s) {
+  os << "n " << s.n << ", k " << s.k << ", weights";
+  for (const std::int32_t w : s.weights) os << ' ' << w;
+  return os;
+}
+
+TEST(Shrink, EndsAtTheSmallestInputThatStillShowsWhatItShowed) {
+  // A path 1-2-3-4-5 with a chord 1-5, all weights distinct.
+  const hs::Problem chord{5, 3, {{1, 2, 7}, {2, 3, 9}, {3, 4, 4}, {4, 5, 8}, {1, 5, 6}}};
+  // An acyclic graph with walks of 4 hops from vertex 1 (1-2-3-4-5).
+  const hs::Problem dag{6, 4, {{1, 2, 5}, {2, 3, 6}, {3, 4, 7}, {4, 5, 8}, {1, 3, 2}, {3, 5, 9}, {5, 6, 3}, {2, 6, 4}}};
+
+  const auto two_weights = [](const hs::Problem& p) {
+    std::set<std::int32_t> w;
+    for (const hs::Triple& e : p.edges) w.insert(e.w);
+    return w.size() >= 2;
+  };
+  const auto walk_of_three = [](const hs::Problem& p) {
+    return p.k >= 3 && hs::outcome_in_memory(hs::reference_program(), hs::to_text(p)).out != "-1\n";
+  };
+  struct Row {
+    const char* what;
+    hs::Problem start;
+    std::function<bool(const hs::Problem&)> keeps;
+    hs::ShrinkBounds bounds;
+    Size expected;
+  };
+  const std::vector<Row> rows = {
+      // Two edges never share both ends here, so three vertices; k and the weights at their floor.
+      {"two distinct weights", chord, two_weights, {1, 9, 0, 1}, {3, 0, {1, 2}}},
+      {"within the bounds", chord, two_weights, {3, 9, 2, 4}, {4, 2, {3, 4}}},
+      // A walk of three hops in an acyclic graph: a path over four vertices.
+      {"a walk of three hops from vertex 1", dag, walk_of_three, {1, 9, 0, 1}, {4, 3, {1, 1, 1}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(row.keeps(row.start));
+    const hs::Problem end = hs::shrink(row.start, row.keeps, row.bounds);
+    EXPECT_TRUE(row.keeps(end)) << hs::to_text(end);
+    EXPECT_EQ(size_of(end), row.expected) << hs::to_text(end);
   }
-  for (std::int32_t v = 1; v <= p.n && p.n > 1; ++v) {
-    Parsed c;
-    c.n = p.n - 1;
-    c.k = p.k;
-    for (const Triple& e : p.edges) {
-      if (e.u != v && e.v != v) c.edges.push_back({e.u > v ? e.u - 1 : e.u, e.v > v ? e.v - 1 : e.v, e.w});
+}
+
+// On generated acyclic graphs, shrinking the difference between a variant and
+// hopheap: every candidate it tries is acyclic and within the bounds, the end
+// still differs, and shrinking it again changes nothing (a local minimum).
+RC_GTEST_PROP(Shrink, KeepsTheDifferenceWithinTheBoundsDownToALocalMinimum, ()) {
+  static const std::vector<std::string> variants = separable_variants();
+  const std::string name = *rc::gen::elementOf(variants);
+  const hs::Judge judge(*hs::program_named(name), hs::Compare::tokens);
+  const hs::ShrinkBounds bounds{1, 9, *rc::gen::inRange(0, 3), *rc::gen::inRange(1, 4)};
+  const TestGraph g = *gen_graph({.max_n = 7, .max_m = 12, .min_k = bounds.min_k, .max_k = 7,
+                                  .min_w = 1, .max_w = 9, .acyclic = true});
+  RC_PRE(g.n >= bounds.min_n);
+  const hs::Problem start = problem_of(g);
+  RC_PRE(differs(judge, start));
+
+  std::string stray;  // the first candidate that broke a rule
+  const auto keeps = [&](const hs::Problem& c) {
+    bool fits = c.n >= bounds.min_n && c.k >= bounds.min_k && !has_cycle(graph_of(c));
+    for (const hs::Triple& e : c.edges) {
+      fits = fits && e.u >= 1 && e.u <= c.n && e.v >= 1 && e.v <= c.n && e.w >= bounds.min_weight &&
+             e.w <= bounds.max_weight;
     }
-    EXPECT_FALSE(tokens_differ(variant, text(c))) << "vertex " << v << " can go";
-    if (c.k > 0) {
-      --c.k;
-      EXPECT_FALSE(tokens_differ(variant, text(c))) << "vertex " << v << " can go with one hop";
-    }
-  }
-  for (std::size_t i = 0; i < p.edges.size(); ++i) {
-    if (p.edges[i].w <= 1) continue;
-    Parsed c = p;
-    c.edges[i].w = 1;
-    EXPECT_FALSE(tokens_differ(variant, text(c))) << "weight of edge " << i + 1 << " can be 1";
-  }
+    if (!fits && stray.empty()) stray = hs::to_text(c);
+    return differs(judge, c);
+  };
+  const hs::Problem end = hs::shrink(start, keeps, bounds);
+  RC_LOG() << name << " from\n" << hs::to_text(start) << "to\n" << hs::to_text(end);
+  RC_ASSERT(stray == "");
+  RC_ASSERT(differs(judge, end));
+  RC_ASSERT(end.n <= start.n);
+  RC_ASSERT(end.k <= start.k);
+  RC_ASSERT(end.edges.size() <= start.edges.size());
+  RC_ASSERT(hs::to_text(hs::shrink(end, keeps, bounds)) == hs::to_text(end));
 }
 
 TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
-  // Every variant but the copies that differ only by the line end.
-  std::vector<std::pair<std::string, Entry>> variants;
-  for (const solvers::Program& p : solvers::all_programs()) {
-    const auto* kin = hopsuite::kinship_of(p.name);
-    if (p.role == solvers::Role::variant && !(kin && kin->line_end_only)) variants.emplace_back(p.name, p.entry);
-  }
-  for (const auto& [name, entry] : variants) {
+  for (const std::string& name : separable_variants()) {
+    // The input hunt prints is where the shrinker stops: shrinking it again changes nothing.
+    const hs::Judge judge(*hs::program_named(name), hs::Compare::tokens);
+    hs::Hunt model(judge, hs::HuntOptions{});
     for (const char* seed : {"1", "7"}) {
       SCOPED_TRACE(name + " seed " + seed);
       const RunResult r = hopsuite({"hunt", name, "--compare", "tokens", "--seed", seed});
@@ -105,7 +190,8 @@ TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
       EXPECT_NE(words(ref.out), words(got.out)) << input;
       EXPECT_NE(r.out.find("\nhopheap:"), std::string::npos);
       EXPECT_EQ(hopsuite({"check"}, input).status, 0) << input;
-      expect_one_minimal(entry, parse(input));
+      const hs::Problem found = parse(input);
+      EXPECT_EQ(hs::to_text(model.shrunk(found)), hs::to_text(found));
     }
   }
 }
@@ -113,8 +199,8 @@ TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
 TEST(Hunt, UnitWeightsStayUnitWhileShrinking) {
   const RunResult r = hopsuite({"hunt", "gatescan-indexorder", "--compare", "tokens", "--seed", "3", "--unit"});
   ASSERT_EQ(r.status, 0) << r.out;
-  const Parsed p = parse(minimal_input(r.out));
-  for (const Triple& e : p.edges) EXPECT_EQ(e.w, 1);
+  const hs::Problem p = parse(minimal_input(r.out));
+  for (const hs::Triple& e : p.edges) EXPECT_EQ(e.w, 1);
 }
 
 TEST(Hunt, BareProgramsDifferOnlyInTheLineEnd) {
@@ -201,7 +287,7 @@ TEST(Hunt, MinNAndMinKHoldWhileShrinking) {
     SCOPED_TRACE(variant);
     const RunResult r = hopsuite({"hunt", variant, "--compare", "tokens", "--min-n", "4", "--min-k", "2"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const Parsed p = parse(minimal_input(r.out));
+    const hs::Problem p = parse(minimal_input(r.out));
     EXPECT_GE(p.n, 4);
     EXPECT_GE(p.k, 2);
     EXPECT_NE(r.out.find("confirmed by the executables"), std::string::npos);

@@ -1,3 +1,5 @@
+// hopsuite killset: the model (judging, cover, confirmation) in memory, and
+// the command end to end on setters' folders.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -258,7 +260,7 @@ TEST(KillsetModel, ConfirmationJudgesTheRealOutcomesAndNamesEveryMismatch) {
   const auto mismatches = hopsuite::confirm(tests, [](const solvers::Program& prog, const std::string& input) {
     if (prog.name == "hopsweep") return answer("5\n");
     if (prog.name == "hopheap-bare") return failure();
-    return hopsuite::run_in_memory(prog, input);
+    return hopsuite::outcome_in_memory(prog, input);
   });
   ASSERT_EQ(mismatches.size(), 2u);
   EXPECT_EQ(solvers::all_programs()[mismatches[0].program].name, "hopsweep");

@@ -1,6 +1,8 @@
 // Option values and standard streams, the same for every command.
 #include <gtest/gtest.h>
 
+#include "hopsuite/commands.hpp"
+#include "hopsuite/options.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -82,6 +84,36 @@ TEST(Options, AReaderThatLeavesEarlyEndsTheCommandQuietly) {
   const RunResult r = run_process(program_path("hopsuite"), {"gen"}, "", full);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "hopsuite: cannot write to standard output: No space left on device\n");
+}
+
+// The check behind --bin that every command running the executables makes.
+TEST(Options, TheExecutablesFolderMustHoldEveryProgram) {
+  const auto refusal = [](const std::string& folder) -> std::string {
+    try {
+      hopsuite::folder_of_all_programs("killset", folder, "; nothing was written");
+      return "";
+    } catch (const hopsuite::Trouble& e) {
+      return e.what();
+    }
+  };
+  TempDir all;
+  link_real_programs(all, {});
+  EXPECT_EQ(hopsuite::folder_of_all_programs("run", all.path().string()), all.path().string());
+  EXPECT_EQ(refusal(all.path().string()), "");
+
+  // A file that cannot be run counts as missing; the missing ones in table order.
+  TempDir some;
+  link_real_programs(some, {"cheapfirst", "hopsweep"});
+  spit(some / "hopsweep", "not a program\n");
+  EXPECT_EQ(refusal(some.path().string()), "killset: not found in " + some.path().string() +
+                                               ": hopsweep, cheapfirst (build them, or name their folder "
+                                               "with --bin); nothing was written");
+
+  TempDir none;
+  std::string every;
+  for (const solvers::Program& p : solvers::all_programs()) every += (every.empty() ? "" : ", ") + std::string(p.name);
+  EXPECT_EQ(refusal(none.path().string()), "killset: not found in " + none.path().string() + ": " + every +
+                                               " (build them, or name their folder with --bin); nothing was written");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // Shapes under which each relation applies: any graph, acyclic ones, unit
 // weights, and edges that climb in vertex number with weights from 0.
-rc::Gen<Graph> related_graph() {
+rc::Gen<TestGraph> related_graph() {
   return rc::gen::exec([] {
     GraphShape shape{.max_n = 7, .max_m = 12, .min_k = 0, .max_k = 7};
     switch (*rc::gen::inRange(0, 4)) {
@@ -22,7 +22,7 @@ rc::Gen<Graph> related_graph() {
       case 2: shape.acyclic = true; shape.unit_weights = true; break;
       default: shape.min_w = 0; break;
     }
-    Graph g = *gen_graph(shape);
+    TestGraph g = *gen_graph(shape);
     if (shape.min_w == 0) {
       for (Triple& e : g.edges) {
         if (e.u > e.v) std::swap(e.u, e.v);

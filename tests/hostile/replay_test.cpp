@@ -2,16 +2,14 @@
 // in every build: a fault the fuzzers once found stays fixed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/harness.hpp"
 #include "hop/program.hpp"
 #include "program_params.hpp"
+#include "support/corpus.hpp"
 
 #ifndef HOP_FUZZ_DIR
 #error "HOP_FUZZ_DIR must name the fuzz folder of the sources"
@@ -22,28 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Input {
-  std::string path;  // relative to the fuzz folder
-  std::string bytes;
-};
-
-// Every file of the regression corpus and of the seed corpus.
-const std::vector<Input>& corpus() {
-  static const std::vector<Input> inputs = [] {
-    std::vector<Input> all;
-    const fs::path root = HOP_FUZZ_DIR;
-    for (const char* part : {"regression", "corpus"}) {
-      if (!fs::is_directory(root / part)) continue;
-      for (const auto& entry : fs::recursive_directory_iterator(root / part)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        all.push_back({fs::relative(entry.path(), root).string(),
-                       {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}});
-      }
-    }
-    std::sort(all.begin(), all.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
-    return all;
-  }();
+const std::vector<CorpusInput>& corpus() {
+  static const std::vector<CorpusInput> inputs = read_corpus(HOP_FUZZ_DIR);
   return inputs;
 }
 
@@ -61,7 +39,7 @@ TEST_P(Replay, EveryCorpusInputKeepsTheErrorPolicy) {
   ASSERT_NE(program, nullptr);
   ASSERT_FALSE(corpus().empty());
   int ran = 0;
-  for (const Input& input : corpus()) {
+  for (const CorpusInput& input : corpus()) {
     bool skipped = false;
     EXPECT_EQ(fuzz::check(*program, input.bytes, &skipped), "") << input.path;
     if (skipped) continue;
@@ -79,8 +57,6 @@ TEST_P(Replay, EveryCorpusInputKeepsTheErrorPolicy) {
   }
   EXPECT_GT(ran, 0);
 }
-
-
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, Replay, ::testing::ValuesIn(program_names()), param_name);
 

@@ -16,20 +16,21 @@ struct Triple {
   std::int32_t u, v, w;  // 1-based vertex numbers as written in the input
 };
 
-struct Graph {
+// A generated test instance as the programs read it.
+struct TestGraph {
   std::int32_t n = 1;
   std::int32_t k = 0;
   std::vector<Triple> edges;
 };
 
-inline std::string to_input(const Graph& g) {
+inline std::string to_input(const TestGraph& g) {
   std::ostringstream s;
   s << g.n << ' ' << g.edges.size() << ' ' << g.k << '\n';
   for (const Triple& e : g.edges) s << e.u << ' ' << e.v << ' ' << e.w << '\n';
   return s.str();
 }
 
-inline std::ostream& operator<<(std::ostream& os, const Graph& g) { return os << to_input(g); }
+inline std::ostream& operator<<(std::ostream& os, const TestGraph& g) { return os << to_input(g); }
 
 struct GraphShape {
   int max_n = 8;
@@ -43,9 +44,9 @@ struct GraphShape {
 };
 
 // A graph within the data model (1 <= n, 0 <= m, vertices 1..n).
-inline rc::Gen<Graph> gen_graph(GraphShape shape) {
+inline rc::Gen<TestGraph> gen_graph(GraphShape shape) {
   return rc::gen::exec([shape] {
-    Graph g;
+    TestGraph g;
     g.n = *rc::gen::inRange(1, shape.max_n + 1);
     g.k = *rc::gen::inRange(shape.min_k, shape.max_k + 1);
     // rank[v] hides a topological order that is not the vertex order.

@@ -14,7 +14,7 @@
 namespace hop::test {
 
 // reach[u][v]: v can be reached from u along one or more edges.
-inline std::vector<std::vector<bool>> reachable(const Graph& g) {
+inline std::vector<std::vector<bool>> reachable(const TestGraph& g) {
   const auto n = static_cast<std::size_t>(g.n);
   std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
   for (const Triple& e : g.edges) reach[static_cast<std::size_t>(e.u - 1)][static_cast<std::size_t>(e.v - 1)] = true;
@@ -29,9 +29,18 @@ inline std::vector<std::vector<bool>> reachable(const Graph& g) {
   return reach;
 }
 
+// Some vertex reaches itself along one or more edges.
+inline bool has_cycle(const TestGraph& g) {
+  const auto reach = reachable(g);
+  for (std::size_t v = 0; v < reach.size(); ++v) {
+    if (reach[v][v]) return true;
+  }
+  return false;
+}
+
 // By definition: a vertex is in the topological order exactly when no
 // directed cycle reaches it (it is on none and behind none).
-inline std::vector<bool> in_topological_order(const Graph& g) {
+inline std::vector<bool> in_topological_order(const TestGraph& g) {
   const auto n = static_cast<std::size_t>(g.n);
   const auto reach = reachable(g);
   std::vector<bool> in(n, true);
@@ -47,7 +56,7 @@ inline std::vector<bool> in_topological_order(const Graph& g) {
 // Most edges on a path from `from` (0-based, in the order) whose edges weigh
 // at most `threshold` and leave vertices of the order; the last vertex may lie
 // outside it. The vertices of the order carry no cycle, so this ends.
-inline std::int64_t longest_from(const Graph& g, const std::vector<bool>& in_order, std::int32_t from,
+inline std::int64_t longest_from(const TestGraph& g, const std::vector<bool>& in_order, std::int32_t from,
                                  std::int64_t threshold) {
   std::int64_t best = 0;
   for (const Triple& e : g.edges) {
@@ -62,7 +71,7 @@ inline std::int64_t longest_from(const Graph& g, const std::vector<bool>& in_ord
 inline constexpr std::int64_t kEveryEdge = std::numeric_limits<std::int64_t>::max();
 
 // The distinct weights in ascending order.
-inline std::vector<std::int32_t> distinct_weights(const Graph& g) {
+inline std::vector<std::int32_t> distinct_weights(const TestGraph& g) {
   std::vector<std::int32_t> w;
   for (const Triple& e : g.edges) w.push_back(e.w);
   std::sort(w.begin(), w.end());
@@ -73,7 +82,7 @@ inline std::vector<std::int32_t> distinct_weights(const Graph& g) {
 // The smallest distinct weight that `accepts`, tried in ascending order, as
 // the written answer.
 template <class Accepts>
-std::string first_accepted(const Graph& g, Accepts&& accepts) {
+std::string first_accepted(const TestGraph& g, Accepts&& accepts) {
   for (const std::int32_t t : distinct_weights(g)) {
     if (accepts(t)) return std::to_string(t);
   }

@@ -58,7 +58,7 @@ TEST(WeightSort, LargeInputsWithFewDistinctValues) {
 // distinct weight (and just outside them): flat and row by row agree, table
 // included.
 template <ProbeSettings S>
-void expect_flat_probe_matches(const Graph& g) {
+void expect_flat_probe_matches(const TestGraph& g) {
   const std::string input = to_input(g);
   Reader in(input);
   const solvers::threshold::Graph graph = solvers::threshold::detail::read_graph<S.scan_order>(in, true);
@@ -82,7 +82,7 @@ RC_GTEST_PROP(FlatProbe, MatchesTheScanRowByRow, ()) {
   shape.min_k = -2;
   shape.max_k = 8;
   shape.acyclic = *rc::gen::arbitrary<bool>();
-  const Graph g = *gen_graph(shape);
+  const TestGraph g = *gen_graph(shape);
   expect_flat_probe_matches<settings::kAllSources>(g);
   expect_flat_probe_matches<settings::kBlankFill>(g);
 }

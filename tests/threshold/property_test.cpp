@@ -23,12 +23,12 @@ constexpr int kGraphsPerCase = 3;
 
 // Every size is equally likely; by default small sizes come first and most
 // graphs would have one or two vertices.
-rc::Gen<Graph> uniform(rc::Gen<Graph> gen) { return rc::gen::resize(100, std::move(gen)); }
+rc::Gen<TestGraph> uniform(rc::Gen<TestGraph> gen) { return rc::gen::resize(100, std::move(gen)); }
 
 // Any graph inside the data model: cycles and self-loops, hop counts on both
 // sides of 0 and now and then at the 32-bit limits, weights with many ties or
 // across the whole range.
-rc::Gen<Graph> gen_any() {
+rc::Gen<TestGraph> gen_any() {
   return uniform(rc::gen::exec([] {
     GraphShape shape;
     shape.max_n = 7;
@@ -40,16 +40,16 @@ rc::Gen<Graph> gen_any() {
       shape.min_w = kMin;
       shape.max_w = kMax - 1;  // the generator adds 1 to the bound
     }
-    Graph g = *gen_graph(shape);
+    TestGraph g = *gen_graph(shape);
     if (*rc::gen::inRange(0, 8) == 0) g.k = *rc::gen::element(kMin, kMin + 1, kMax - 1, kMax);
     return g;
   }));
 }
 
 // Edges only from lower to higher numbers, k >= 1, weights 0 to INF - 1.
-rc::Gen<Graph> gen_climbing() {
+rc::Gen<TestGraph> gen_climbing() {
   return uniform(rc::gen::exec([] {
-    Graph g;
+    TestGraph g;
     g.n = *rc::gen::inRange(1, 9);
     g.k = *rc::gen::inRange(1, 10);
     const int m = g.n < 2 ? 0 : *rc::gen::inRange(0, 17);
@@ -65,7 +65,7 @@ rc::Gen<Graph> gen_climbing() {
   }));
 }
 
-std::string smallest_weight_leaving_vertex_1(const Graph& g) {
+std::string smallest_weight_leaving_vertex_1(const TestGraph& g) {
   bool any = false;
   std::int32_t best = kMax;
   for (const Triple& e : g.edges) {
@@ -94,7 +94,7 @@ RC_GTEST_PROP(Gatescan, IndexorderIsExactWhenEdgesClimb, ()) {
 
 RC_GTEST_PROP(Gatescan, CappedIsTheSmallestWeightLeavingVertex1InTheOrder, ()) {
   for (int i = 0; i < kGraphsPerCase; ++i) {
-    const Graph g = *gen_any();
+    const TestGraph g = *gen_any();
     const bool start_in_order = in_topological_order(g)[0];
     const std::string want = g.k >= 1 && start_in_order ? smallest_weight_leaving_vertex_1(g) : "-1";
     RC_ASSERT(run_entry(gatescan_capped, to_input(g)) == want);
@@ -103,7 +103,7 @@ RC_GTEST_PROP(Gatescan, CappedIsTheSmallestWeightLeavingVertex1InTheOrder, ()) {
 
 RC_GTEST_PROP(Gatescan, FewestIsTheSmallestWeightOfAllEdges, ()) {
   for (int i = 0; i < kGraphsPerCase; ++i) {
-    const Graph g = *gen_any();
+    const TestGraph g = *gen_any();
     const std::string want = g.k >= 0 ? first_accepted(g, [](std::int32_t) { return true; }) : "-1";
     RC_ASSERT(run_entry(gatescan_fewest, to_input(g)) == want);
   }
@@ -113,7 +113,7 @@ RC_GTEST_PROP(Gatescan, FewestIsTheSmallestWeightOfAllEdges, ()) {
 // leave vertices of the order, from any vertex of the order.
 RC_GTEST_PROP(Gatescan, AllSourcesFindsTheFirstThresholdWithALongEnoughPath, ()) {
   for (int i = 0; i < kGraphsPerCase; ++i) {
-    const Graph g = *gen_any();
+    const TestGraph g = *gen_any();
     const auto in_order = in_topological_order(g);
     const std::int64_t need = std::max<std::int64_t>(g.k, 1);
     const std::string want = first_accepted(g, [&](std::int32_t t) {
@@ -129,7 +129,7 @@ RC_GTEST_PROP(Gatescan, AllSourcesFindsTheFirstThresholdWithALongEnoughPath, ())
 // The same from vertex 1 alone, with at least max(k - 1, 1) edges.
 RC_GTEST_PROP(Gatescan, ShortfallFindsTheFirstThresholdWithAPathOneHopShort, ()) {
   for (int i = 0; i < kGraphsPerCase; ++i) {
-    const Graph g = *gen_any();
+    const TestGraph g = *gen_any();
     const auto in_order = in_topological_order(g);
     const std::int64_t need = std::max<std::int64_t>(std::int64_t{g.k} - 1, 1);
     const std::string want = first_accepted(
@@ -140,7 +140,7 @@ RC_GTEST_PROP(Gatescan, ShortfallFindsTheFirstThresholdWithAPathOneHopShort, ())
 
 RC_GTEST_PROP(Gatescan, IndexorderWithoutPositiveKTakesTheFirstEdgeLeavingVertex1, ()) {
   for (int i = 0; i < kGraphsPerCase; ++i) {
-    Graph g = *gen_any();
+    TestGraph g = *gen_any();
     g.k = *rc::gen::element(kMin, -1, 0);
     RC_ASSERT(run_entry(gatescan_indexorder, to_input(g)) == smallest_weight_leaving_vertex_1(g));
   }

@@ -30,7 +30,7 @@ RC_GTEST_PROP(CheapFirst, OnAcyclicGraphsNeverBelowTheExactAnswer, ()) {
     s.min_w = -2147483647 - 1;
     s.max_w = INF - 1;
   }
-  Graph g = *gen_graph(s);
+  TestGraph g = *gen_graph(s);
   if (*rc::gen::arbitrary<bool>()) g.k = *rc::gen::inRange(0, g.n);  // mostly paths that can exist
   const std::string input = to_input(g);
   const std::string greedy = run_entry(cheapfirst, input);
@@ -55,7 +55,7 @@ RC_GTEST_PROP(CheapFirst, InputOrderOfTheTriplesDoesNotMatter, ()) {
   s.max_k = 12;
   s.min_w = 0;
   s.max_w = 2;
-  Graph g = *gen_graph(s);
+  TestGraph g = *gen_graph(s);
   const std::string input = to_input(g);
   g.edges = reordered(g.edges);
   RC_ASSERT(run_entry(cheapfirst, input) == run_entry(cheapfirst, to_input(g)));

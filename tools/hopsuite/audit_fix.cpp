@@ -1,3 +1,5 @@
+// audit --fix: finds, shrinks and confirms a killing test for each surviving
+// variant, and names it after the folder's own tests.
 #include "hopsuite/audit_fix.hpp"
 
 #include <algorithm>
@@ -106,7 +108,7 @@ std::optional<Problem> find_killer(std::string_view target, const Shape& shape, 
     p.k = std::clamp(p.k, shape.min_k, shape.max_k);
     // The reference and the target alone first: most candidates end here.
     const std::string text = to_text(p);
-    if (same(run_in_memory(reference_program(), text), run_in_memory(*program, text), compare)) {
+    if (same(outcome_in_memory(reference_program(), text), outcome_in_memory(*program, text), compare)) {
       continue;
     }
     if (!keeps(p)) continue;

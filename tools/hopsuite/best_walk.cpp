@@ -1,3 +1,5 @@
+// An optimal k-hop walk from vertex 1, recovered from a table over
+// (hop count, vertex) that keeps the edge behind each entry.
 #include "hopsuite/best_walk.hpp"
 
 #include <algorithm>

@@ -68,9 +68,7 @@ void add_check(CLI::App& app, int& status) {
       "is valid, 1 when one is not, 2 when a file is missing, unreadable or a folder."));
   cmd->add_option("files", o->files, "input files; - or none for standard input");
   add_bound_options(*cmd, o->bounds);
-  cmd->add_option("--max-reports", o->max_reports, "violations listed per input")
-      ->capture_default_str()
-      ->transform(whole_number(1, 1000000000));
+  add_whole_option(cmd, "--max-reports", o->max_reports, "violations listed per input", 1, 1000000000);
   cmd->callback([o, &status] {
     // Every file is checked; trouble with any of them outranks an invalid one.
     status = kDone;

@@ -17,7 +17,7 @@ namespace {
 
 // hopheap's answer as a number, to hold the drawn walk against it.
 bool hopheap_answer(const std::string& input, std::int64_t& answer) {
-  const Outcome o = run_in_memory(reference_program(), input);
+  const Outcome o = outcome_in_memory(reference_program(), input);
   if (!o.ok()) return false;
   const auto r = std::from_chars(o.out.data(), o.out.data() + o.out.size(), answer);
   return r.ec == std::errc();

@@ -12,7 +12,6 @@ namespace hopsuite {
 
 void add_gen(CLI::App& app, int& status) {
   auto o = std::make_shared<GenOptions>();
-  const CLI::Validator any_int32 = whole_number(INT32_MIN, INT32_MAX);
   CLI::App* cmd = app.add_subcommand("gen", "write one random input to standard output");
   cmd->footer(wrap(
       "The same options and seed give the same bytes on every machine. The graph is acyclic "
@@ -24,11 +23,12 @@ void add_gen(CLI::App& app, int& status) {
       "may answer differently.\n"
       "With --plant and k >= n (possible with --cycles) the planted walk is there, but the "
       "reference solvers answer -1 by their hop-count guard; gen warns on standard error."));
-  cmd->add_option("-n,--vertices", o->n, "vertex count n (at least 1)")->capture_default_str()->transform(any_int32);
-  cmd->add_option("-m,--edges", o->m, "edge count m")->capture_default_str()->transform(any_int32);
-  cmd->add_option("-k,--hops", o->k, "hop count k")->capture_default_str()->transform(any_int32);
-  cmd->add_option("--min-weight", o->min_weight, "smallest edge weight")->capture_default_str()->transform(any_int32);
-  cmd->add_option("--max-weight", o->max_weight, "largest edge weight")->capture_default_str()->transform(any_int32);
+  // Any 32-bit value: gen explains what it cannot meet itself.
+  add_whole_option(cmd, "-n,--vertices", o->n, "vertex count n (at least 1)", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "-m,--edges", o->m, "edge count m", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "-k,--hops", o->k, "hop count k", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "--min-weight", o->min_weight, "smallest edge weight", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "--max-weight", o->max_weight, "largest edge weight", INT32_MIN, INT32_MAX);
   add_seed_option(cmd, o->seed, "seed of the random choices");
   cmd->add_flag("--unit", o->unit, "every weight is 1");
   cmd->add_flag("--cycles", o->cycles, "edges may go in any direction, so directed cycles may occur (check rejects the input)");

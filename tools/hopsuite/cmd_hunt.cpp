@@ -236,28 +236,14 @@ void add_hunt(CLI::App& app, int& status) {
                   "whitespace-separated tokens must be equal")
       ->capture_default_str()
       ->check(CLI::IsMember({"exact", "tokens"}));
-  cmd->add_option("--min-n", c->hunt.min_n, "smallest vertex count, also while shrinking")
-      ->capture_default_str()
-      ->transform(whole_number(1, 30));
-  cmd->add_option("--max-n", c->hunt.max_n, "largest vertex count")
-      ->capture_default_str()
-      ->transform(whole_number(1, 30));
-  cmd->add_option("--min-k", c->hunt.min_k, "smallest hop count, also while shrinking")
-      ->capture_default_str()
-      ->transform(whole_number(0, 30));
-  cmd->add_option("--max-m", c->hunt.max_m, "largest edge count")
-      ->capture_default_str()
-      ->transform(whole_number(0, 1000));
-  cmd->add_option("--min-weight", c->hunt.min_weight, "smallest weight")
-      ->capture_default_str()
-      ->transform(whole_number(INT32_MIN, INT32_MAX));
-  cmd->add_option("--max-weight", c->hunt.max_weight, "largest weight (below INF)")
-      ->capture_default_str()
-      ->transform(whole_number(INT32_MIN, INT32_MAX));
+  add_whole_option(cmd, "--min-n", c->hunt.min_n, "smallest vertex count, also while shrinking", 1, 30);
+  add_whole_option(cmd, "--max-n", c->hunt.max_n, "largest vertex count", 1, 30);
+  add_whole_option(cmd, "--min-k", c->hunt.min_k, "smallest hop count, also while shrinking", 0, 30);
+  add_whole_option(cmd, "--max-m", c->hunt.max_m, "largest edge count", 0, 1000);
+  add_whole_option(cmd, "--min-weight", c->hunt.min_weight, "smallest weight", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "--max-weight", c->hunt.max_weight, "largest weight (below INF)", INT32_MIN, INT32_MAX);
   cmd->add_flag("--unit", c->hunt.unit, "every weight is 1");
-  cmd->add_option("--tests", c->max_tests, "give up after this many tests")
-      ->capture_default_str()
-      ->transform(whole_number(1, std::int64_t{1} << 50));
+  add_whole_option(cmd, "--tests", c->max_tests, "give up after this many tests", 1, std::int64_t{1} << 50);
   cmd->add_option("--seconds", c->max_seconds,
                   "give up after this many seconds of wall-clock time, shrinking included "
                   "(0: no limit)")
@@ -265,7 +251,7 @@ void add_hunt(CLI::App& app, int& status) {
       ->check(seconds_or_zero());
   cmd->add_option("--out", c->out,
                   "write the input found to this new file (an existing file is never replaced)");
-  cmd->add_option("--bin", c->bin, "folder of the executables (default: hopsuite's own)");
+  add_bin_option(cmd, c->bin);
   cmd->add_flag("--no-confirm", c->no_confirm, "do not run the executables on the result");
   cmd->callback([c, &status] { status = run_hunt(*c); });
 }

@@ -187,17 +187,7 @@ OwnedFolder inspect_folder(const KillsetOptions& o) {
 int run_killset(const KillsetOptions& o) {
   // Everything that can be checked before any work or any file.
   if (o.out.empty()) throw Trouble("killset: --out is empty; name the folder for the tests");
-  const std::string bin = bin_folder(o.bin);
-  std::vector<std::string> missing;
-  for (const Program& p : programs()) {
-    if (!is_executable_file(executable_path(bin, p.name))) missing.push_back(std::string(p.name));
-  }
-  if (!missing.empty()) {
-    std::string list;
-    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    throw Trouble("killset: not found in " + bin + ": " + list +
-                  " (build them, or name their folder with --bin); nothing was written");
-  }
+  const std::string bin = folder_of_all_programs("killset", o.bin, "; nothing was written");
   inspect_folder(o);
 
   KillSet set = build_kill_set({o.seed, o.max_n, o.pool});
@@ -312,13 +302,9 @@ void add_killset(CLI::App& app, int& status) {
                 "write into a folder that holds files hopsuite did not write: they are left "
                 "alone and the tests take free numbers");
   add_seed_option(cmd, o->seed, "seed of the random candidate tests");
-  cmd->add_option("--max-n", o->max_n, "largest vertex count of a candidate test")
-      ->capture_default_str()
-      ->transform(whole_number(2, 9));
-  cmd->add_option("--pool", o->pool, "number of random candidate tests")
-      ->capture_default_str()
-      ->transform(whole_number(1, 1000000));
-  cmd->add_option("--bin", o->bin, "folder of the executables (default: hopsuite's own)");
+  add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, 9);
+  add_whole_option(cmd, "--pool", o->pool, "number of random candidate tests", 1, 1000000);
+  add_bin_option(cmd, o->bin);
   add_timeout_option(cmd, o->limits.seconds, "seconds each executable may take when the tests are confirmed");
   add_memory_option(cmd, o->limits.memory_mib);
   cmd->callback([o, &status] { status = run_killset(*o); });

@@ -1,3 +1,5 @@
+// Graphviz text for a problem with its optimal walk, and SVG from the dot
+// executable run under a time limit.
 #include "hopsuite/drawing.hpp"
 
 #include <cstdlib>

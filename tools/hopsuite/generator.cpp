@@ -1,3 +1,5 @@
+// Random inputs from the options and the seed alone, drawn with the
+// project's own fixed arithmetic so every machine writes the same bytes.
 #include "hopsuite/generator.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Random testing of one program against hopheap in memory, and the
+// shrinking of a difference once one turns up.
 #include "hopsuite/hunt.hpp"
 
 #include <algorithm>
@@ -50,8 +52,8 @@ bool Hunt::step() {
 bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
   text_.clear();
   append_text(text_, p);
-  const Outcome r = run_in_memory(reference_program(), text_);
-  const Outcome g = run_in_memory(judge_.target(), text_);
+  const Outcome r = outcome_in_memory(reference_program(), text_);
+  const Outcome g = outcome_in_memory(judge_.target(), text_);
   if (reference) *reference = r;
   if (got) *got = g;
   return judge_.differs(r, g);

@@ -1,3 +1,5 @@
+// Reading inputs (a file or standard input) and writing results for the
+// commands, with every failure turned into a readable message.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The kill set's model: judging a pool of random tests, the greedy cover
+// of the variants, and the confirmation with the real executables.
 #include "hopsuite/killset.hpp"
 
 #include <algorithm>
@@ -53,7 +55,7 @@ KillTest evaluate(const Problem& p) {
   KillTest t;
   t.problem = p;
   t.input = to_text(p);
-  for (const Program& prog : programs()) t.outcomes.push_back(run_in_memory(prog, t.input));
+  for (const Program& prog : programs()) t.outcomes.push_back(outcome_in_memory(prog, t.input));
   judge(t);
   return t;
 }

@@ -1,3 +1,4 @@
+// Writing a result into a file the user names, never over an existing one.
 #include "hopsuite/new_file.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Option checks shared by every command, run on the option's text before
+// any conversion.
 #include "hopsuite/options.hpp"
 
 #include <cctype>
@@ -5,6 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+
+#include "hopsuite/commands.hpp"
+#include "hopsuite/spawn.hpp"
+#include "hopsuite/suite.hpp"
 
 namespace hopsuite {
 
@@ -123,6 +129,23 @@ CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib) {
                    "\"memory limit\"")
       ->capture_default_str()
       ->transform(whole_number(1, 1 << 20));
+}
+
+CLI::Option* add_bin_option(CLI::App* cmd, std::string& bin, const std::string& what) {
+  return cmd->add_option("--bin", bin, what);
+}
+
+std::string folder_of_all_programs(const std::string& command, const std::string& bin, const std::string& after) {
+  const std::string folder = bin_folder(bin);
+  std::string missing;
+  for (const Program& p : hop::solvers::all_programs()) {
+    if (!is_executable_file(executable_path(folder, p.name))) missing += (missing.empty() ? "" : ", ") + std::string(p.name);
+  }
+  if (!missing.empty()) {
+    throw Trouble(command + ": not found in " + folder + ": " + missing +
+                  " (build them, or name their folder with --bin)" + after);
+  }
+  return folder;
 }
 
 }  // namespace hopsuite

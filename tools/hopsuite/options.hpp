@@ -19,9 +19,27 @@ CLI::Validator whole_number(std::int64_t lo, std::int64_t hi);
 // A seed: a whole number from 0 to 2^64 - 1.
 CLI::Validator seed_number();
 
+// NAME: a whole number from `lo` to `hi`, its default shown in the help.
+template <class Int>
+CLI::Option* add_whole_option(CLI::App* cmd, const std::string& name, Int& value, const std::string& what,
+                              std::int64_t lo, std::int64_t hi) {
+  return cmd->add_option(name, value, what)->capture_default_str()->transform(whole_number(lo, hi));
+}
+
 CLI::Option* add_seed_option(CLI::App* cmd, std::uint64_t& seed, const std::string& what);
 // --timeout SECONDS and --memory MIB: the limits of each supervised run.
 CLI::Option* add_timeout_option(CLI::App* cmd, double& seconds, const std::string& what);
 CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib);
+
+// --bin DIR: the folder of the executables, hopsuite's own by default.
+CLI::Option* add_bin_option(CLI::App* cmd, std::string& bin,
+                            const std::string& what = "folder of the executables (default: hopsuite's own)");
+
+// The folder of the executables (the --bin text, or hopsuite's own folder when
+// it is empty) once every program of the table is there. Otherwise throws
+// Trouble "<command>: not found in <folder>: <names> (build them, or name
+// their folder with --bin)<after>", naming every missing one in table order.
+std::string folder_of_all_programs(const std::string& command, const std::string& bin,
+                                   const std::string& after = "");
 
 }  // namespace hopsuite

@@ -1,3 +1,5 @@
+// Names and texts of outcomes, and a supervised run of an executable mapped
+// to the one outcome of a run.
 #include "hopsuite/outcome.hpp"
 
 #include <signal.h>

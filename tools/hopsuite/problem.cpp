@@ -1,3 +1,4 @@
+// A problem's text form, exactly as the programs read it.
 #include "hopsuite/problem.hpp"
 
 #include <charconv>

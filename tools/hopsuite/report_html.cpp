@@ -1,3 +1,5 @@
+// The audit as one self-contained HTML page, rendered from the audit's
+// JSON document.
 #include "hopsuite/report_html.hpp"
 
 #include <nlohmann/json.hpp>

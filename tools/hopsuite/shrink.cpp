@@ -1,3 +1,5 @@
+// Shrinking a failing input step by step while the caller's test still
+// holds, until no step keeps it.
 #include "hopsuite/shrink.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Finding the executables: hopsuite's own folder, and whether a path is a
+// file that can run.
 #include "hopsuite/spawn.hpp"
 
 #include <sys/stat.h>

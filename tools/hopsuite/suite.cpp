@@ -1,3 +1,5 @@
+// The workbench's view of the table of programs: lookup, in-memory runs,
+// comparison, and when a reference solver is held to an input.
 #include "hopsuite/suite.hpp"
 
 #include "hopsuite/text.hpp"
@@ -27,7 +29,7 @@ std::string program_list() {
   return s;
 }
 
-Outcome run_in_memory(const Program& p, std::string_view input) {
+Outcome outcome_in_memory(const Program& p, std::string_view input) {
   Outcome o;
   o.kind = hop::run_in_memory(p.entry, input, o.out, o.reason) ? OutcomeKind::answer
                                                                : OutcomeKind::failure;

@@ -28,8 +28,9 @@ std::size_t reference_index();
 std::string role_name(Role role);
 std::string program_list();  // "hopheap, hopsweep, ..."
 
-// In memory, through the entry function: answer or failure only.
-Outcome run_in_memory(const Program& p, std::string_view input);
+// A program run in memory through its entry function (hop::run_in_memory),
+// as an Outcome: answer or failure only.
+Outcome outcome_in_memory(const Program& p, std::string_view input);
 
 // exact: the bytes must be equal; tokens: the whitespace-separated tokens.
 // Two runs without an answer count as equal, an answer and a non-answer never.

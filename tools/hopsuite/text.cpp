@@ -1,3 +1,4 @@
+// Small text helpers shared by the commands: quoting, tables, CSV and JSON.
 #include "hopsuite/text.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The input validator: token by token with line and column, then the
+// graph checks, reporting the violations it finds.
 #include "hopsuite/validate.hpp"
 
 #include <CLI/CLI.hpp>
