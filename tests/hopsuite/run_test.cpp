@@ -326,12 +326,12 @@ TEST(Run, FailingAndStuckProgramsAreReportedNotFatal) {
   link_real_programs(bin, {"cheapfirst", "gatescan-capped"});
   write_script(bin, "cheapfirst", "exec sleep 30");
   write_script(bin, "gatescan-capped", "echo 'gatescan-capped: out of luck' >&2; exit 1");
-  const RunResult r = hopsuite({"run", "--timeout", "0.5", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
+  const RunResult r = hopsuite({"run", "--timeout", "2", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
   EXPECT_EQ(r.status, 1) << r.out << r.err;  // variants survive one input
   EXPECT_EQ(r.err, "");
   const auto s = parse_table(r.out).at("<stdin>");
   EXPECT_EQ(s.rows.at("cheapfirst").outcome, "timeout");
-  EXPECT_EQ(s.rows.at("cheapfirst").verdict, "could not answer within the limits (no answer within 0.5 s)");
+  EXPECT_EQ(s.rows.at("cheapfirst").verdict, "could not answer within the limits (no answer within 2 s)");
   EXPECT_EQ(s.rows.at("gatescan-capped").outcome, "failure");
   EXPECT_EQ(s.rows.at("gatescan-capped").answer, "-");
   EXPECT_EQ(s.rows.at("gatescan-capped").verdict, "failed: out of luck");
@@ -374,7 +374,8 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
   link_real_programs(one, {"hopsweep"});
   write_script(one, "hopsweep", "exec sleep 30");
   const std::string typical = source_path("examples/typical.in"), unit = source_path("examples/unit-weights.in");
-  const RunResult both = hopsuite({"run", "--timeout", "0.3", "--bin", one.path().string(), typical, unit});
+  // Long enough for the real programs even sanitized on a loaded machine.
+  const RunResult both = hopsuite({"run", "--timeout", "5", "--bin", one.path().string(), typical, unit});
   const auto verdicts = parse_verdicts(both.out);
   EXPECT_EQ(verdicts.at("hopsweep"), "could not answer within the limits on " + typical + " " + unit) << both.out;
   EXPECT_EQ(verdicts.at("depthcheck"), "agrees; not held on " + typical) << both.out;

@@ -407,7 +407,7 @@ Runner executables(const std::string& bin, const Limits& limits) {
 Runner in_memory() {
   return [](const Program& p, const Input& input) {
     const auto start = std::chrono::steady_clock::now();
-    Outcome o = run_in_memory(p, input.bytes);
+    Outcome o = outcome_in_memory(p, input.bytes);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return o;
   };

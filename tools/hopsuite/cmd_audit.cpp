@@ -13,6 +13,7 @@
 #include "hopsuite/audit_fix.hpp"
 #include "hopsuite/audit_report.hpp"
 #include "hopsuite/commands.hpp"
+#include "hopsuite/options.hpp"
 #include "hopsuite/package_dir.hpp"
 #include "hopsuite/drawing.hpp"
 #include "hopsuite/report_html.hpp"
@@ -27,11 +28,10 @@ namespace fs = std::filesystem;
 struct AuditCli {
   std::string dir;
   bool fix = false;
-  std::string compare = "tokens";
+  std::string compare;
   std::string json;
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  double timeout = 10;
-  std::int64_t memory = 2048;
+  unsigned jobs = 1;
+  Limits limits;
   std::string bin;
   std::string html;
   Bounds bounds;
@@ -92,22 +92,13 @@ std::map<std::string, std::string> small_inputs(const audit::Report& r, const Pa
 }
 
 int run(const AuditCli& c) {
-  if (!std::isfinite(c.timeout) || c.timeout <= 0) throw Trouble("audit: --timeout must be a positive number of seconds");
-  const std::string bin = bin_folder(c.bin);
-  std::string missing;
-  for (const Program& p : hop::solvers::all_programs()) {
-    if (!is_executable_file(executable_path(bin, p.name))) missing += (missing.empty() ? "" : ", ") + std::string(p.name);
-  }
-  if (!missing.empty()) {
-    throw Trouble("audit: not found in " + bin + ": " + missing + " (build them, or name their folder with --bin)");
-  }
+  const std::string bin = folder_of_all_programs("audit", c.bin);
   if (!c.json.empty()) check_report_target(c.json, true);
   if (!c.html.empty()) check_report_target(c.html, false);
 
   audit::Options o;
   o.compare = c.compare == "exact" ? Compare::exact : Compare::tokens;
-  o.limits.seconds = c.timeout;
-  o.limits.memory_mib = c.memory;
+  o.limits = c.limits;
   o.jobs = c.jobs;
   o.bounds = c.bounds;
   o.progress = stderr_is_terminal();
@@ -157,17 +148,12 @@ void add_audit(CLI::App& app, int& status) {
       "every separable variant is killed; 1 otherwise; 2 for usage or environment trouble."));
   cmd->add_option("dir", c->dir, "the folder of tests")->required();
   cmd->add_flag("--fix", c->fix, "add small tests that kill the surviving variants");
-  cmd->add_option("--compare", c->compare, "tokens (as most judges) or exact bytes")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"tokens", "exact"}));
+  add_compare_option(cmd, c->compare);
   cmd->add_option("--json", c->json, "also write the whole audit as a JSON document to FILE");
-  cmd->add_option("-j,--jobs", c->jobs, "programs run at once (default: the number of cores)")
-      ->check(CLI::Range(1u, 1024u));
-  cmd->add_option("--timeout", c->timeout, "seconds each run may take")->capture_default_str();
-  cmd->add_option("--memory", c->memory, "MiB of memory each run may use")
-      ->capture_default_str()
-      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 30));
-  cmd->add_option("--bin", c->bin, "folder of the fifteen executables (default: hopsuite's own)");
+  add_jobs_option(cmd, c->jobs);
+  add_timeout_option(cmd, c->limits.seconds, "seconds each run may take");
+  add_memory_option(cmd, c->limits.memory_mib);
+  add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
   cmd->add_option("--html", c->html, "also write the audit as one self-contained HTML page to FILE");
   add_bound_options(*cmd, c->bounds);
   cmd->callback([c, &status] { status = run(*c); });

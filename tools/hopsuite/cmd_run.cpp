@@ -20,21 +20,14 @@ struct RunCli {
   std::vector<std::string> files;
   std::string bin;
   std::string format = "table";
-  std::string compare = "tokens";
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  std::string compare;
+  unsigned jobs = 1;
   Limits limits;
   ReferenceLimits reference_limits;
 };
 
 int run(const RunCli& c) {
-  const std::string bin = bin_folder(c.bin);
-  std::string missing;
-  for (const Program& p : hop::solvers::all_programs()) {
-    if (!is_executable_file(executable_path(bin, p.name))) missing += (missing.empty() ? "" : ", ") + std::string(p.name);
-  }
-  if (!missing.empty()) {
-    throw Trouble("run: not found in " + bin + ": " + missing + " (build them, or name their folder with --bin)");
-  }
+  const std::string bin = folder_of_all_programs("run", c.bin);
   audit::Folder inputs;
   try {
     inputs = audit::listed_inputs(c.files);
@@ -74,23 +67,16 @@ void add_run(CLI::App& app, int& status) {
       "where hopheap writes 0). Exit status 1 when a reference solver disagrees or a separable "
       "variant survives every input; 2 for a missing program or an unreadable input; else 0."));
   cmd->add_option("files", c->files, "input files (- for standard input)")->required();
-  cmd->add_option("--bin", c->bin, "folder of the fifteen executables (default: hopsuite's own)");
+  add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
   cmd->add_option("--format", c->format, "table, csv or json")
       ->capture_default_str()
       ->check(CLI::IsMember({"table", "csv", "json"}));
-  cmd->add_option("--compare", c->compare, "tokens (as most judges) or exact bytes")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"tokens", "exact"}));
-  cmd->add_option("-j,--jobs", c->jobs, "programs run at once (default: the number of cores)")
-      ->check(CLI::Range(1u, 1024u));
+  add_compare_option(cmd, c->compare);
+  add_jobs_option(cmd, c->jobs);
   add_timeout_option(cmd, c->limits.seconds, "seconds each program may run");
   add_memory_option(cmd, c->limits.memory_mib);
-  cmd->add_option("--subset-limit", c->reference_limits.subset_max_n, "largest n on which subsettable runs")
-      ->capture_default_str()
-      ->transform(whole_number(1, 30));
-  cmd->add_option("--order-limit", c->reference_limits.order_max_n, "largest n on which lexorders runs")
-      ->capture_default_str()
-      ->transform(whole_number(1, 13));
+  add_whole_option(cmd, "--subset-limit", c->reference_limits.subset_max_n, "largest n on which subsettable runs", 1, 30);
+  add_whole_option(cmd, "--order-limit", c->reference_limits.order_max_n, "largest n on which lexorders runs", 1, 13);
   cmd->callback([c, &status] { status = run(*c); });
 }
 

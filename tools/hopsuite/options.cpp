@@ -2,11 +2,13 @@
 // any conversion.
 #include "hopsuite/options.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "hopsuite/commands.hpp"
 #include "hopsuite/spawn.hpp"
@@ -120,6 +122,19 @@ CLI::Option* add_seed_option(CLI::App* cmd, std::uint64_t& seed, const std::stri
 
 CLI::Option* add_timeout_option(CLI::App* cmd, double& seconds, const std::string& what) {
   return cmd->add_option("--timeout", seconds, what)->capture_default_str()->check(positive_seconds());
+}
+
+CLI::Option* add_jobs_option(CLI::App* cmd, unsigned& jobs) {
+  jobs = std::max(1u, std::thread::hardware_concurrency());
+  return cmd->add_option("-j,--jobs", jobs, "programs run at once (default: the number of cores)")
+      ->transform(whole_number(1, 1024));
+}
+
+CLI::Option* add_compare_option(CLI::App* cmd, std::string& compare) {
+  compare = "tokens";
+  return cmd->add_option("--compare", compare, "tokens (as most judges) or exact bytes")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"tokens", "exact"}));
 }
 
 CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib) {

@@ -31,6 +31,11 @@ CLI::Option* add_seed_option(CLI::App* cmd, std::uint64_t& seed, const std::stri
 CLI::Option* add_timeout_option(CLI::App* cmd, double& seconds, const std::string& what);
 CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib);
 
+// -j/--jobs N (default: the number of cores) and --compare tokens|exact
+// (default tokens): how run and audit run and judge.
+CLI::Option* add_jobs_option(CLI::App* cmd, unsigned& jobs);
+CLI::Option* add_compare_option(CLI::App* cmd, std::string& compare);
+
 // --bin DIR: the folder of the executables, hopsuite's own by default.
 CLI::Option* add_bin_option(CLI::App* cmd, std::string& bin,
                             const std::string& what = "folder of the executables (default: hopsuite's own)");
