@@ -96,12 +96,12 @@ int run(const AuditCli& c) {
   if (!c.json.empty()) check_report_target(c.json, true);
   if (!c.html.empty()) check_report_target(c.html, false);
 
-  audit::Options o;
-  o.compare = c.compare == "exact" ? Compare::exact : Compare::tokens;
-  o.limits = c.limits;
-  o.jobs = c.jobs;
-  o.bounds = c.bounds;
-  o.progress = stderr_is_terminal();
+  const audit::Options o{.compare = compare_named(c.compare),
+                         .limits = c.limits,
+                         .jobs = c.jobs,
+                         .bounds = c.bounds,
+                         .reference_limits = {},
+                         .progress = stderr_is_terminal()};
   const audit::Runner runner = audit::executables(bin, o.limits);
 
   audit::Folder folder = audit::discover(c.dir);

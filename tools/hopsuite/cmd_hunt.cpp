@@ -126,7 +126,7 @@ int run_hunt(HuntCommand& c) {
     o.unit = true;
     header += "(" + std::string(target->name) + " is held to unit weights only: every weight is 1)\n";
   }
-  const Compare mode = c.compare == "tokens" ? Compare::tokens : Compare::exact;
+  const Compare mode = compare_named(c.compare);
   const Judge judge(*target, mode);
   Hunt hunt(judge, o);
   Progress progress(stderr_is_terminal());

@@ -34,12 +34,12 @@ int run(const RunCli& c) {
   } catch (const Trouble& t) {
     throw Trouble(std::string("run: ") + t.what());
   }
-  audit::Options o;
-  o.compare = c.compare == "exact" ? Compare::exact : Compare::tokens;
-  o.limits = c.limits;
-  o.jobs = c.jobs;
-  o.reference_limits = c.reference_limits;
-  o.progress = stderr_is_terminal();
+  const audit::Options o{.compare = compare_named(c.compare),
+                         .limits = c.limits,
+                         .jobs = c.jobs,
+                         .bounds = {},
+                         .reference_limits = c.reference_limits,
+                         .progress = stderr_is_terminal()};
   const audit::Report report = audit::run_audit(inputs, o, audit::executables(bin, o.limits));
   if (c.format == "csv") {
     emit(audit::csv(report));

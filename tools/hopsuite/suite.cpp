@@ -45,6 +45,8 @@ bool same(const Outcome& a, const Outcome& b, Compare mode) {
 
 std::string compare_name(Compare mode) { return mode == Compare::exact ? "exact bytes" : "tokens"; }
 
+Compare compare_named(std::string_view option) { return option == "exact" ? Compare::exact : Compare::tokens; }
+
 namespace {
 
 // The size limit that applies to `program` (INT64_MAX: none).

@@ -37,6 +37,8 @@ Outcome outcome_in_memory(const Program& p, std::string_view input);
 enum class Compare { exact, tokens };
 bool same(const Outcome& a, const Outcome& b, Compare mode);
 std::string compare_name(Compare mode);
+// As the options spell it: "exact" or "tokens".
+Compare compare_named(std::string_view option);
 
 // The input features that decide which reference solvers apply.
 struct InputFacts {
