@@ -192,14 +192,30 @@ std::size_t expand_all(const Problem& p, std::span<typename Cost::Value> table, 
   frontier.push(keys.make(0, 0, 0));
   std::size_t peak = 1;
   while (!frontier.empty()) {
+    {
+      // The top is the next key out. Its table entry and list were fetched
+      // after the last pop; when it will be expanded, ask for the entries of
+      // the next row it relaxes now, so they arrive while the heap is
+      // reordered.
+      const auto& t = frontier.top();
+      const std::size_t h = keys.h(t);
+      const auto u = static_cast<std::size_t>(keys.v(t));
+      if (h < k && !(table[h * cols + u] < keys.value(t))) {
+        const Value* const next = table.data() + (h + 1) * cols;
+        for (const Arc* a = items + first[u], *end = items + first[u + 1]; a != end; ++a) {
+          __builtin_prefetch(next + a->to, 1);
+        }
+      }
+    }
     const auto top = frontier.pop();
     if (!frontier.empty()) {
-      // The next key out is most likely the new top: fetch its entry and
-      // its list's offsets while this one is expanded.
+      // The next key out is most likely the new top: fetch its entry and the
+      // start of its list while this one is expanded. The offsets (4n bytes)
+      // mostly stay in cache.
       const auto& after = frontier.top();
       const std::size_t u = static_cast<std::size_t>(keys.v(after));
       __builtin_prefetch(&table[keys.h(after) * cols + u]);
-      __builtin_prefetch(first + u);
+      __builtin_prefetch(items + first[u]);
     }
     const Value d = keys.value(top);
     const std::size_t h = keys.h(top);
@@ -208,11 +224,8 @@ std::size_t expand_all(const Problem& p, std::span<typename Cost::Value> table, 
     if (table[h * cols + v] < d) continue;  // outdated
     if (h == k) continue;
     Value* const next = table.data() + (h + 1) * cols;
-    const Arc* const begin = items + first[v];
     const Arc* const end = items + first[v + 1];
-    // The entries of the next row are scattered: ask for all of them first.
-    for (const Arc* a = begin; a != end; ++a) __builtin_prefetch(next + a->to, 1);
-    for (const Arc* a = begin; a != end; ++a) {
+    for (const Arc* a = items + first[v]; a != end; ++a) {
       const Value c = Cost::extend(d, a->weight);
       if (!(c < next[a->to])) continue;  // only a strictly smaller value lowers an entry
       next[a->to] = c;
