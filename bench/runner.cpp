@@ -191,7 +191,7 @@ double frontier_peak_bytes(const std::string& path, Frontier kind) {
   std::ifstream file(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   hop::Reader in(text);
-  const auto p = hop::solvers::heap::read_problem(in);
+  const auto p = hop::solvers::heap::read_heap_input(in);
   if (kind == Frontier::bottleneck) {
     const auto s = hop::solvers::heap::search<hop::solvers::heap::Bottleneck>(p);
     return static_cast<double>(s.frontier_peak * s.entry_bytes);

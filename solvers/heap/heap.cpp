@@ -12,8 +12,8 @@ using namespace heap;
 
 template <class Cost>
 void run(Reader& in, Writer& out, LineEnd line_end) {
-  const Problem p = read_problem(in);
-  if (p.h.k >= p.h.n) return write_answer(out, -1, line_end);
+  const HeapInput p = read_heap_input(in);
+  if (p.header.k >= p.header.n) return write_answer(out, -1, line_end);
   const auto best = search<Cost>(p).best;
   if (best == Cost::kNone) return write_answer(out, -1, line_end);
   write_answer(out, best, line_end);

@@ -24,15 +24,15 @@ struct Arc {
   std::int32_t weight;
 };
 
-struct Problem {
-  Header h;
+struct HeapInput {
+  Header header;
   Adjacency<Arc> out;
 };
 
 // Reads the problem into per-vertex out-lists of (to, weight), input order.
-inline Problem read_problem(Reader& in) {
-  const Header h = read_header(in);
-  return {h, read_lists<Arc>(in, h, [](const Edge& e) { return Arc{e.to, e.weight}; })};
+inline HeapInput read_heap_input(Reader& in) {
+  const Header header = read_header(in);
+  return {header, read_lists<Arc>(in, header, [](const Edge& e) { return Arc{e.to, e.weight}; })};
 }
 
 // How costs combine: the walk's value after one more edge, and the marker of
@@ -181,11 +181,11 @@ struct NoWatch {
 // the most entries the frontier held at once. `watch(d, h, v)` sees every
 // entry taken out of the frontier, in order (for tests).
 template <class Cost, class Keys, class Watch = NoWatch>
-std::size_t expand_all(const Problem& p, std::span<typename Cost::Value> table, const Keys& keys,
+std::size_t expand_all(const HeapInput& p, std::span<typename Cost::Value> table, const Keys& keys,
                        Watch&& watch = {}) {
   using Value = typename Cost::Value;
-  const auto k = static_cast<std::size_t>(p.h.k);
-  const auto cols = static_cast<std::size_t>(p.h.n);
+  const auto k = static_cast<std::size_t>(p.header.k);
+  const auto cols = static_cast<std::size_t>(p.header.n);
   const std::uint32_t* const first = p.out.first.data();
   const Arc* const items = p.out.items.data();
   QuadHeap<typename Keys::Key, typename Keys::Less> frontier{typename Keys::Less{}};
@@ -245,9 +245,9 @@ struct Outcome {
 
 // The search after the hop-count guard has passed (k < n).
 template <class Cost>
-Outcome<Cost> search(const Problem& p) {
+Outcome<Cost> search(const HeapInput& p) {
   using Value = typename Cost::Value;
-  const std::int32_t n = p.h.n, k = p.h.k;
+  const std::int32_t n = p.header.n, k = p.header.k;
   // k = -1 passes the guard but leaves the table without a row for hop 0.
   if (k == -1) throw Failure("k = -1 leaves the table without a row for hop count 0");
   Array<Value> table(table_entries(std::int64_t{k} + 1, n, sizeof(Value)), Cost::kNone);
