@@ -1,3 +1,4 @@
+// Mapping, huge-page advice and reuse of the large arrays (hop/memory.hpp).
 #include "hop/memory.hpp"
 
 #include <sys/mman.h>

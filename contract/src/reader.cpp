@@ -1,3 +1,5 @@
+// The reader's refills, its careful path for every token the fast path
+// leaves, and the failures naming what and where (hop/reader.hpp).
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The answer writer (hop/writer.hpp).
 #include <charconv>
 #include <stdexcept>
 

@@ -1,7 +1,8 @@
 // Table over vertex sets: entry [S][j] is the smallest bottleneck of a simple
 // path from vertex 1 that visits exactly the set S and ends at j. Rows are
 // filled in increasing mask order, so each is complete before it is read.
-// Cost: time and memory 2^n x n. Pinned by tests/exhaustive.
+// Cost: time 2^n x (n + m) at most, memory 2^n x n. Pinned by
+// tests/exhaustive/e2e_test.cpp, property_test.cpp and memory_test.cpp.
 #include <bit>
 #include <cstdint>
 

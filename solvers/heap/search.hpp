@@ -3,7 +3,8 @@
 // over how a walk's value grows by an edge. Cost: every state is expanded
 // at most once per lowering of its entry and each expansion pushes at most
 // one key per list entry, one heap step each; memory is the (k + 1) x n table,
-// the lists and the frontier. Pinned by tests/heap_sweep.
+// the lists and the frontier. Pinned by tests/heap_sweep/frontier_test.cpp
+// (against a binary heap, entry by entry), property_test.cpp and e2e_test.cpp.
 #pragma once
 
 #include <algorithm>

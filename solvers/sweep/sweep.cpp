@@ -1,6 +1,6 @@
 // Hop-level sweep: two rows of n entries, every edge relaxed once per hop.
 // Cost: k passes over the m edges and a row of n; memory the edge array and
-// two rows. Pinned by tests/heap_sweep.
+// two rows. Pinned by tests/heap_sweep/e2e_test.cpp and property_test.cpp.
 #include <algorithm>
 
 #include "hop/adjacency.hpp"

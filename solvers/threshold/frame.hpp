@@ -3,7 +3,10 @@
 // the edges whose weight is at most the threshold. A probe is one scan over
 // the vertices with a depth table; seven settings fix everything it does, so
 // each program is a ProbeSettings value and the scan is compiled once per
-// program with no runtime branching on those settings.
+// program with no runtime branching on those settings. Cost: the m log m
+// sort, then at most log2(distinct weights) + 1 probes of n + m each; memory
+// the edge arrays, lists, order and one depth table. Pinned by
+// tests/threshold/e2e_test.cpp, property_test.cpp and fast_paths_test.cpp.
 #pragma once
 
 #include <algorithm>
