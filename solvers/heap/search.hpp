@@ -62,6 +62,16 @@ class QuadHeap {
   bool empty() const { return a_.size() == kRoot; }
   std::size_t size() const { return a_.size() - kRoot; }
   const Key& top() const { return a_[kRoot]; }
+  // The key that becomes the top when the top is popped and nothing smaller
+  // arrives: the smallest child of the root. The top itself if it is alone.
+  const Key& runner_up() const {
+    const std::size_t size = a_.size();
+    const std::size_t child = kRoot + 1;
+    if (child >= size) return a_[kRoot];
+    std::size_t best = child;
+    for (std::size_t j = child + 1; j < size && j < child + 4; ++j) best = less_(a_[j], a_[best]) ? j : best;
+    return a_[best];
+  }
 
   void push(const Key& key) {
     std::size_t i = a_.size();
@@ -217,6 +227,10 @@ std::size_t expand_all(const HeapInput& p, std::span<typename Cost::Value> table
       const std::size_t u = static_cast<std::size_t>(keys.v(after));
       __builtin_prefetch(&table[keys.h(after) * cols + u]);
       __builtin_prefetch(items + first[u]);
+      const auto& later = frontier.runner_up();
+      const std::size_t w = static_cast<std::size_t>(keys.v(later));
+      __builtin_prefetch(&table[keys.h(later) * cols + w]);
+      __builtin_prefetch(items + first[w]);
     }
     const Value d = keys.value(top);
     const std::size_t h = keys.h(top);

@@ -6,6 +6,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <tuple>
@@ -87,7 +88,7 @@ RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderAsABinaryHeap, ()) 
 }
 
 // Pushes and pops interleaved at random, keys unique: every pop is the
-// smallest key held.
+// smallest key held, and the runner-up is the second smallest.
 RC_GTEST_PROP(HeapFrontier, FourWayHeapPopsTheSmallestKey, ()) {
   QuadHeap<std::uint64_t, PackedKeys<std::int32_t>::Less> heap{{}};
   std::set<std::uint64_t> model;
@@ -103,6 +104,8 @@ RC_GTEST_PROP(HeapFrontier, FourWayHeapPopsTheSmallestKey, ()) {
       heap.push(key);
     }
     RC_ASSERT(heap.size() == model.size());
+    // The hint the search fetches ahead by: the key that is next after the top.
+    if (!model.empty()) RC_ASSERT(heap.runner_up() == *std::next(model.begin(), model.size() >= 2 ? 1 : 0));
   }
 }
 
