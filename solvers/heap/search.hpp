@@ -221,8 +221,9 @@ std::size_t expand_all(const HeapInput& p, std::span<typename Cost::Value> table
     const auto top = frontier.pop();
     if (!frontier.empty()) {
       // The next key out is most likely the new top: fetch its entry and the
-      // start of its list while this one is expanded. The offsets (4n bytes)
-      // mostly stay in cache.
+      // start of its list while this one is expanded. Its list offsets were
+      // fetched one pop earlier, when it was the runner-up; those of the
+      // new runner-up are fetched now, with its entry.
       const auto& after = frontier.top();
       const std::size_t u = static_cast<std::size_t>(keys.v(after));
       __builtin_prefetch(&table[keys.h(after) * cols + u]);
@@ -230,7 +231,7 @@ std::size_t expand_all(const HeapInput& p, std::span<typename Cost::Value> table
       const auto& later = frontier.runner_up();
       const std::size_t w = static_cast<std::size_t>(keys.v(later));
       __builtin_prefetch(&table[keys.h(later) * cols + w]);
-      __builtin_prefetch(items + first[w]);
+      __builtin_prefetch(first + w);
     }
     const Value d = keys.value(top);
     const std::size_t h = keys.h(top);
