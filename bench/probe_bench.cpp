@@ -16,7 +16,7 @@ namespace {
 using namespace hop::solvers::threshold;
 
 struct Fixture {
-  Graph graph;
+  ProbeGraph graph;
   std::int32_t threshold = 0;
   std::vector<std::int32_t> depth;
 };

@@ -125,6 +125,15 @@ double now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The 1-, 5- and 15-minute load averages, as the kernel reports them: other
+// work on the machine moves every ratio, so each run states it.
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return in ? one + " " + five + " " + fifteen : "unknown";
+}
+
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
 // posix_spawn, not fork: a forked child starts with the runner's own
@@ -191,7 +200,7 @@ double frontier_peak_bytes(const std::string& path, Frontier kind) {
   std::ifstream file(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   hop::Reader in(text);
-  const auto p = hop::solvers::heap::read_problem(in);
+  const auto p = hop::solvers::heap::read_heap_input(in);
   if (kind == Frontier::bottleneck) {
     const auto s = hop::solvers::heap::search<hop::solvers::heap::Bottleneck>(p);
     return static_cast<double>(s.frontier_peak * s.entry_bytes);
@@ -240,6 +249,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) base.push_back(static_cast<double>(run_once(bin + "/hopheap", inputs + "/tiny.in").peak_kb));
   const double base_kb = median(base);
 
+  std::printf("Load average at the start: %s (%ld cores).\n", load_average().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("%d paired runs per program (floor, program, alternately); medians. CPU is user + system.\n"
               "Memory: peak resident minus the process baseline (%.0f KiB), over the described containers;\n"
               "for the heap programs the frontier's own peak is shown apart and left out of the ratio.\n\n",
@@ -295,5 +305,6 @@ int main(int argc, char** argv) {
                 described >= mib ? used / described : 0.0, answer.c_str());
     std::fflush(stdout);
   }
+  std::printf("\nLoad average at the end: %s.\n", load_average().c_str());
   return failures == 0 ? 0 : 1;
 }

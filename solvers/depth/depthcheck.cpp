@@ -1,6 +1,7 @@
 // Unit-weight depth check: the longest hop depth from vertex 1 along the
 // topological order, compared with k. Weights are read and dropped. Cost:
-// time and memory n + m. Pinned by tests/depth.
+// time and memory n + m. Pinned by tests/depth/e2e_test.cpp and
+// tests/depth/property_test.cpp.
 #include <algorithm>
 
 #include "hop/adjacency.hpp"

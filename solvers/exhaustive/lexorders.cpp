@@ -1,6 +1,9 @@
 // Every ordering of the vertices 2..n, in lexicographic order: each one is
 // walked from vertex 1 for k hops against an ordered map of the edges. Only
 // simple paths arise, since an ordering never repeats a vertex.
+// Cost: (n - 1)! orderings of up to k map lookups, each log of the distinct
+// pairs; memory the edge map and one ordering. Pinned by
+// tests/exhaustive/e2e_test.cpp and tests/exhaustive/property_test.cpp.
 #include <algorithm>
 #include <cstdint>
 #include <map>

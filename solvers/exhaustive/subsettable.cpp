@@ -1,7 +1,8 @@
 // Table over vertex sets: entry [S][j] is the smallest bottleneck of a simple
 // path from vertex 1 that visits exactly the set S and ends at j. Rows are
 // filled in increasing mask order, so each is complete before it is read.
-// Cost: time and memory 2^n x n. Pinned by tests/exhaustive.
+// Cost: time 2^n x (n + m) at most, memory 2^n x n. Pinned by
+// tests/exhaustive/e2e_test.cpp, property_test.cpp and memory_test.cpp.
 #include <bit>
 #include <cstdint>
 
@@ -66,8 +67,8 @@ void subsettable(Reader& in, Writer& out) {
   // The same out-lists as the heap search. A tail outside 1..n has no
   // out-list to go to, and a head outside it no bit in the mask: both fail as
   // soon as the triple is read.
-  const heap::Problem p = heap::read_problem(in);
-  const Header& h = p.h;
+  const heap::HeapInput p = heap::read_heap_input(in);
+  const Header& h = p.header;
   if (h.k >= h.n) return write_answer(out, -1, LineEnd::yes);
   const std::size_t rows = row_count(h.n);
   if (rows <= 1) return write_answer(out, -1, LineEnd::yes);  // n = 0: no row for {vertex 1}

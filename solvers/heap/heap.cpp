@@ -1,6 +1,9 @@
 // Best-first search over (hop count, vertex) states, one table row per hop
 // count: hopheap and hopheap-bare take the largest weight of a walk,
-// hopheap-total its sum. The search itself is heap/search.hpp.
+// hopheap-total its sum. The search itself is heap/search.hpp. Cost: at
+// most 1 + k x m frontier entries with weights of 0 or more, one heap step
+// each; memory the lists, the (k + 1) x n table and the frontier. Pinned by
+// tests/heap_sweep/e2e_test.cpp, property_test.cpp and frontier_test.cpp.
 #include "solvers/heap/search.hpp"
 #include "solvers/solvers.hpp"
 
@@ -12,8 +15,8 @@ using namespace heap;
 
 template <class Cost>
 void run(Reader& in, Writer& out, LineEnd line_end) {
-  const Problem p = read_problem(in);
-  if (p.h.k >= p.h.n) return write_answer(out, -1, line_end);
+  const HeapInput p = read_heap_input(in);
+  if (p.header.k >= p.header.n) return write_answer(out, -1, line_end);
   const auto best = search<Cost>(p).best;
   if (best == Cost::kNone) return write_answer(out, -1, line_end);
   write_answer(out, best, line_end);

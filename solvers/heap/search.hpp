@@ -3,7 +3,8 @@
 // over how a walk's value grows by an edge. Cost: every state is expanded
 // at most once per lowering of its entry and each expansion pushes at most
 // one key per list entry, one heap step each; memory is the (k + 1) x n table,
-// the lists and the frontier. Pinned by tests/heap_sweep.
+// the lists and the frontier. Pinned by tests/heap_sweep/frontier_test.cpp
+// (against a binary heap, entry by entry), property_test.cpp and e2e_test.cpp.
 #pragma once
 
 #include <algorithm>
@@ -24,15 +25,15 @@ struct Arc {
   std::int32_t weight;
 };
 
-struct Problem {
-  Header h;
+struct HeapInput {
+  Header header;
   Adjacency<Arc> out;
 };
 
 // Reads the problem into per-vertex out-lists of (to, weight), input order.
-inline Problem read_problem(Reader& in) {
-  const Header h = read_header(in);
-  return {h, read_lists<Arc>(in, h, [](const Edge& e) { return Arc{e.to, e.weight}; })};
+inline HeapInput read_heap_input(Reader& in) {
+  const Header header = read_header(in);
+  return {header, read_lists<Arc>(in, header, [](const Edge& e) { return Arc{e.to, e.weight}; })};
 }
 
 // How costs combine: the walk's value after one more edge, and the marker of
@@ -61,6 +62,16 @@ class QuadHeap {
   bool empty() const { return a_.size() == kRoot; }
   std::size_t size() const { return a_.size() - kRoot; }
   const Key& top() const { return a_[kRoot]; }
+  // The key that becomes the top when the top is popped and nothing smaller
+  // arrives: the smallest child of the root. The top itself if it is alone.
+  const Key& runner_up() const {
+    const std::size_t size = a_.size();
+    const std::size_t child = kRoot + 1;
+    if (child >= size) return a_[kRoot];
+    std::size_t best = child;
+    for (std::size_t j = child + 1; j < size && j < child + 4; ++j) best = less_(a_[j], a_[best]) ? j : best;
+    return a_[best];
+  }
 
   void push(const Key& key) {
     std::size_t i = a_.size();
@@ -181,25 +192,46 @@ struct NoWatch {
 // the most entries the frontier held at once. `watch(d, h, v)` sees every
 // entry taken out of the frontier, in order (for tests).
 template <class Cost, class Keys, class Watch = NoWatch>
-std::size_t expand_all(const Problem& p, std::span<typename Cost::Value> table, const Keys& keys,
+std::size_t expand_all(const HeapInput& p, std::span<typename Cost::Value> table, const Keys& keys,
                        Watch&& watch = {}) {
   using Value = typename Cost::Value;
-  const auto k = static_cast<std::size_t>(p.h.k);
-  const auto cols = static_cast<std::size_t>(p.h.n);
+  const auto k = static_cast<std::size_t>(p.header.k);
+  const auto cols = static_cast<std::size_t>(p.header.n);
   const std::uint32_t* const first = p.out.first.data();
   const Arc* const items = p.out.items.data();
   QuadHeap<typename Keys::Key, typename Keys::Less> frontier{typename Keys::Less{}};
   frontier.push(keys.make(0, 0, 0));
   std::size_t peak = 1;
   while (!frontier.empty()) {
+    {
+      // The top is the next key out. Its table entry and list were fetched
+      // after the last pop; when it will be expanded, ask for the entries of
+      // the next row it relaxes now, so they arrive while the heap is
+      // reordered.
+      const auto& t = frontier.top();
+      const std::size_t h = keys.h(t);
+      const auto u = static_cast<std::size_t>(keys.v(t));
+      if (h < k && !(table[h * cols + u] < keys.value(t))) {
+        const Value* const next = table.data() + (h + 1) * cols;
+        for (const Arc* a = items + first[u], *end = items + first[u + 1]; a != end; ++a) {
+          __builtin_prefetch(next + a->to, 1);
+        }
+      }
+    }
     const auto top = frontier.pop();
     if (!frontier.empty()) {
-      // The next key out is most likely the new top: fetch its entry and
-      // its list's offsets while this one is expanded.
+      // The next key out is most likely the new top: fetch its entry and the
+      // start of its list while this one is expanded. Its list offsets were
+      // fetched one pop earlier, when it was the runner-up; those of the
+      // new runner-up are fetched now, with its entry.
       const auto& after = frontier.top();
       const std::size_t u = static_cast<std::size_t>(keys.v(after));
       __builtin_prefetch(&table[keys.h(after) * cols + u]);
-      __builtin_prefetch(first + u);
+      __builtin_prefetch(items + first[u]);
+      const auto& later = frontier.runner_up();
+      const std::size_t w = static_cast<std::size_t>(keys.v(later));
+      __builtin_prefetch(&table[keys.h(later) * cols + w]);
+      __builtin_prefetch(first + w);
     }
     const Value d = keys.value(top);
     const std::size_t h = keys.h(top);
@@ -208,11 +240,8 @@ std::size_t expand_all(const Problem& p, std::span<typename Cost::Value> table, 
     if (table[h * cols + v] < d) continue;  // outdated
     if (h == k) continue;
     Value* const next = table.data() + (h + 1) * cols;
-    const Arc* const begin = items + first[v];
     const Arc* const end = items + first[v + 1];
-    // The entries of the next row are scattered: ask for all of them first.
-    for (const Arc* a = begin; a != end; ++a) __builtin_prefetch(next + a->to, 1);
-    for (const Arc* a = begin; a != end; ++a) {
+    for (const Arc* a = items + first[v]; a != end; ++a) {
       const Value c = Cost::extend(d, a->weight);
       if (!(c < next[a->to])) continue;  // only a strictly smaller value lowers an entry
       next[a->to] = c;
@@ -232,9 +261,9 @@ struct Outcome {
 
 // The search after the hop-count guard has passed (k < n).
 template <class Cost>
-Outcome<Cost> search(const Problem& p) {
+Outcome<Cost> search(const HeapInput& p) {
   using Value = typename Cost::Value;
-  const std::int32_t n = p.h.n, k = p.h.k;
+  const std::int32_t n = p.header.n, k = p.header.k;
   // k = -1 passes the guard but leaves the table without a row for hop 0.
   if (k == -1) throw Failure("k = -1 leaves the table without a row for hop count 0");
   Array<Value> table(table_entries(std::int64_t{k} + 1, n, sizeof(Value)), Cost::kNone);

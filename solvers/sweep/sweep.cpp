@@ -1,6 +1,6 @@
 // Hop-level sweep: two rows of n entries, every edge relaxed once per hop.
 // Cost: k passes over the m edges and a row of n; memory the edge array and
-// two rows. Pinned by tests/heap_sweep.
+// two rows. Pinned by tests/heap_sweep/e2e_test.cpp and property_test.cpp.
 #include <algorithm>
 
 #include "hop/adjacency.hpp"
@@ -10,6 +10,9 @@
 namespace hop::solvers {
 
 namespace {
+
+// Records ahead of the one relaxed (12 bytes each).
+constexpr std::size_t kAhead = 192;
 
 std::int32_t sweep(const Header& h, const Array<Edge>& edges) {
   const auto cols = size_from(h.n);  // a negative n that passed the guard fails here
@@ -23,7 +26,14 @@ std::int32_t sweep(const Header& h, const Array<Edge>& edges) {
     std::fill(next.begin(), next.end(), INF);
     std::int32_t* const to = next.data();
     const std::int32_t* const from = cur.data();
-    for (const Edge& e : edges) {
+    const Edge* const all = edges.data();
+    const std::size_t count = edges.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      // The records stream past once per pass: fetched ahead without a
+      // place in the outer caches, so they do not push out the two rows,
+      // which every record hits at random.
+      if (i + kAhead < count) __builtin_prefetch(all + i + kAhead, 0, 0);
+      const Edge& e = all[i];
       // No test for an INF entry: the larger of INF and the weight is at
       // least INF, which never lowers an entry (entries never exceed INF).
       const std::int32_t a = from[e.from];

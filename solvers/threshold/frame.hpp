@@ -3,7 +3,10 @@
 // the edges whose weight is at most the threshold. A probe is one scan over
 // the vertices with a depth table; seven settings fix everything it does, so
 // each program is a ProbeSettings value and the scan is compiled once per
-// program with no runtime branching on those settings.
+// program with no runtime branching on those settings. Cost: the m log m
+// sort, then at most log2(distinct weights) + 1 probes of n + m each; memory
+// the edge arrays, lists, order and one depth table. Pinned by
+// tests/threshold/e2e_test.cpp, property_test.cpp and fast_paths_test.cpp.
 #pragma once
 
 #include <algorithm>
@@ -70,7 +73,7 @@ struct Arc {
 // changes no probe's result (the scan visits the same vertices and edges in
 // the same order with the same weights, and the final tests look at the
 // whole table) but turns the scan into one forward pass over memory.
-struct Graph {
+struct ProbeGraph {
   std::int32_t n = 0;
   std::int32_t k = 0;
   Array<std::int32_t> weight;      // every edge's weight, in no particular order
@@ -87,7 +90,7 @@ namespace detail {
 // Rows of the vertices of `order`, in that order, with every head renamed to
 // its slot: its position in the order, or for a vertex the order leaves out,
 // a slot after all of them. Sets `start` to the slot of vertex 0.
-inline void lay_out(Graph& g, const Adjacency<Arc>& out, const Array<std::int32_t>& order, bool with_tails) {
+inline void lay_out(ProbeGraph& g, const Adjacency<Arc>& out, const Array<std::int32_t>& order, bool with_tails) {
   const auto n = static_cast<std::size_t>(g.n);
   Array<std::int32_t> slot(n, -1);
   std::int32_t next = 0;
@@ -122,8 +125,8 @@ inline void lay_out(Graph& g, const Adjacency<Arc>& out, const Array<std::int32_
 }
 
 template <ScanOrder scan_order>
-Graph read_graph(Reader& in, bool with_tails) {
-  Graph g;
+ProbeGraph read_graph(Reader& in, bool with_tails) {
+  ProbeGraph g;
   const Header h = read_header(in);
   g.n = h.n;
   g.k = h.k;
@@ -179,7 +182,7 @@ inline bool admits([[maybe_unused]] std::int32_t entry, [[maybe_unused]] std::in
 // Accepts or rejects `threshold`; changes nothing but `depth`. `flat` takes
 // the one loop over the arcs (the graph must have its tails).
 template <ProbeSettings S, bool flat = gate_admits_all(S)>
-bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold) {
+bool probe(const ProbeGraph& g, std::span<std::int32_t> depth, std::int32_t threshold) {
   static_assert(well_formed(S));
   static_assert(S.relaxation == Relaxation::shortening || S.fill_value < kLargest,
                 "deepening adds 1 to an entry");
@@ -261,7 +264,7 @@ bool probe(const Graph& g, std::span<std::int32_t> depth, std::int32_t threshold
 // The smallest distinct edge weight the probe accepts, or -1.
 template <ProbeSettings S>
 std::int32_t threshold_search(Reader& in) {
-  Graph g = detail::read_graph<S.scan_order>(in, gate_admits_all(S));
+  ProbeGraph g = detail::read_graph<S.scan_order>(in, gate_admits_all(S));
 
   // The weights have no other use: sorted in place they become the
   // distinct weights.

@@ -1,5 +1,6 @@
 // The six threshold-search programs. They share the frame and differ only in
-// the seven settings of their probe (threshold/settings.hpp).
+// the seven settings of their probe (threshold/settings.hpp). Cost and
+// tests: threshold/frame.hpp.
 #include "solvers/solvers.hpp"
 #include "solvers/threshold/frame.hpp"
 #include "solvers/threshold/settings.hpp"

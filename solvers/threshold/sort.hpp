@@ -1,7 +1,7 @@
 // Comparison sort of 32-bit weights: introsort whose partition has no
 // data-dependent branch, so random weights cost no mispredictions. Still
-// m log m comparisons, with heapsort past the depth limit. Pinned against
-// std::sort by tests/threshold.
+// m log m comparisons, with heapsort past the depth limit; sorts in place.
+// Pinned against std::sort by tests/threshold/fast_paths_test.cpp.
 #pragma once
 
 #include <algorithm>

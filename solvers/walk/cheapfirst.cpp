@@ -1,6 +1,7 @@
 // Greedy walk: k steps from vertex 1, each along the cheapest out-edge
 // (smallest head on ties), reporting the largest weight met. Cost: m log m
-// to sort the lists, then k steps; memory the lists. Pinned by tests/walk.
+// to sort the lists, then k steps; memory the lists. Pinned by
+// tests/walk/e2e_test.cpp and tests/walk/property_test.cpp.
 #include <algorithm>
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <tuple>
@@ -24,10 +25,10 @@ using Taken = std::vector<std::tuple<Value, std::size_t, std::int32_t>>;
 
 // The method as stated, with std::push_heap / std::pop_heap.
 template <class Cost>
-Taken<typename Cost::Value> plain_search(const Problem& p, std::vector<typename Cost::Value>& table) {
+Taken<typename Cost::Value> plain_search(const HeapInput& p, std::vector<typename Cost::Value>& table) {
   using Value = typename Cost::Value;
   using Entry = std::tuple<Value, std::int32_t, std::int32_t>;
-  const auto cols = static_cast<std::size_t>(p.h.n);
+  const auto cols = static_cast<std::size_t>(p.header.n);
   std::vector<Entry> frontier{{0, 0, 0}};
   const auto later = [](const Entry& a, const Entry& b) { return a > b; };
   Taken<Value> taken;
@@ -37,7 +38,7 @@ Taken<typename Cost::Value> plain_search(const Problem& p, std::vector<typename 
     frontier.pop_back();
     taken.emplace_back(d, static_cast<std::size_t>(h), v);
     if (table[static_cast<std::size_t>(h) * cols + static_cast<std::size_t>(v)] < d) continue;
-    if (h == p.h.k) continue;
+    if (h == p.header.k) continue;
     for (const Arc& a : p.out.of(v)) {
       const Value c = Cost::extend(d, a.weight);
       Value& slot = table[static_cast<std::size_t>(h + 1) * cols + static_cast<std::size_t>(a.to)];
@@ -51,9 +52,9 @@ Taken<typename Cost::Value> plain_search(const Problem& p, std::vector<typename 
 }
 
 template <class Cost, class Keys>
-void expect_same_as_plain(const Problem& p, const Keys& keys) {
+void expect_same_as_plain(const HeapInput& p, const Keys& keys) {
   using Value = typename Cost::Value;
-  const auto size = static_cast<std::size_t>(p.h.k + 1) * static_cast<std::size_t>(p.h.n);
+  const auto size = static_cast<std::size_t>(p.header.k + 1) * static_cast<std::size_t>(p.header.n);
   std::vector<Value> plain(size, Cost::kNone), fast(size, Cost::kNone);
   plain[0] = fast[0] = 0;
   const Taken<Value> want = plain_search<Cost>(p, plain);
@@ -65,9 +66,9 @@ void expect_same_as_plain(const Problem& p, const Keys& keys) {
   RC_ASSERT(peak >= 1u);
 }
 
-Problem problem_of(const std::string& input) {
+HeapInput input_of(const std::string& input) {
   Reader in(input);
-  return read_problem(in);
+  return read_heap_input(in);
 }
 
 RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderAsABinaryHeap, ()) {
@@ -78,7 +79,7 @@ RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderAsABinaryHeap, ()) 
   shape.max_w = 6;  // few distinct weights: many ties between values
   TestGraph g = *gen_graph(shape);
   if (g.k >= g.n) g.k = g.n - 1;
-  const Problem p = problem_of(to_input(g));
+  const HeapInput p = input_of(to_input(g));
   expect_same_as_plain<Bottleneck>(p, PackedKeys<std::int32_t>(0, g.k, g.n));
   expect_same_as_plain<Bottleneck>(p, WideKeys<std::int32_t>{});
   const std::int64_t low = std::int64_t{-3} * g.k;
@@ -87,7 +88,7 @@ RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderAsABinaryHeap, ()) 
 }
 
 // Pushes and pops interleaved at random, keys unique: every pop is the
-// smallest key held.
+// smallest key held, and the runner-up is the second smallest.
 RC_GTEST_PROP(HeapFrontier, FourWayHeapPopsTheSmallestKey, ()) {
   QuadHeap<std::uint64_t, PackedKeys<std::int32_t>::Less> heap{{}};
   std::set<std::uint64_t> model;
@@ -103,6 +104,8 @@ RC_GTEST_PROP(HeapFrontier, FourWayHeapPopsTheSmallestKey, ()) {
       heap.push(key);
     }
     RC_ASSERT(heap.size() == model.size());
+    // The hint the search fetches ahead by: the key that is next after the top.
+    if (!model.empty()) RC_ASSERT(heap.runner_up() == *std::next(model.begin(), model.size() >= 2 ? 1 : 0));
   }
 }
 

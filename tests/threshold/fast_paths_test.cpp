@@ -61,7 +61,7 @@ template <ProbeSettings S>
 void expect_flat_probe_matches(const TestGraph& g) {
   const std::string input = to_input(g);
   Reader in(input);
-  const solvers::threshold::Graph graph = solvers::threshold::detail::read_graph<S.scan_order>(in, true);
+  const solvers::threshold::ProbeGraph graph = solvers::threshold::detail::read_graph<S.scan_order>(in, true);
   std::vector<std::int32_t> thresholds(graph.weight.begin(), graph.weight.end());
   thresholds.push_back(std::numeric_limits<std::int32_t>::min());
   for (const std::int32_t w : std::vector<std::int32_t>(thresholds)) {

@@ -1,5 +1,7 @@
 // Topological order by in-degree queue (first in, first out). Vertices on or
 // behind a directed cycle never reach count 0 and are left out silently.
+// Cost: time and memory n + m. Pinned by tests/contract/topo_order_test.cpp
+// and topo_order_property_test.cpp.
 #pragma once
 
 #include <cstdint>
