@@ -2,7 +2,9 @@
 # Speed of hopsuite audit against the programs themselves: a folder of 20
 # tests of n = 200000, m = 1000000 (hopsuite gen), audited on all cores, next
 # to one sequential pass of the same runs divided by the cores.
-# Usage: scripts/bench-audit.sh [JOBS]   (default: the number of cores)
+# Usage: scripts/bench-audit.sh [JOBS]   (default: the number of cores;
+# ROUNDS=N paired rounds, default 3). Each round also splits the same runs
+# over the cores with no workbench at all: what the machine itself allows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
@@ -21,23 +23,46 @@ for i in $(seq -w 1 20); do
   fi
 done
 now() { date +%s.%N; }
+elapsed() { awk -v a="$(now)" -v b="$1" 'BEGIN { print a - b }'; }
 # The audit starts neither exhaustive solver on these sizes (beyond what
-# their methods can finish), so neither does the sequential pass: the table's
+# their methods can finish), so neither do the passes below: the table's
 # rows without a size limit.
 mapfile -t programs < <(awk -F'[(,]' '/^HOP_PROGRAM\(/ { gsub(/[" ]/, "", $2); gsub(/ /, "", $8); if ($8 == 0) print $2 }' solvers/programs.def)
-start=$(now)
-for f in "$dir"/*.in; do
-  for p in "${programs[@]}"; do
-    "$bin/$p" <"$f" >/dev/null
+mapfile -t inputs < <(ls "$dir"/*.in)
+pass() {  # every program on the inputs given, one after another
+  for f in "$@"; do
+    for p in "${programs[@]}"; do "$bin/$p" <"$f" >/dev/null; done
   done
+}
+rounds=${ROUNDS:-3}
+ratios=() floors=()
+for ((r = 1; r <= rounds; ++r)); do
+  # Paired: the sequential pass, the same runs split over the cores with no
+  # workbench at all (what the machine itself gives), then the audit.
+  start=$(now)
+  pass "${inputs[@]}"
+  sequential=$(elapsed "$start")
+  start=$(now)
+  for ((c = 0; c < jobs; ++c)); do
+    share=()
+    for ((i = c; i < ${#inputs[@]}; i += jobs)); do share+=("${inputs[i]}"); done
+    pass "${share[@]}" &
+  done
+  wait
+  split=$(elapsed "$start")
+  start=$(now)
+  status=0
+  "$bin/hopsuite" audit "$dir" -j "$jobs" >/dev/null || status=$?
+  audit=$(elapsed "$start")
+  ideal=$(awk -v a="$sequential" -v b="$jobs" 'BEGIN { print a / b }')
+  ratio=$(awk -v a="$audit" -v b="$ideal" 'BEGIN { printf "%.2f", a / b }')
+  floor=$(awk -v a="$split" -v b="$ideal" 'BEGIN { printf "%.2f", a / b }')
+  ratios+=("$ratio") floors+=("$floor")
+  printf 'round %d: sequential %.1f s, split over %d cores %.1f s (%.2f), audit -j %d %.1f s (%.2f, exit %d)\n' \
+    "$r" "$sequential" "$jobs" "$split" "$floor" "$jobs" "$audit" "$ratio" "$status"
 done
-sequential=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
-start=$(now)
-status=0
-"$bin/hopsuite" audit "$dir" -j "$jobs" >/dev/null || status=$?
-audit=$(awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }')
-ideal=$(awk -v a="$sequential" -v b="$jobs" 'BEGIN { print a / b }')
-printf 'sequential pass of the programs: %.1f s\n' "$sequential"
-printf 'that pass / %d cores:            %.1f s\n' "$jobs" "$ideal"
-printf 'hopsuite audit -j %d:             %.1f s (exit status %d)\n' "$jobs" "$audit" "$status"
-printf 'ratio:                           %.2f (target at most 1.10)\n' "$(awk -v a="$audit" -v b="$ideal" 'BEGIN { print a / b }')"
+median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+printf 'load average now: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'median over %d rounds, as a multiple of (sequential pass / %d cores):\n' "$rounds" "$jobs"
+printf '  the programs alone, split over the cores: %s\n' "$(median "${floors[@]}")"
+printf '  hopsuite audit -j %d:                      %s (target at most 1.10)\n' "$jobs" "$(median "${ratios[@]}")"

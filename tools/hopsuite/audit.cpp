@@ -397,20 +397,21 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
 }
 
 Runner executables(const std::string& bin, const Limits& limits) {
-  return [bin, limits](const Program& p, const Input& input) {
+  const auto run = [bin, limits](const Program& p, const Input& input) {
     const std::string exe = executable_path(bin, p.name);
     return input.path.empty() ? run_supervised(exe, p.name, input.bytes, limits)
                               : run_supervised_on_file(exe, p.name, input.path, limits);
   };
+  return {run, true};
 }
 
 Runner in_memory() {
-  return [](const Program& p, const Input& input) {
+  return {[](const Program& p, const Input& input) {
     const auto start = std::chrono::steady_clock::now();
     Outcome o = outcome_in_memory(p, input.bytes);
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return o;
-  };
+  }, false};
 }
 
 namespace {
@@ -515,13 +516,30 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
   report.tests.resize(folder.tests.size());
   std::vector<Slot> slots(folder.tests.size());
   BufferPool buffers;
+  // Each test is one job that reads and validates it, then one per program:
+  // first those that need nothing of the validation (with an executable
+  // that reads the file itself they start at once), then those run only up
+  // to a size, which wait for the facts.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!size_limited(all[i].name, options.reference_limits)) order.push_back(i);
+  }
+  const std::size_t unlimited = order.size();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (size_limited(all[i].name, options.reference_limits)) order.push_back(i);
+  }
+  const std::size_t per_test = all.size() + 1;
   for (std::size_t t = 0; t < folder.tests.size(); ++t) {
     report.tests[t].files = folder.tests[t];
     report.tests[t].runs.resize(all.size());
-    slots[t].left = all.size();
+    const bool from_stdin = folder.listed && folder.tests[t].input == "-";
+    slots[t].path = from_stdin ? std::string()
+                    : folder.listed ? folder.tests[t].input
+                                    : join_path(folder.path, folder.tests[t].input);
+    slots[t].left = per_test;
   }
 
-  const std::size_t total = folder.tests.size() * all.size();
+  const std::size_t total = folder.tests.size() * per_test;
   std::atomic<std::size_t> next{0};
   std::mutex failed_mutex;
   std::exception_ptr failed;
@@ -529,32 +547,38 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
 
   const auto load = [&](std::size_t t) {
     TestRecord& rec = report.tests[t];
-    const bool from_stdin = folder.listed && rec.files.input == "-";
-    const std::string path = folder.listed ? rec.files.input : join_path(folder.path, rec.files.input);
+    Slot& slot = slots[t];
     std::string bytes = buffers.take();
-    if (from_stdin) {
+    if (slot.path.empty()) {
       bytes = read_input("-");
     } else {
-      read_file(path, bytes);
+      read_file(slot.path, bytes);
     }
     if (rec.files.answer) rec.answer_bytes = read_file(join_path(folder.path, *rec.files.answer));
     validate(rec, bytes, options.bounds);
-    slots[t].path = from_stdin ? std::string() : path;
-    slots[t].bytes = std::move(bytes);
+    slot.bytes = std::move(bytes);
   };
   const auto work = [&] {
     for (std::size_t j; (j = next.fetch_add(1)) < total;) {
-      const std::size_t t = j / all.size(), i = j % all.size();
+      const std::size_t t = j / per_test, at = j % per_test;
       Slot& slot = slots[t];
       try {
-        std::call_once(slot.loaded, load, t);
-        TestRecord& rec = report.tests[t];
-        Run& run = rec.runs[i];
-        const InputFacts facts = facts_of(rec);
-        if (!worth_running(all[i].name, facts, options.reference_limits)) {
-          run.not_run = exemption(all[i].name, facts, options.reference_limits);
+        if (at == 0) {
+          std::call_once(slot.loaded, load, t);
         } else {
-          run.outcome = runner(all[i], Input{slot.bytes, slot.path});
+          const std::size_t i = order[at - 1];
+          Run& run = report.tests[t].runs[i];
+          if (runner.reads_files && !slot.path.empty() && at <= unlimited) {
+            run.outcome = runner(all[i], Input{{}, slot.path});
+          } else {
+            std::call_once(slot.loaded, load, t);
+            const InputFacts facts = facts_of(report.tests[t]);
+            if (!worth_running(all[i].name, facts, options.reference_limits)) {
+              run.not_run = exemption(all[i].name, facts, options.reference_limits);
+            } else {
+              run.outcome = runner(all[i], Input{slot.bytes, slot.path});
+            }
+          }
         }
       } catch (...) {
         std::lock_guard lock(failed_mutex);

@@ -121,8 +121,13 @@ struct Input {
   std::string path;  // empty: the bytes only
 };
 
-// Runs one program on one input (the executables, or the entry functions in tests).
-using Runner = std::function<Outcome(const Program&, const Input& input)>;
+// Runs one program on one input (the executables, or the entry functions in
+// tests). One that reads files is handed the path alone when it has one.
+struct Runner {
+  std::function<Outcome(const Program&, const Input&)> run;
+  bool reads_files = false;
+  Outcome operator()(const Program& p, const Input& input) const { return run(p, input); }
+};
 Runner executables(const std::string& bin, const Limits& limits);
 Runner in_memory();
 

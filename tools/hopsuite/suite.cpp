@@ -79,6 +79,10 @@ bool held_on_unit_weights_only(std::string_view program) {
   return r && (r->when == When::unit_acyclic || r->when == When::unit_acyclic_hops);
 }
 
+bool size_limited(std::string_view program, const ReferenceLimits& limits) {
+  return size_limit(program, limits) != INT64_MAX;
+}
+
 bool worth_running(std::string_view program, const InputFacts& facts, const ReferenceLimits& limits) {
   return facts.n <= size_limit(program, limits) || facts.k >= facts.n;
 }
