@@ -83,56 +83,6 @@ std::string csv_field(std::string_view s) {
   return q;
 }
 
-std::string json_string(std::string_view s) {
-  std::string q = "\"";
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += static_cast<char>(c);
-      ++i;
-    } else if (c == '\n') {
-      q += "\\n";
-      ++i;
-    } else if (c == '\r') {
-      q += "\\r";
-      ++i;
-    } else if (c == '\t') {
-      q += "\\t";
-      ++i;
-    } else if (c < 0x20 || c == 0x7f) {
-      q += "\\u00";
-      q += kHex[c >> 4];
-      q += kHex[c & 15];
-      ++i;
-    } else if (c < 0x80) {
-      q += static_cast<char>(c);
-      ++i;
-    } else {
-      // Pass well-formed UTF-8 through; any other byte becomes U+FFFD so
-      // the document stays valid JSON.
-      std::size_t len = 0;
-      if (c >= 0xc2 && c <= 0xdf) len = 2;
-      if (c >= 0xe0 && c <= 0xef) len = 3;
-      if (c >= 0xf0 && c <= 0xf4) len = 4;
-      bool ok = len != 0 && i + len <= s.size();
-      for (std::size_t j = 1; ok && j < len; ++j) {
-        ok = (static_cast<unsigned char>(s[i + j]) & 0xc0) == 0x80;
-      }
-      if (ok) {
-        q.append(s.substr(i, len));
-        i += len;
-      } else {
-        q += "\\ufffd";
-        ++i;
-      }
-    }
-  }
-  q += '"';
-  return q;
-}
-
 std::string wrap(std::string_view text, std::size_t width) {
   std::string out, line;
   std::size_t i = 0;

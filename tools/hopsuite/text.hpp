@@ -1,4 +1,4 @@
-// Small text helpers shared by the commands: quoting, tables, CSV and JSON.
+// Small text helpers shared by the commands: quoting, tokens, tables, CSV and wrapping.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,6 @@ std::string render_table(const std::vector<std::vector<std::string>>& rows,
                          const std::string& indent = "");
 
 std::string csv_field(std::string_view s);
-std::string json_string(std::string_view s);
 
 // Breaks text into lines of at most `width` characters at blanks; "\n" in the
 // text starts a new paragraph.
