@@ -30,9 +30,9 @@ bool any_negative_weight(const Peek& p) {
 
 // Inside the data model: 1 <= n, 0 <= m, 0 <= k, every vertex number 1..n.
 bool in_model(const Peek& p) {
-  if (!p.header || !p.complete || p.h.n < 1 || p.h.m < 0 || p.h.k < 0) return false;
+  if (!p.header_read || !p.complete || p.header.n < 1 || p.header.m < 0 || p.header.k < 0) return false;
   return std::all_of(p.edges.begin(), p.edges.end(), [&](const Edge& e) {
-    return is_vertex(e.from, p.h.n) && is_vertex(e.to, p.h.n);
+    return is_vertex(e.from, p.header.n) && is_vertex(e.to, p.header.n);
   });
 }
 
@@ -43,7 +43,7 @@ bool weights_in(const Peek& p, std::int32_t lo, std::int32_t hi) {
 
 // Kahn's method over the parsed edges; the caller has checked the vertices.
 bool acyclic(const Peek& p) {
-  const auto n = static_cast<std::size_t>(p.h.n);
+  const auto n = static_cast<std::size_t>(p.header.n);
   std::vector<std::int32_t> indegree(n, 0);
   std::vector<std::vector<std::int32_t>> out(n);
   for (const Edge& e : p.edges) {
@@ -62,16 +62,16 @@ bool acyclic(const Peek& p) {
   return queue.size() == n;
 }
 
-std::string describe(const Outcome& o) {
+std::string describe(const Ending& o) {
   return (o.ok ? "answer \"" : "failure \"") + o.text + "\"";
 }
 
 // The digits of an answer, without the line end.
-std::string digits(const Outcome& o) {
+std::string digits(const Ending& o) {
   return !o.text.empty() && o.text.back() == '\n' ? o.text.substr(0, o.text.size() - 1) : o.text;
 }
 
-bool agree(solvers::Agreement how, const Outcome& mine, const Outcome& with) {
+bool agree(solvers::Agreement how, const Ending& mine, const Ending& with) {
   using solvers::Agreement;
   switch (how) {
     case Agreement::identical:
@@ -103,10 +103,10 @@ bool holds(solvers::When when, const Peek& p) {
     case When::unit_acyclic:
       return in_model(p) && weights_in(p, 1, 1) && acyclic(p);
     case When::unit_acyclic_hops:
-      return in_model(p) && p.h.k >= 1 && weights_in(p, 1, 1) && acyclic(p);
+      return in_model(p) && p.header.k >= 1 && weights_in(p, 1, 1) && acyclic(p);
     case When::increasing_edges:
       // The index-order scan is then a topological scan.
-      return in_model(p) && p.h.k >= 1 && weights_in(p, 0, INF - 1) &&
+      return in_model(p) && p.header.k >= 1 && weights_in(p, 0, INF - 1) &&
              std::all_of(p.edges.begin(), p.edges.end(), [](const Edge& e) { return e.from < e.to; });
   }
   return false;
@@ -115,7 +115,7 @@ bool holds(solvers::When when, const Peek& p) {
 // A program with a size limit is held to nothing beyond it, unless the
 // hop-count guard answers at once.
 bool within_limit(const Program& program, const Peek& p) {
-  return program.max_n == 0 || p.h.n <= program.max_n || p.h.k >= p.h.n;
+  return program.max_n == 0 || p.header.n <= program.max_n || p.header.k >= p.header.n;
 }
 
 }  // namespace
@@ -124,9 +124,9 @@ Peek peek(std::string_view input) {
   Peek p;
   Reader in(input);
   try {
-    p.h = read_header(in);
-    p.header = true;
-    read_edges(in, p.h, [&](const Edge& e, std::int32_t) { p.edges.push_back(e); });
+    p.header = read_header(in);
+    p.header_read = true;
+    read_edges(in, p.header, [&](const Edge& e, std::int32_t) { p.edges.push_back(e); });
     p.complete = true;
   } catch (const Failure&) {
     // The program meets the same malformed or missing number.
@@ -136,8 +136,8 @@ Peek peek(std::string_view input) {
 
 bool too_costly(const Program& program, const Peek& p) {
   using solvers::Method;
-  if (!p.header) return false;  // fails at once
-  const std::int64_t n = p.h.n, m = p.h.m, k = p.h.k;
+  if (!p.header_read) return false;  // fails at once
+  const std::int64_t n = p.header.n, m = p.header.m, k = p.header.k;
   const auto edges = static_cast<std::int64_t>(p.edges.size());
   switch (program.method) {
     case Method::heap_bottleneck:
@@ -178,10 +178,10 @@ bool too_costly(std::string_view program, const Peek& p) {
   return known != nullptr && too_costly(*known, p);
 }
 
-Outcome run(const Program& program, std::string_view input, std::string& problem) {
+Ending run(const Program& program, std::string_view input, std::string& problem) {
   Reader in(input);
   Writer out;
-  Outcome o;
+  Ending o;
   const auto fail = [&](std::string reason) {
     if (out.written()) problem = "failed after writing the answer \"" + out.text() + "\": " + reason;
     o.ok = false;
@@ -212,7 +212,7 @@ Outcome run(const Program& program, std::string_view input, std::string& problem
   return o;
 }
 
-std::string format_problem(const Program& program, const Outcome& o) {
+std::string format_problem(const Program& program, const Ending& o) {
   if (!o.ok) {
     if (o.text.empty()) return "failure without a reason";
     if (o.text.find_first_of("\n\r") != std::string::npos) return "reason spans lines: " + o.text;
@@ -243,7 +243,7 @@ std::string check(const Program& program, std::string_view input, bool* skipped,
   }
   const std::string name(program.name);
   std::string problem;
-  const Outcome mine = run(program, input, problem);
+  const Ending mine = run(program, input, problem);
   if (!problem.empty()) return name + ": " + problem;
   if (std::string f = format_problem(program, mine); !f.empty()) return name + ": " + f;
 
@@ -255,10 +255,10 @@ std::string check(const Program& program, std::string_view input, bool* skipped,
     if (too_costly(other, p)) continue;
     if (r.when != solvers::When::always && (!within_limit(a, p) || !within_limit(b, p))) continue;
     if (!holds(r.when, p)) continue;
-    const Outcome theirs = run(other, input, problem);
+    const Ending theirs = run(other, input, problem);
     if (!problem.empty()) return std::string(other.name) + ": " + problem;
-    const Outcome& first = r.program == program.name ? mine : theirs;
-    const Outcome& second = r.program == program.name ? theirs : mine;
+    const Ending& first = r.program == program.name ? mine : theirs;
+    const Ending& second = r.program == program.name ? theirs : mine;
     if (!agree(r.agreement, first, second)) {
       return std::string(r.program) + " and " + std::string(r.with) + " disagree: " + describe(first) +
              " vs " + describe(second);

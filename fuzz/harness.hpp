@@ -15,8 +15,8 @@
 
 namespace hop::fuzz {
 
-// How one run ended.
-struct Outcome {
+// How one run ended: its output, or why it failed.
+struct Ending {
   bool ok = false;
   std::string text;  // the output when ok, else the reason
 };
@@ -24,8 +24,8 @@ struct Outcome {
 // The problem as far as it parses: the header and the triples that precede
 // the first malformed or missing number.
 struct Peek {
-  bool header = false;
-  Header h{};
+  bool header_read = false;
+  Header header{};
   std::vector<Edge> edges;  // to_index()'d like the reader does
   bool complete = false;    // all max(m, 0) triples parsed
 };
@@ -42,7 +42,7 @@ bool too_costly(std::string_view program, const Peek& p);  // false for unknown 
 // exception types: anything other than a Failure, the length error with its
 // stated text or an allocation failure sets `problem`, and so does an
 // exception thrown after the answer was written.
-Outcome run(const solvers::Program& program, std::string_view input, std::string& problem);
+Ending run(const solvers::Program& program, std::string_view input, std::string& problem);
 
 // Checks `program` on `input`, and that every program the table of programs
 // relates to it agrees with it where the relation holds. Empty when every invariant holds;
@@ -54,6 +54,6 @@ std::string check(const solvers::Program& program, std::string_view input, bool*
 // The format check alone: an answer is one decimal integer without leading
 // zeros or "-0", followed by "\n" exactly when the program writes a line end;
 // a failure is a non-empty single line and comes with no output.
-std::string format_problem(const solvers::Program& program, const Outcome& outcome);
+std::string format_problem(const solvers::Program& program, const Ending& outcome);
 
 }  // namespace hop::fuzz

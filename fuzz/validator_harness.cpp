@@ -55,12 +55,12 @@ std::string check_validator(std::string_view input, const Validator& validate) {
 
   if (too_costly(hopheap.name, peek(input))) return "";
   std::string problem;
-  const Outcome answer = run(hopheap, input, problem);
+  const Ending answer = run(hopheap, input, problem);
   if (!problem.empty()) return "hopheap: " + problem;
   if (c.valid() && !answer.ok) return "called valid, but hopheap fails: " + answer.text;
   if (!numbers_read(c) && answer.ok) return "could not read the numbers, but hopheap answers " + answer.text;
   if (c.valid()) {
-    const Outcome answer2 = run(hopheap, again, problem);
+    const Ending answer2 = run(hopheap, again, problem);
     if (!problem.empty()) return "hopheap: " + problem;
     if (!answer2.ok || answer2.text != answer.text) return "hopheap answers otherwise once written out again";
   }

@@ -135,11 +135,11 @@ std::int32_t Reader::next_formatted(const char* what, std::int64_t triple) {
 }
 
 Header read_header(Reader& in) {
-  Header h{};
-  h.n = in.next("n");
-  h.m = in.next("m");
-  h.k = in.next("k");
-  return h;
+  Header header{};
+  header.n = in.next("n");
+  header.m = in.next("m");
+  header.k = in.next("k");
+  return header;
 }
 
 void fail_vertex(const Edge& e, std::int32_t index, std::int32_t n) {

@@ -12,21 +12,21 @@
 namespace hop::solvers {
 
 void depthcheck(Reader& in, Writer& out) {
-  const Header h = read_header(in);
+  const Header header = read_header(in);
   Array<std::int32_t> counts;
   const Adjacency<std::int32_t> lists = read_lists<std::int32_t>(
-      in, h, [](const Edge& e) { return e.to; }, SizeNothing{}, [&] { counts.resize(size_from(h.n)); });
-  if (h.n == 0) throw Failure("n = 0 leaves no vertex 1 to count depths from");
+      in, header, [](const Edge& e) { return e.to; }, SizeNothing{}, [&] { counts.resize(size_from(header.n)); });
+  if (header.n == 0) throw Failure("n = 0 leaves no vertex 1 to count depths from");
   count_heads(counts, lists, [](std::int32_t v) { return v; });
   const auto lookahead = lists.lookahead();
   const Array<std::int32_t> order = topological_order(
-      h.n, counts,
+      header.n, counts,
       [&](std::int32_t u, auto&& visit) {
         for (const std::int32_t v : lists.of(u)) visit(v);
       },
       lookahead);
 
-  const auto n = static_cast<std::size_t>(h.n);
+  const auto n = static_cast<std::size_t>(header.n);
   Array<std::int32_t> depth(n, -1);
   depth[0] = 0;
   // The order is known ahead, as in the order's own queue: the lists a few
@@ -45,7 +45,7 @@ void depthcheck(Reader& in, Writer& out) {
     }
   }
   const std::int32_t deepest = *std::max_element(depth.begin(), depth.end());
-  write_answer(out, h.k <= deepest ? 1 : -1, LineEnd::yes);
+  write_answer(out, header.k <= deepest ? 1 : -1, LineEnd::yes);
 }
 
 }  // namespace hop::solvers

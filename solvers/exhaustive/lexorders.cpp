@@ -35,16 +35,16 @@ std::vector<std::int32_t> first_ordering(std::int32_t n) {
 }  // namespace
 
 void lexorders(Reader& in, Writer& out) {
-  const Header h = read_header(in);
+  const Header header = read_header(in);
   EdgeMap edges;
-  read_edges(in, h, [&](const Edge& e, std::int32_t) {
+  read_edges(in, header, [&](const Edge& e, std::int32_t) {
     const auto [it, added] = edges.try_emplace({to_number(e.from), to_number(e.to)}, e.weight);
     if (!added && it->second > e.weight) it->second = e.weight;
   });
-  if (h.k >= h.n) return write_answer(out, -1, LineEnd::yes);
+  if (header.k >= header.n) return write_answer(out, -1, LineEnd::yes);
 
-  std::vector<std::int32_t> order = first_ordering(h.n);
-  const std::int32_t k = h.k;  // k < n, so order holds at least k values
+  std::vector<std::int32_t> order = first_ordering(header.n);
+  const std::int32_t k = header.k;  // k < n, so order holds at least k values
   bool found = false;
   std::int32_t best = 2147483647;
   do {

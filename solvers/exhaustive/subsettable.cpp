@@ -68,13 +68,13 @@ void subsettable(Reader& in, Writer& out) {
   // out-list to go to, and a head outside it no bit in the mask: both fail as
   // soon as the triple is read.
   const heap::HeapInput p = heap::read_heap_input(in);
-  const Header& h = p.header;
-  if (h.k >= h.n) return write_answer(out, -1, LineEnd::yes);
-  const std::size_t rows = row_count(h.n);
+  const Header& header = p.header;
+  if (header.k >= header.n) return write_answer(out, -1, LineEnd::yes);
+  const std::size_t rows = row_count(header.n);
   if (rows <= 1) return write_answer(out, -1, LineEnd::yes);  // n = 0: no row for {vertex 1}
-  const std::size_t entries = table_entries(static_cast<std::int64_t>(rows), h.n, sizeof(std::int32_t));
+  const std::size_t entries = table_entries(static_cast<std::int64_t>(rows), header.n, sizeof(std::int32_t));
   Array<std::int32_t> table(entries, INF);
-  const std::int32_t best = scan(p.out, h.n, h.k, static_cast<std::uint32_t>(rows), table.data());
+  const std::int32_t best = scan(p.out, header.n, header.k, static_cast<std::uint32_t>(rows), table.data());
   write_answer(out, best == INF ? -1 : best, LineEnd::yes);
 }
 

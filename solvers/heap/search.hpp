@@ -253,7 +253,7 @@ std::size_t expand_all(const HeapInput& p, std::span<typename Cost::Value> table
 }
 
 template <class Cost>
-struct Outcome {
+struct SearchResult {
   typename Cost::Value best;   // smallest entry of row k; Cost::kNone when none
   std::size_t frontier_peak;   // entries
   std::size_t entry_bytes;     // bytes of one frontier entry
@@ -261,7 +261,7 @@ struct Outcome {
 
 // The search after the hop-count guard has passed (k < n).
 template <class Cost>
-Outcome<Cost> search(const HeapInput& p) {
+SearchResult<Cost> search(const HeapInput& p) {
   using Value = typename Cost::Value;
   const std::int32_t n = p.header.n, k = p.header.k;
   // k = -1 passes the guard but leaves the table without a row for hop 0.
@@ -280,7 +280,7 @@ Outcome<Cost> search(const HeapInput& p) {
     low = Value{wmin} * k;
     high = Value{wmax} * k;
   }
-  Outcome<Cost> r{};
+  SearchResult<Cost> r{};
   if (PackedKeys<Value>::fits(low, high, k, n)) {
     r.frontier_peak = expand_all<Cost>(p, table, PackedKeys<Value>(low, k, n));
     r.entry_bytes = sizeof(typename PackedKeys<Value>::Key);

@@ -14,15 +14,15 @@ namespace {
 // Records ahead of the one relaxed (12 bytes each).
 constexpr std::size_t kAhead = 192;
 
-std::int32_t sweep(const Header& h, const Array<Edge>& edges) {
-  const auto cols = size_from(h.n);  // a negative n that passed the guard fails here
-  if (h.n == 0) throw Failure("n = 0 leaves no start vertex for a negative k");
+std::int32_t sweep(const Header& header, const Array<Edge>& edges) {
+  const auto cols = size_from(header.n);  // a negative n that passed the guard fails here
+  if (header.n == 0) throw Failure("n = 0 leaves no start vertex for a negative k");
   for (std::size_t i = 0; i < edges.size(); ++i) {
-    check_vertices(edges[i], static_cast<std::int32_t>(i), h.n);
+    check_vertices(edges[i], static_cast<std::int32_t>(i), header.n);
   }
   Array<std::int32_t> cur(cols, INF), next(cols, INF);
   cur[0] = 0;
-  for (std::int32_t pass = 0; pass < h.k; ++pass) {
+  for (std::int32_t pass = 0; pass < header.k; ++pass) {
     std::fill(next.begin(), next.end(), INF);
     std::int32_t* const to = next.data();
     const std::int32_t* const from = cur.data();
@@ -48,13 +48,13 @@ std::int32_t sweep(const Header& h, const Array<Edge>& edges) {
 }
 
 void run(Reader& in, Writer& out, LineEnd line_end) {
-  const Header h = read_header(in);
+  const Header header = read_header(in);
   Array<Edge> edges;
-  edges.reserve(std::min(size_from(h.m), reserve_for(h.m)));  // a negative m fails here
-  read_edges(in, h, [&](const Edge& e, std::int32_t) { edges.push_back(e); });
+  edges.reserve(std::min(size_from(header.m), reserve_for(header.m)));  // a negative m fails here
+  read_edges(in, header, [&](const Edge& e, std::int32_t) { edges.push_back(e); });
   // Out-of-range vertices are harmless here: the edges are never used.
-  if (h.k >= h.n) return write_answer(out, -1, line_end);
-  write_answer(out, sweep(h, edges), line_end);
+  if (header.k >= header.n) return write_answer(out, -1, line_end);
+  write_answer(out, sweep(header, edges), line_end);
 }
 
 }  // namespace

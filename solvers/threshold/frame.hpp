@@ -127,16 +127,16 @@ inline void lay_out(ProbeGraph& g, const Adjacency<Arc>& out, const Array<std::i
 template <ScanOrder scan_order>
 ProbeGraph read_graph(Reader& in, bool with_tails) {
   ProbeGraph g;
-  const Header h = read_header(in);
-  g.n = h.n;
-  g.k = h.k;
+  const Header header = read_header(in);
+  g.n = header.n;
+  g.k = header.k;
   // Sized by m (the edge arrays), then by n (lists, counts), before the
   // first triple: a negative m fails first.
   Array<std::int32_t> counts;
   const Adjacency<Arc> out = read_lists<Arc>(
-      in, h, [](const Edge& e) { return Arc{e.to, e.weight}; }, [&] { (void)size_from(h.m); },
+      in, header, [](const Edge& e) { return Arc{e.to, e.weight}; }, [&] { (void)size_from(header.m); },
       [&] {
-        if constexpr (scan_order == ScanOrder::topological) counts.resize(size_from(h.n));
+        if constexpr (scan_order == ScanOrder::topological) counts.resize(size_from(header.n));
       });
   // The weights of all edges, for the distinct weights; their order plays
   // no part once they are sorted.

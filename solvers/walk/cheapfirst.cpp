@@ -25,11 +25,11 @@ bool cheaper(const Choice& a, const Choice& b) {
 }  // namespace
 
 void cheapfirst(Reader& in, Writer& out) {
-  const Header h = read_header(in);
+  const Header header = read_header(in);
   // Every list is sorted below and equal entries are interchangeable, so the
   // lists may be grouped in any order.
   Adjacency<Choice> adj =
-      read_lists<Choice, ListOrder::any>(in, h, [](const Edge& e) { return Choice{e.weight, e.to}; });
+      read_lists<Choice, ListOrder::any>(in, header, [](const Edge& e) { return Choice{e.weight, e.to}; });
 
   // Every list is sorted, also those the walk never reaches. The walk reads
   // only the first entry of each, so that entry's head replaces the list's
@@ -37,7 +37,7 @@ void cheapfirst(Reader& in, Writer& out) {
   // a parallel array: one dependent load per step, and no more memory than
   // grouping the lists took.
   constexpr std::uint32_t kNone = 0xffffffffu;
-  const auto n = static_cast<std::size_t>(h.n);
+  const auto n = static_cast<std::size_t>(header.n);
   Array<std::uint32_t> next = std::move(adj.first);
   Array<std::int32_t> weight(n);
   for (std::size_t u = 0; u < n; ++u) {
@@ -53,11 +53,11 @@ void cheapfirst(Reader& in, Writer& out) {
   }
   Array<Choice>().swap(adj.items);
 
-  if (h.k <= 0) return write_answer(out, 0, LineEnd::no);
-  if (h.n == 0) throw Failure("n = 0 leaves no vertex 1 to start the walk from");
+  if (header.k <= 0) return write_answer(out, 0, LineEnd::no);
+  if (header.n == 0) throw Failure("n = 0 leaves no vertex 1 to start the walk from");
   std::uint32_t at = 0;
   std::int32_t top = 0;
-  for (std::int32_t step = 0; step < h.k; ++step) {
+  for (std::int32_t step = 0; step < header.k; ++step) {
     const std::uint32_t to = next[at];
     if (to == kNone) return write_answer(out, -1, LineEnd::no);
     top = top < weight[at] ? weight[at] : top;

@@ -90,12 +90,12 @@ TEST(Reader, MalformedInputNamesTheTokenAndItsPosition) {
 
 TEST(Reader, HeaderAndTriplesAreNamedInErrors) {
   Reader in(std::string_view("3 1 2\n1 2 x"));
-  const Header h = read_header(in);
-  EXPECT_EQ(h.n, 3);
-  EXPECT_EQ(h.m, 1);
-  EXPECT_EQ(h.k, 2);
+  const Header header = read_header(in);
+  EXPECT_EQ(header.n, 3);
+  EXPECT_EQ(header.m, 1);
+  EXPECT_EQ(header.k, 2);
   try {
-    read_edges(in, h, [](const Edge&, std::int32_t) {});
+    read_edges(in, header, [](const Edge&, std::int32_t) {});
     FAIL() << "no error";
   } catch (const Failure& f) {
     EXPECT_STREQ(f.what(), "number 6 (weight of triple 1) at byte 10 is not a decimal integer");
@@ -111,9 +111,9 @@ TEST(Reader, HeaderAndTriplesAreNamedInErrors) {
 
 TEST(Reader, EdgesAreZeroBasedInInputOrderWithoutOverflow) {
   Reader in(std::string_view("2 3 1  1 2 5  -2147483648 2147483647 -7  0 1 2147483647 9 9"));
-  const Header h = read_header(in);
+  const Header header = read_header(in);
   std::vector<std::pair<std::int32_t, Edge>> got;
-  read_edges(in, h, [&](const Edge& e, std::int32_t i) { got.push_back({i, e}); });
+  read_edges(in, header, [&](const Edge& e, std::int32_t i) { got.push_back({i, e}); });
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].first, 0);
   EXPECT_EQ(got[0].second.from, 0);
@@ -130,9 +130,9 @@ TEST(Reader, EdgesAreZeroBasedInInputOrderWithoutOverflow) {
 
 TEST(Reader, NegativeEdgeCountReadsNoTriple) {
   Reader in(std::string_view("2 -1 1 x"));
-  const Header h = read_header(in);
+  const Header header = read_header(in);
   int calls = 0;
-  read_edges(in, h, [&](const Edge&, std::int32_t) { ++calls; });
+  read_edges(in, header, [&](const Edge&, std::int32_t) { ++calls; });
   EXPECT_EQ(calls, 0);
 }
 

@@ -47,7 +47,7 @@ TEST_P(Replay, EveryCorpusInputKeepsTheErrorPolicy) {
     // The harness tells exception types apart; the real wiring must give
     // the same outcome.
     std::string problem, output, reason;
-    const fuzz::Outcome o = fuzz::run(*program, input.bytes, problem);
+    const fuzz::Ending o = fuzz::run(*program, input.bytes, problem);
     const bool ok = run_in_memory(program->entry, input.bytes, output, reason);
     EXPECT_EQ(ok, o.ok) << input.path;
     EXPECT_EQ(ok ? output : reason, o.text) << input.path;

@@ -122,7 +122,7 @@ KillSet build_kill_set(const KillsetSettings& settings) {
   return set;
 }
 
-std::vector<Mismatch> confirm(std::vector<KillTest>& tests, const Runner& run) {
+std::vector<Mismatch> confirm(std::vector<KillTest>& tests, const RunProgram& run) {
   std::vector<Mismatch> mismatches;
   const auto all = programs();
   for (std::size_t j = 0; j < tests.size(); ++j) {

@@ -67,13 +67,13 @@ KillSet build_kill_set(const KillsetSettings& settings);
 // Runs every program on every test through `run`; the outcomes it gives
 // replace the in-memory ones, the tests are judged again, and every
 // outcome that differs from the in-memory one is returned.
-using Runner = std::function<Outcome(const Program&, const std::string& input)>;
+using RunProgram = std::function<Outcome(const Program&, const std::string& input)>;
 struct Mismatch {
   std::size_t test;
   std::size_t program;  // registry index
   Outcome real;
   Outcome in_memory;
 };
-std::vector<Mismatch> confirm(std::vector<KillTest>& tests, const Runner& run);
+std::vector<Mismatch> confirm(std::vector<KillTest>& tests, const RunProgram& run);
 
 }  // namespace hopsuite

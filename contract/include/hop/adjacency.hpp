@@ -200,14 +200,14 @@ struct SizeNothing {
 // `item(edge)` in its tail's list, and the lists are grouped.
 template <class T, ListOrder order = ListOrder::input, class Item, class SizeBefore = SizeNothing,
           class SizeAfter = SizeNothing>
-Adjacency<T> read_lists(Reader& in, const Header& h, Item item, SizeBefore size_before = {},
+Adjacency<T> read_lists(Reader& in, const Header& header, Item item, SizeBefore size_before = {},
                         SizeAfter size_after = {}) {
   size_before();
-  AdjacencyBuilder<T> lists(h.n);
+  AdjacencyBuilder<T> lists(header.n);
   size_after();
-  lists.reserve(h.m);
-  read_edges(in, h, [&](const Edge& e, std::int32_t i) {
-    check_vertices(e, i, h.n);
+  lists.reserve(header.m);
+  read_edges(in, header, [&](const Edge& e, std::int32_t i) {
+    check_vertices(e, i, header.n);
     lists.add(e.from, item(e));
   });
   if constexpr (order == ListOrder::any) return std::move(lists).build_any_order();

@@ -108,8 +108,8 @@ Header read_header(Reader& in);
 
 // Delivers the m triples in input order as (Edge, edge index); none when m <= 0.
 template <class Store>
-void read_edges(Reader& in, const Header& h, Store&& store) {
-  for (std::int32_t i = 0; i < h.m; ++i) {
+void read_edges(Reader& in, const Header& header, Store&& store) {
+  for (std::int32_t i = 0; i < header.m; ++i) {
     const std::int32_t u = in.next("tail", i);
     const std::int32_t v = in.next("head", i);
     const std::int32_t w = in.next("weight", i);
