@@ -54,14 +54,16 @@ void read_file(const std::string& path, std::string& data) {
   if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
   struct stat st {};
   data.clear();
-  // Room for the whole file and the read that finds its end.
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size) + 8192);
+  // Room for the whole file and the read that finds its end; more in steps
+  // if the file grows meanwhile. Only the room of each read is cleared.
+  const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   for (;;) {
-    // Straight into the string's room, growing it when the file grew.
-    if (data.capacity() - data.size() < 4096) data.reserve(data.capacity() * 2 + 65536);
     const std::size_t at = data.size();
-    data.resize(data.capacity());
-    const ssize_t got = ::read(fd, data.data() + at, data.size() - at);
+    const std::size_t spare = data.capacity() - at;
+    const std::size_t room = at < expected ? expected - at + 4096 : spare > 0 ? std::min<std::size_t>(spare, 65536) : 65536;
+    if (data.capacity() < at + room) data.reserve(std::max(at + room, 2 * data.capacity()));
+    data.resize(at + room);
+    const ssize_t got = ::read(fd, data.data() + at, room);
     data.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
     if (got > 0) continue;
     if (got < 0 && errno == EINTR) continue;
