@@ -2,7 +2,7 @@
 // up to 8 vertices, hopheap and the program in memory, one comparison.
 #include <benchmark/benchmark.h>
 
-#include "hopsuite/hunt.hpp"
+#include "hopsuite/stress/hunt.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "fuzz/validator_harness.hpp"
 
 #include "fuzz/harness.hpp"
-#include "hopsuite/problem.hpp"
+#include "hopsuite/input/problem.hpp"
 
 namespace hop::fuzz {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "hopsuite/validate.hpp"
+#include "hopsuite/input/validate.hpp"
 
 namespace hop::fuzz {
 

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "hopsuite/audit.hpp"
-#include "hopsuite/audit_fix.hpp"
-#include "hopsuite/audit_report.hpp"
-#include "hopsuite/commands.hpp"
+#include "hopsuite/audit/audit.hpp"
+#include "hopsuite/audit/fix.hpp"
+#include "hopsuite/render/report.hpp"
+#include "hopsuite/cli/commands.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

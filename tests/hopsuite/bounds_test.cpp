@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 
-#include "hopsuite/problem.hpp"
+#include "hopsuite/input/problem.hpp"
 #include "suite_util.hpp"
-#include "hopsuite/validate.hpp"
+#include "hopsuite/input/validate.hpp"
 
 namespace hop::test {
 namespace {

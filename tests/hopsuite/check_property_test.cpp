@@ -8,7 +8,7 @@
 
 #include "support/graphs.hpp"
 #include "support/order_paths.hpp"
-#include "hopsuite/validate.hpp"
+#include "hopsuite/input/validate.hpp"
 
 namespace hop::test {
 namespace {

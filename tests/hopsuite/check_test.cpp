@@ -5,7 +5,7 @@
 #include "support/graphs.hpp"
 #include "solvers/solvers.hpp"
 #include "suite_util.hpp"
-#include "hopsuite/validate.hpp"
+#include "hopsuite/input/validate.hpp"
 
 namespace hop::test {
 namespace {

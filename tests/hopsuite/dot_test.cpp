@@ -2,7 +2,7 @@
 // unreadable inputs, and the walk checked against hopheap.
 #include <gtest/gtest.h>
 
-#include "hopsuite/best_walk.hpp"
+#include "hopsuite/render/best_walk.hpp"
 #include "support/graphs.hpp"
 #include "solvers/solvers.hpp"
 #include "suite_util.hpp"

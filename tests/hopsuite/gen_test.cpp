@@ -4,12 +4,12 @@
 
 #include <set>
 
-#include "hopsuite/generator.hpp"
+#include "hopsuite/input/generator.hpp"
 #include "support/graphs.hpp"
-#include "hopsuite/rng.hpp"
+#include "hopsuite/input/rng.hpp"
 #include "solvers/solvers.hpp"
 #include "suite_util.hpp"
-#include "hopsuite/validate.hpp"
+#include "hopsuite/input/validate.hpp"
 
 namespace hop::test {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "hopsuite/drawing.hpp"
-#include "hopsuite/report_html.hpp"
+#include "hopsuite/render/drawing.hpp"
+#include "hopsuite/render/html.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "hopsuite/hunt.hpp"
-#include "hopsuite/outcome.hpp"
-#include "hopsuite/shrink.hpp"
-#include "hopsuite/suite.hpp"
+#include "hopsuite/stress/hunt.hpp"
+#include "hopsuite/core/outcome.hpp"
+#include "hopsuite/stress/shrink.hpp"
+#include "hopsuite/core/suite.hpp"
 #include "solvers/solvers.hpp"
 #include "suite_util.hpp"
 #include "support/graphs.hpp"

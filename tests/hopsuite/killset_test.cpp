@@ -6,10 +6,10 @@
 #include <optional>
 #include <set>
 
-#include "hopsuite/killset.hpp"
-#include "hopsuite/package_dir.hpp"
+#include "hopsuite/stress/killset.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
 #include "suite_util.hpp"
-#include "hopsuite/validate.hpp"
+#include "hopsuite/input/validate.hpp"
 
 namespace hop::test {
 namespace {

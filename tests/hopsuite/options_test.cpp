@@ -1,8 +1,8 @@
 // Option values and standard streams, the same for every command.
 #include <gtest/gtest.h>
 
-#include "hopsuite/commands.hpp"
-#include "hopsuite/options.hpp"
+#include "hopsuite/cli/commands.hpp"
+#include "hopsuite/cli/options.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -90,7 +90,7 @@ TEST(Options, AReaderThatLeavesEarlyEndsTheCommandQuietly) {
 TEST(Options, TheExecutablesFolderMustHoldEveryProgram) {
   const auto refusal = [](const std::string& folder) -> std::string {
     try {
-      hopsuite::folder_of_all_programs("killset", folder, "; nothing was written");
+      hopsuite::folder_of_all_programs(folder, "; nothing was written");
       return "";
     } catch (const hopsuite::Trouble& e) {
       return e.what();
@@ -98,21 +98,21 @@ TEST(Options, TheExecutablesFolderMustHoldEveryProgram) {
   };
   TempDir all;
   link_real_programs(all, {});
-  EXPECT_EQ(hopsuite::folder_of_all_programs("run", all.path().string()), all.path().string());
+  EXPECT_EQ(hopsuite::folder_of_all_programs(all.path().string()), all.path().string());
   EXPECT_EQ(refusal(all.path().string()), "");
 
   // A file that cannot be run counts as missing; the missing ones in table order.
   TempDir some;
   link_real_programs(some, {"cheapfirst", "hopsweep"});
   spit(some / "hopsweep", "not a program\n");
-  EXPECT_EQ(refusal(some.path().string()), "killset: not found in " + some.path().string() +
+  EXPECT_EQ(refusal(some.path().string()), "not found in " + some.path().string() +
                                                ": hopsweep, cheapfirst (build them, or name their folder "
                                                "with --bin); nothing was written");
 
   TempDir none;
   std::string every;
   for (const solvers::Program& p : solvers::all_programs()) every += (every.empty() ? "" : ", ") + std::string(p.name);
-  EXPECT_EQ(refusal(none.path().string()), "killset: not found in " + none.path().string() + ": " + every +
+  EXPECT_EQ(refusal(none.path().string()), "not found in " + none.path().string() + ": " + every +
                                                " (build them, or name their folder with --bin); nothing was written");
 }
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "hopsuite/commands.hpp"
-#include "hopsuite/package_dir.hpp"
+#include "hopsuite/cli/commands.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "hopsuite/outcome.hpp"
+#include "hopsuite/core/outcome.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hopsuite/validate.hpp"
+#include "hopsuite/input/validate.hpp"
 
 namespace {
 

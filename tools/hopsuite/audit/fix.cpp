@@ -1,0 +1,192 @@
+// audit --fix: finds, shrinks and confirms a killing test for each surviving
+// variant, and names it after the folder's own tests.
+#include "hopsuite/audit/fix.hpp"
+
+#include <algorithm>
+
+#include "hopsuite/core/trouble.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
+#include "hopsuite/stress/hunt.hpp"
+#include "hopsuite/stress/shrink.hpp"
+
+namespace hopsuite::audit {
+
+namespace {
+
+std::int32_t clamp32(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+  return static_cast<std::int32_t>(std::clamp(v, lo, hi));
+}
+
+// Every program in memory on one candidate, judged as the audit would.
+Report evaluate(const Problem& p, const Bounds& bounds, Compare compare) {
+  Report r;
+  r.compare = compare;
+  TestRecord t;
+  t.files = {"new", "new.in", "new.ans"};
+  const std::string text = to_text(p);
+  validate(t, text, bounds);
+  const Runner run = in_memory();
+  for (const Program& prog : hop::solvers::all_programs()) t.runs.push_back({run(prog, Input{text, {}}), "", Cell::invalid, ""});
+  if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
+  r.tests.push_back(std::move(t));
+  judge(r, ReferenceLimits{});
+  return r;
+}
+
+// Valid, every held reference agrees, and the target is killed.
+bool sound_kill(const Report& r, std::string_view target) {
+  const TestRecord& t = r.tests.front();
+  if (!t.valid() || !t.reference()) return false;
+  bool killed = false;
+  const auto all = hop::solvers::all_programs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Cell c = t.runs[i].cell;
+    if (c == Cell::disagrees || c == Cell::limits) return false;
+    if (all[i].name == target) killed = c == Cell::kills;
+  }
+  return killed;
+}
+
+std::vector<std::string> kills_of(const Report& r, const std::vector<std::string>& among) {
+  std::vector<std::string> out;
+  const auto all = hop::solvers::all_programs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (r.tests.front().runs[i].cell != Cell::kills) continue;
+    if (std::find(among.begin(), among.end(), all[i].name) != among.end()) out.emplace_back(all[i].name);
+  }
+  return out;
+}
+
+}  // namespace
+
+Shape shape_of(const Report& report, const Bounds& bounds) {
+  Shape s;
+  bool unit = false;
+  for (const TestRecord& t : report.tests) {
+    if (!t.valid()) continue;
+    if (!t.unit_weights) {
+      unit = false;
+      break;
+    }
+    unit = true;
+  }
+  s.max_n = std::clamp(bounds.max_n, 1, 8);
+  s.max_m = std::clamp(bounds.max_m, 0, 2 * s.max_n);
+  // k = 0 only when the bounds and the folder itself have such a test.
+  bool zero_k = report.tests.empty();
+  for (const TestRecord& t : report.tests) zero_k |= t.valid() && t.k && *t.k == 0;
+  s.min_k = std::max(bounds.min_k, zero_k ? 0 : std::min(1, bounds.max_k));
+  s.max_k = std::max(bounds.max_k, s.min_k);
+  if (unit) {
+    s.min_weight = s.max_weight = 1;
+  } else {
+    s.min_weight = clamp32(1, bounds.min_weight, bounds.max_weight);
+    s.max_weight = clamp32(std::int64_t{s.min_weight} + 8, s.min_weight, bounds.max_weight);
+  }
+  return s;
+}
+
+std::optional<Problem> find_killer(std::string_view target, const Shape& shape, const Bounds& bounds,
+                                   Compare compare, std::uint64_t seed, std::uint64_t budget) {
+  const Program* program = program_named(target);
+  if (!program) return std::nullopt;
+  HuntOptions o;
+  o.seed = seed;
+  o.max_n = shape.max_n;
+  o.max_m = shape.max_m;
+  o.min_weight = shape.min_weight;
+  o.max_weight = shape.max_weight;
+  o.unit = shape.min_weight == 1 && shape.max_weight == 1;
+  Rng rng(seed);
+  Problem p;
+  std::vector<std::int32_t> order;
+  const auto keeps = [&](const Problem& c) {
+    return c.k >= shape.min_k && c.k <= shape.max_k && sound_kill(evaluate(c, bounds, compare), target);
+  };
+  for (std::uint64_t i = 0; i < budget; ++i) {
+    random_problem(rng, o, p, order);
+    p.k = std::clamp(p.k, shape.min_k, shape.max_k);
+    // The reference and the target alone first: most candidates end here.
+    const std::string text = to_text(p);
+    if (same(outcome_in_memory(reference_program(), text), outcome_in_memory(*program, text), compare)) {
+      continue;
+    }
+    if (!keeps(p)) continue;
+    return shrink(p, keeps, {shape.min_weight, shape.max_weight, shape.min_k});
+  }
+  return std::nullopt;
+}
+
+NewNames next_names(const Folder& folder, const std::vector<std::string>& taken) {
+  std::vector<std::string> names = folder_names(folder.path);
+  names.insert(names.end(), taken.begin(), taken.end());
+  std::sort(names.begin(), names.end());
+  bool numbered = !folder.tests.empty();
+  for (const TestFiles& t : folder.tests) numbered &= t.input == t.name;
+  if (!numbered) {
+    const TestNaming naming = naming_of(names);
+    const std::uint64_t number = next_free_number(names, naming);
+    return {naming.input_name(number), naming.answer_name(number)};
+  }
+  // Numbered files NN with NN.a: the same rule, without suffixes.
+  std::size_t width = 1;
+  std::uint64_t last = 0;
+  for (const TestFiles& t : folder.tests) {
+    if (t.name.size() > 18) continue;
+    if (t.name.size() > 1 && t.name[0] == '0') width = std::max(width, t.name.size());
+    last = std::max<std::uint64_t>(last, std::stoull(t.name));
+  }
+  for (std::uint64_t number = last + 1;; ++number) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    NewNames n{digits, digits + ".a"};
+    if (!std::binary_search(names.begin(), names.end(), n.input) &&
+        !std::binary_search(names.begin(), names.end(), n.answer)) {
+      return n;
+    }
+  }
+}
+
+FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm) {
+  FixResult result;
+  std::vector<std::string> survivors;
+  for (const ProgramVerdict& v : report.programs) {
+    if (v.verdict == "survives") survivors.push_back(v.name);
+  }
+  const Shape shape = shape_of(report, options.bounds);
+  std::vector<std::string> alive = survivors;
+  constexpr std::uint64_t kBudget = 200000;
+  for (const std::string& target : survivors) {
+    if (std::find(alive.begin(), alive.end(), target) == alive.end()) continue;
+    std::optional<Problem> found;
+    // A few seeds: a test the executables do not confirm is set aside.
+    for (std::uint64_t seed = 1; seed <= 3 && !found; ++seed) {
+      found = find_killer(target, shape, options.bounds, options.compare, seed, kBudget);
+      if (!found) break;
+      Report real;
+      real.compare = options.compare;
+      TestRecord t;
+      t.files = {"new", "new.in", "new.ans"};
+      const std::string text = to_text(*found);
+      validate(t, text, options.bounds);
+      for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({confirm(p, Input{text, {}}), "", Cell::invalid, ""});
+      if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
+      real.tests.push_back(std::move(t));
+      judge(real, options.reference_limits);
+      if (!sound_kill(real, target)) {
+        found.reset();
+        continue;
+      }
+      const std::vector<std::string> kills = kills_of(real, alive);
+      const NewNames names = next_names(folder, {});
+      write_new_file(folder.path, names.input, text);
+      write_new_file(folder.path, names.answer, real.tests.front().reference()->out);
+      result.added.push_back({names.input, names.answer, kills});
+      for (const std::string& k : kills) std::erase(alive, k);
+    }
+    if (!found) result.not_found.push_back(target);
+  }
+  return result;
+}
+
+}  // namespace hopsuite::audit

@@ -1,0 +1,158 @@
+// hopsuite audit: a setter's own test folder checked end to end: inputs,
+// answer files, references, which variants survive, time and memory.
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "hopsuite/audit/audit.hpp"
+#include "hopsuite/audit/fix.hpp"
+#include "hopsuite/render/report.hpp"
+#include "hopsuite/cli/commands.hpp"
+#include "hopsuite/cli/options.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
+#include "hopsuite/render/drawing.hpp"
+#include "hopsuite/render/html.hpp"
+#include "hopsuite/core/text.hpp"
+
+namespace hopsuite {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AuditCli {
+  std::string dir;
+  bool fix = false;
+  std::string compare;
+  std::string json;
+  unsigned jobs = 1;
+  Limits limits;
+  std::string bin;
+  std::string html;
+  Bounds bounds;
+};
+
+// An existing report file is replaced only when an earlier audit wrote it:
+// a JSON document whose tool is "hopsuite audit", or the audit's page.
+bool earlier_report(const std::string& path, bool json) {
+  std::ifstream in(path, std::ios::binary);
+  if (json) {
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    return doc.is_object() && doc.contains("tool") && doc["tool"] == "hopsuite audit";
+  }
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head.starts_with("<!DOCTYPE html>") && head.find("<title>hopsuite audit: ") != std::string::npos;
+}
+
+void check_report_target(const std::string& path, bool json) {
+  std::error_code ec;
+  const auto st = fs::symlink_status(path, ec);
+  if (!fs::exists(st)) return;
+  if (!fs::is_regular_file(st) || !earlier_report(path, json)) {
+    throw Trouble(path + " exists and is not an audit report; choose another " +
+                  (json ? "--json" : "--html") + " file");
+  }
+}
+
+// Through the folder writer: a new report never replaces a file that
+// appeared meanwhile; an earlier report (checked above) is replaced
+// atomically.
+void write_report(const std::string& path, const std::string& text) {
+  const fs::path target(path);
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  const std::string name = target.filename().string();
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(target, ec))) {
+    replace_file(dir, name, text);
+  } else {
+    write_new_file(dir, name, text);
+  }
+}
+
+// The inputs small enough to draw on the page, by input file name.
+std::map<std::string, std::string> small_inputs(const audit::Report& r, const PageOptions& page) {
+  std::map<std::string, std::string> inputs;
+  for (const audit::TestRecord& t : r.tests) {
+    if (t.n && t.m && *t.n <= page.max_drawn_n && *t.m >= 0 && static_cast<std::size_t>(*t.m) <= page.max_drawn_m) {
+      inputs[t.files.input] = read_input((fs::path(r.folder) / t.files.input).string());
+    }
+  }
+  return inputs;
+}
+
+int run(const AuditCli& c) {
+  const std::string bin = folder_of_all_programs(c.bin);
+  if (!c.json.empty()) check_report_target(c.json, true);
+  if (!c.html.empty()) check_report_target(c.html, false);
+
+  const audit::Options o{.compare = compare_named(c.compare),
+                         .limits = c.limits,
+                         .jobs = c.jobs,
+                         .bounds = c.bounds,
+                         .reference_limits = {},
+                         .progress = stderr_is_terminal()};
+  const audit::Runner runner = audit::executables(bin, o.limits);
+
+  audit::Folder folder = audit::discover(c.dir);
+  audit::Report report = audit::run_audit(folder, o, runner);
+  std::string fix_note;
+  if (c.fix) {
+    const audit::FixResult fixed = audit::fix(report, folder, o, runner);
+    if (!fixed.added.empty()) {
+      folder = audit::discover(c.dir);
+      report = audit::run_audit(folder, o, runner);
+      report.added = fixed.added;
+    }
+    for (const std::string& name : fixed.not_found) {
+      fix_note += "--fix: no test within the bounds was found that kills " + name + "\n";
+    }
+  }
+  emit(audit::table(report) + fix_note);
+  const nlohmann::json doc = audit::to_json(report);
+  if (!c.json.empty()) write_report(c.json, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  if (!c.html.empty()) {
+    PageOptions page;
+    page.dot = find_on_path("dot");
+    write_report(c.html, audit_page(doc, small_inputs(report, page), page));
+  }
+  return report.exit_status;
+}
+
+}  // namespace
+
+void add_audit(CLI::App& app, int& status) {
+  auto c = std::make_shared<AuditCli>();
+  CLI::App* cmd = app.add_subcommand("audit", "check a folder of tests with answer files: answers, references, kills");
+  cmd->footer(wrap(
+      "Audit a folder of tests before publishing them. Tests are NAME.in with NAME.ans (or "
+      "NAME.out) and numbered files NN with NN.a; other files are listed as ignored. Each "
+      "input is validated as check does (with the bounds below); each answer file is compared "
+      "with hopheap's answer (tokens); all fifteen programs run on every test in parallel under "
+      "the time and memory limits. Verdicts: references agree, disagree (a fault) or could not "
+      "answer within the limits; variants are killed by named tests or survive. Under "
+      "--compare tokens hopheap-bare and hopsweep-bare cannot be told apart from their twins "
+      "and do not count as survivors. --fix adds, under new numbers in the folder's own "
+      "naming, small tests that kill the survivors, and never changes an existing file. Exit "
+      "status 0 when every input is valid, every answer file right, every reference agrees and "
+      "every separable variant is killed; 1 otherwise; 2 for usage or environment trouble."));
+  cmd->add_option("dir", c->dir, "the folder of tests")->required();
+  cmd->add_flag("--fix", c->fix, "add small tests that kill the surviving variants");
+  add_compare_option(cmd, c->compare);
+  cmd->add_option("--json", c->json, "also write the whole audit as a JSON document to FILE");
+  add_jobs_option(cmd, c->jobs);
+  add_timeout_option(cmd, c->limits.seconds, "seconds each run may take");
+  add_memory_option(cmd, c->limits.memory_mib);
+  add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
+  cmd->add_option("--html", c->html, "also write the audit as one self-contained HTML page to FILE");
+  add_bound_options(*cmd, c->bounds);
+  cmd->callback([c, &status] { status = run(*c); });
+}
+
+}  // namespace hopsuite

@@ -1,0 +1,303 @@
+// hopsuite killset: a small set of small valid tests on which every variant
+// that any test can separate gives a different answer from the reference.
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "hopsuite/cli/commands.hpp"
+#include "hopsuite/stress/killset.hpp"
+#include "hopsuite/cli/options.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
+#include "hopsuite/core/suite.hpp"
+#include "hopsuite/core/text.hpp"
+#include "hopsuite/input/validate.hpp"
+
+namespace hopsuite {
+
+namespace {
+
+struct KillsetOptions {
+  std::string out;
+  bool force = false;
+  std::uint64_t seed = 1;
+  std::string bin;
+  std::int32_t max_n = 6;
+  std::int32_t pool = 4000;
+  Limits limits = [] {
+    Limits l;
+    l.seconds = 60;
+    return l;
+  }();
+};
+
+constexpr const char* kExpectationsMarker = "# hopsuite killset";
+
+std::span<const Program> programs() { return hop::solvers::all_programs(); }
+
+std::string said(const Outcome& o) { return o.ok() ? escaped(o.out) : "nothing (" + o.reason + ")"; }
+
+std::string expectations(const std::vector<std::string>& names, std::uint64_t seed) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : " ") + n;
+  std::string s = std::string(kExpectationsMarker) + " (seed " + std::to_string(seed) + "): " +
+                  plural(static_cast<std::int64_t>(names.size()), "test", "tests") + " (" + list +
+                  "), NAME.in with the answer of hopheap in NAME.ans\n";
+  s += "# reference: writes exactly NAME.ans on every test\n";
+  s += "# variant: writes something else on at least one test\n";
+  s += "# hopheap-bare and hopsweep-bare differ from NAME.ans only by the missing line end: an\n";
+  s += "# exact-output check kills them on every test, a token-comparing check never does.\n";
+  for (const Program& p : programs()) s += std::string(p.name) + " " + role_name(p.role) + "\n";
+  return s;
+}
+
+char cell(const Program& p, const KillTest& t, std::size_t i) {
+  const Mask bit = Mask{1} << i;
+  if (p.role == Role::reference) return t.disagreeing & bit ? '!' : '=';
+  if (!t.outcomes[i].ok()) return 'F';
+  if (t.token_kills & bit) return 'X';
+  if (t.exact_kills & bit) return 'e';
+  return '.';
+}
+
+std::string numbers(const std::vector<KillTest>& tests, const std::vector<std::string>& names,
+                    Mask KillTest::*kills, Mask bit) {
+  std::string s;
+  for (std::size_t j = 0; j < tests.size(); ++j) {
+    if (tests[j].*kills & bit) s += (s.empty() ? "" : " ") + names[j];
+  }
+  return s;
+}
+
+std::string verdict(const std::vector<KillTest>& tests, const std::vector<std::string>& names,
+                    Mask KillTest::*kills, Mask bit) {
+  const std::string by = numbers(tests, names, kills, bit);
+  if (by.empty()) return "survives";
+  std::size_t count = 0;
+  for (const KillTest& t : tests) count += (t.*kills & bit) != 0;
+  return count == tests.size() && count > 2 ? "killed by every test" : "killed by " + by;
+}
+
+std::string matrix(const std::vector<KillTest>& tests, const std::vector<std::string>& names) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> head{"program", "role"};
+  head.insert(head.end(), names.begin(), names.end());
+  head.push_back("exact check");
+  head.push_back("token check");
+  rows.push_back(head);
+  const auto all = programs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Mask bit = Mask{1} << i;
+    std::vector<std::string> row{std::string(all[i].name), role_name(all[i].role)};
+    bool disagrees = false;
+    for (const KillTest& t : tests) {
+      row.push_back(std::string(1, cell(all[i], t, i)));
+      disagrees |= (t.disagreeing & bit) != 0;
+    }
+    if (all[i].role == Role::reference) {
+      row.push_back(disagrees ? "DISAGREES" : "agrees on every test");
+      row.push_back(disagrees ? "DISAGREES" : "agrees on every test");
+    } else {
+      row.push_back(verdict(tests, names, &KillTest::exact_kills, bit));
+      row.push_back(verdict(tests, names, &KillTest::token_kills, bit));
+    }
+    rows.push_back(row);
+  }
+  return render_table(rows, "  ");
+}
+
+std::string explanation(const std::vector<KillTest>& tests, const std::vector<std::string>& names) {
+  std::string s =
+      "cells: X other value (killed by an exact and by a token check), e same value in other "
+      "bytes (killed by an exact check only), F no answer (killed), . same bytes; = reference "
+      "agrees, ! reference disagrees\n\n"
+      "What no test can change:\n";
+  // The twin that the same value ties to its kin (not just a line end).
+  std::string_view same_scan;
+  for (const Kinship& k : kinships()) {
+    if (!k.line_end_only) same_scan = k.twin;
+  }
+  const std::string both = numbers(tests, names, &KillTest::token_kills, bit_of(same_scan));
+  s += "- gatescan-blankfill answers as gatescan-allsources on every input (its zero fill and "
+       "missing gate make the same scan), so one test kills both" +
+       (both.empty() ? std::string(" or neither") : " (here: " + both + ")") + ".\n";
+  s += "- hopheap-bare and hopsweep-bare run exactly the computation of hopheap and hopsweep and "
+       "only leave out the line end: an exact-output check kills them on every test, a "
+       "token-comparing check on none.\n";
+  s += "- No variant writes a line end, so an exact-output check kills all ten on every test; "
+       "the tests are chosen so that a token-comparing check kills every variant but the two "
+       "-bare ones as well.\n";
+  s += "- Every test has unit weights and k >= 1, so depthcheck, the reference for unit-weight "
+       "inputs, is held to every test: there it writes exactly what hopheap writes.\n";
+  return s;
+}
+
+std::string mismatch_text(const std::vector<Mismatch>& found, const std::vector<std::string>& names) {
+  std::string s;
+  for (const Mismatch& m : found) {
+    s += "test " + names[m.test] + ": the executable " + std::string(programs()[m.program].name) +
+         " wrote " + said(m.real) + ", in memory it wrote " + said(m.in_memory) + "\n";
+  }
+  return s;
+}
+
+// A listing such as "notes.txt, 03.in and 2 more".
+std::string listing(const std::vector<std::string>& names) {
+  std::string s;
+  const std::size_t shown = std::min<std::size_t>(names.size(), 4);
+  for (std::size_t i = 0; i < shown; ++i) s += (i ? ", " : "") + escaped(names[i], 60);
+  if (names.size() > shown) s += " and " + std::to_string(names.size() - shown) + " more";
+  return s;
+}
+
+// The folder, refused unless it holds only what hopsuite wrote or --force.
+OwnedFolder inspect_folder(const KillsetOptions& o) {
+  OwnedFolder folder(o.out);
+  const std::vector<std::string> foreign = folder.foreign();
+  if (!foreign.empty() && !o.force) {
+    throw Trouble(o.out + " holds files hopsuite did not write (" + listing(foreign) +
+                  "); choose an empty or new folder, or use --force to add the tests beside "
+                  "them (they are left alone and the tests take free numbers)");
+  }
+  // Writable, or its nearest existing parent is (where it will be created).
+  std::filesystem::path at = o.out;
+  std::error_code ec;
+  while (!std::filesystem::exists(std::filesystem::symlink_status(at, ec)) && at.has_relative_path()) {
+    at = at.parent_path().empty() ? std::filesystem::path(".") : at.parent_path();
+  }
+  if (::access(at.c_str(), W_OK | X_OK) != 0) {
+    throw Trouble("cannot write into " + at.string() + ": " + std::strerror(errno));
+  }
+  return folder;
+}
+
+int run_killset(const KillsetOptions& o) {
+  // Everything that can be checked before any work or any file.
+  if (o.out.empty()) throw Trouble("--out is empty; name the folder for the tests");
+  const std::string bin = folder_of_all_programs(o.bin, "; nothing was written");
+  inspect_folder(o);
+
+  KillSet set = build_kill_set({o.seed, o.max_n, o.pool});
+  if (set.tests.empty()) throw Trouble("no test kills any variant; is hopheap built?");
+  for (const KillTest& t : set.tests) {
+    if (!check_input(t.input).valid()) throw Trouble("internal: a chosen test is not valid");
+  }
+  const std::vector<Mismatch> mismatches = confirm(set.tests, [&](const Program& p, const std::string& input) {
+    return run_supervised(executable_path(bin, p.name), p.name, input, o.limits);
+  });
+
+  // Names: 01, 02, ... passing over every name that is not hopsuite's.
+  OwnedFolder folder = inspect_folder(o);
+  const TestNaming naming;
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::uint64_t number = 1;
+  for (const KillTest& t : set.tests) {
+    while (!folder.may_write(naming.input_name(number)) || !folder.may_write(naming.answer_name(number))) ++number;
+    const std::string input_name = naming.input_name(number);
+    names.push_back(input_name.substr(0, input_name.size() - naming.input_suffix.size()));
+    files.emplace_back(input_name, t.input);
+    files.emplace_back(naming.answer_name(number), t.outcomes[reference_index()].out);
+    ++number;
+  }
+  std::string expectations_name = "expectations.txt";
+  for (int i = 2; !folder.may_write(expectations_name); ++i) expectations_name = "expectations-" + std::to_string(i) + ".txt";
+  files.emplace_back(expectations_name, expectations(names, o.seed));
+  // Half of a test that is no longer ours keeps its other half.
+  std::set<std::string> keep;
+  for (const std::string& name : folder.names()) {
+    const auto n = naming.number_of(name);
+    if (!n || !folder.is_ours(name)) continue;
+    for (const std::string& partner : {naming.input_name(*n), naming.answer_name(*n)}) {
+      if (!folder.may_write(partner)) keep.insert(name);
+    }
+  }
+  folder.write(files, keep);
+
+  Mask survivors = variant_mask();
+  Mask disagreeing = 0;
+  for (const KillTest& t : set.tests) {
+    survivors &= ~t.token_kills;
+    disagreeing |= t.disagreeing;
+  }
+  const auto all = programs();
+  std::string s;
+  if (set.fault_count || disagreeing) {
+    s += "!! REFERENCE SOLVERS DISAGREE: a fault in a reference solver, never a kill\n";
+    for (const KillTest& t : set.faulty) {
+      for (std::size_t j = 0; j < all.size(); ++j) {
+        if (t.disagreeing & (Mask{1} << j)) {
+          s += "!!   " + std::string(all[j].name) + " wrote " + said(t.outcomes[j]) + " where hopheap wrote " +
+               escaped(t.outcomes[reference_index()].out) + " on: " + escaped(t.input, 80) + "\n";
+        }
+      }
+    }
+    if (set.fault_count > 5) {
+      s += "!!   ... on " + plural(static_cast<std::int64_t>(set.fault_count), "random test", "random tests") +
+           " in all\n";
+    }
+    s += "\n";
+  }
+  s += "kill set: " + plural(static_cast<std::int64_t>(set.tests.size()), "test", "tests") + " in " + o.out +
+       " (" + names.front() + ".in to " + names.back() + ".in, NAME.ans = hopheap's exact output, " +
+       expectations_name + "; " + std::string(kManifestName) + " lists what hopsuite wrote)\n";
+  const std::string trouble = mismatch_text(mismatches, names);
+  if (!trouble.empty()) s += "\nexecutables: " + trouble;
+  else s += "kill matrix from the executables in " + bin + ":\n";
+  s += matrix(set.tests, names) + "\n" + explanation(set.tests, names);
+  bool unexpected = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Mask bit = Mask{1} << i;
+    const Kinship* kin = kinship_of(all[i].name);
+    if ((survivors & bit) && !(kin && kin->line_end_only)) {
+      s += "\n!! " + std::string(all[i].name) + " survives every test under a token check\n";
+      unexpected = true;
+    }
+  }
+  emit(s);
+  if (!trouble.empty()) note("hopsuite: killset: executables: " + trouble);
+  if (set.fault_count || disagreeing || unexpected) return kNegative;
+  return trouble.empty() ? kDone : kTrouble;
+}
+
+}  // namespace
+
+void add_killset(CLI::App& app, int& status) {
+  auto o = std::make_shared<KillsetOptions>();
+  CLI::App* cmd = app.add_subcommand("killset", "build small tests on which every variant fails");
+  cmd->footer(wrap(
+      "Build a small set of small valid tests on which every variant differs from the "
+      "reference, confirm them with the real executables, write them to --out as 01.in / "
+      "01.ans (hopheap's exact output) and so on with an expectations file (each program: "
+      "reference or variant), and print the kill matrix with the verdicts of an exact-output "
+      "and of a token-comparing check.\n"
+      "The folder is the setter's: hopsuite records what it wrote in " +
+      std::string(kManifestName) +
+      " (a checksum and a name per line) and later replaces or removes only those files, and "
+      "only while they are unchanged. A folder holding anything else is refused unless --force; "
+      "then those files are left alone and the tests take free numbers. Each file is written "
+      "under a temporary name and renamed, so no partial file is ever left.\n"
+      "Exit status 0 when every variant but the two -bare ones falls to a token check and every "
+      "reference solver agrees, 1 when not, 2 on trouble (nothing is written when the "
+      "executables are missing or the folder is refused)."));
+  cmd->add_option("--out", o->out, "folder for the tests (created when missing)")->required();
+  cmd->add_flag("--force", o->force,
+                "write into a folder that holds files hopsuite did not write: they are left "
+                "alone and the tests take free numbers");
+  add_seed_option(cmd, o->seed, "seed of the random candidate tests");
+  add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, 9);
+  add_whole_option(cmd, "--pool", o->pool, "number of random candidate tests", 1, 1000000);
+  add_bin_option(cmd, o->bin);
+  add_timeout_option(cmd, o->limits.seconds, "seconds each executable may take when the tests are confirmed");
+  add_memory_option(cmd, o->limits.memory_mib);
+  cmd->callback([o, &status] { status = run_killset(*o); });
+}
+
+}  // namespace hopsuite

@@ -1,0 +1,78 @@
+// hopsuite run: all fifteen executables on the inputs named, side by side,
+// judged by the audit's engine (no answer files, no folder).
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "hopsuite/audit/audit.hpp"
+#include "hopsuite/render/report.hpp"
+#include "hopsuite/cli/commands.hpp"
+#include "hopsuite/cli/options.hpp"
+#include "hopsuite/core/text.hpp"
+
+namespace hopsuite {
+
+namespace {
+
+struct RunCli {
+  std::vector<std::string> files;
+  std::string bin;
+  std::string format = "table";
+  std::string compare;
+  unsigned jobs = 1;
+  Limits limits;
+  ReferenceLimits reference_limits;
+};
+
+int run(const RunCli& c) {
+  const std::string bin = folder_of_all_programs(c.bin);
+  const audit::Folder inputs = audit::listed_inputs(c.files);
+  const audit::Options o{.compare = compare_named(c.compare),
+                         .limits = c.limits,
+                         .jobs = c.jobs,
+                         .bounds = {},
+                         .reference_limits = c.reference_limits,
+                         .progress = stderr_is_terminal()};
+  const audit::Report report = audit::run_audit(inputs, o, audit::executables(bin, o.limits));
+  if (c.format == "csv") {
+    emit(audit::csv(report));
+  } else if (c.format == "json") {
+    emit(audit::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  } else {
+    emit(audit::run_table(report));
+  }
+  return report.exit_status;
+}
+
+}  // namespace
+
+void add_run(CLI::App& app, int& status) {
+  auto c = std::make_shared<RunCli>();
+  CLI::App* cmd = app.add_subcommand("run", "run all fifteen programs on each input and compare");
+  cmd->footer(wrap(
+      "Run all fifteen programs (the executables next to hopsuite, or in --bin) on each input, "
+      "in parallel under the time and memory limits, and judge them as audit does, without "
+      "answer files: per input, each program's answer, line end, outcome, time, memory and "
+      "verdict against the reference answer (hopheap's, on inputs that check accepts); then "
+      "one verdict per program. The reference solvers must agree with it: hopsweep always, "
+      "subsettable up to --subset-limit vertices, lexorders up to --order-limit, depthcheck "
+      "when every weight is 1 (its 1 stands for any answer of hopheap but -1, as with k = 0 "
+      "where hopheap writes 0). Exit status 1 when a reference solver disagrees or a separable "
+      "variant survives every input; 2 for a missing program or an unreadable input; else 0."));
+  cmd->add_option("files", c->files, "input files (- for standard input)")->required();
+  add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
+  cmd->add_option("--format", c->format, "table, csv or json")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+  add_compare_option(cmd, c->compare);
+  add_jobs_option(cmd, c->jobs);
+  add_timeout_option(cmd, c->limits.seconds, "seconds each program may run");
+  add_memory_option(cmd, c->limits.memory_mib);
+  add_whole_option(cmd, "--subset-limit", c->reference_limits.subset_max_n, "largest n on which subsettable runs", 1, 30);
+  add_whole_option(cmd, "--order-limit", c->reference_limits.order_max_n, "largest n on which lexorders runs", 1, 13);
+  cmd->callback([c, &status] { status = run(*c); });
+}
+
+}  // namespace hopsuite

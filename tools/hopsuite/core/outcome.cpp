@@ -1,0 +1,137 @@
+// Names and texts of outcomes, and a supervised run of an executable mapped
+// to the one outcome of a run.
+#include "hopsuite/core/outcome.hpp"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "hopsuite/core/trouble.hpp"
+#include "process/supervise.hpp"
+
+namespace hopsuite {
+
+std::string_view outcome_name(OutcomeKind kind) {
+  switch (kind) {
+    case OutcomeKind::answer: return "answer";
+    case OutcomeKind::failure: return "failure";
+    case OutcomeKind::timeout: return "timeout";
+    case OutcomeKind::memory_limit: return "memory limit";
+    case OutcomeKind::crash: return "crash";
+    case OutcomeKind::output_too_large: return "output too large";
+    case OutcomeKind::missing: return "missing executable";
+  }
+  return "failure";
+}
+
+std::string seconds_text(double seconds) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4g s", seconds);
+  return buf;
+}
+
+std::string bytes_text(std::size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+namespace {
+
+std::string mib_text(double mib) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f MiB", mib);
+  return buf;
+}
+
+// The program's own line: the first line of standard error without its
+// "<program>: " prefix.
+std::string own_line(const std::string& err, std::string_view program) {
+  std::string line = err.substr(0, err.find('\n'));
+  const std::string prefix = std::string(program) + ": ";
+  if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+  return line;
+}
+
+bool cannot_be_found(int error) {
+  return error == ENOENT || error == EACCES || error == ENOTDIR || error == ENOEXEC ||
+         error == ELOOP || error == ENAMETOOLONG || error == EISDIR || error == EPERM;
+}
+
+}  // namespace
+
+namespace {
+
+Outcome supervised(hop::process::Job& job, std::string_view program, const Limits& limits) {
+  const std::string& executable = job.path;
+  job.seconds = limits.seconds;
+  job.memory_mib = limits.memory_mib;
+  job.output_cap = limits.output_cap;
+  const hop::process::Result r = hop::process::run(job);
+  if (r.input_unopened) throw Trouble("cannot read " + *job.stdin_path + ": " + std::strerror(r.start_errno));
+
+  Outcome o;
+  o.seconds = r.seconds;
+  o.peak_mib = r.peak_mib;
+  switch (r.end) {
+    case hop::process::End::not_started:
+      o.kind = cannot_be_found(r.start_errno) ? OutcomeKind::missing : OutcomeKind::failure;
+      o.reason = "cannot start " + executable + ": " + std::strerror(r.start_errno);
+      break;
+    case hop::process::End::timeout:
+      o.kind = OutcomeKind::timeout;
+      o.reason = "no answer within " + seconds_text(limits.seconds);
+      break;
+    case hop::process::End::memory:
+      o.kind = OutcomeKind::memory_limit;
+      o.reason = "peak memory " + mib_text(r.peak_mib) + " over the limit of " +
+                 std::to_string(limits.memory_mib) + " MiB";
+      break;
+    case hop::process::End::output_cap:
+      o.kind = OutcomeKind::output_too_large;
+      o.reason = "more than " + bytes_text(limits.output_cap) + " of output";
+      break;
+    case hop::process::End::signaled: {
+      o.kind = OutcomeKind::crash;
+      const char* what = sigdescr_np(r.signal);
+      o.reason = "killed by signal " + std::to_string(r.signal) + (what ? std::string(" (") + what + ")" : "");
+      break;
+    }
+    case hop::process::End::exited:
+      if (r.exit_status == 0) {
+        o.kind = OutcomeKind::answer;
+        o.out = r.out;
+      } else {
+        o.kind = OutcomeKind::failure;
+        o.out = r.out;
+        o.reason = own_line(r.err, program);
+        if (o.reason.empty()) o.reason = "exit status " + std::to_string(r.exit_status) + " without a message";
+      }
+      break;
+  }
+  return o;
+}
+
+}  // namespace
+
+Outcome run_supervised(const std::string& executable, std::string_view program,
+                       std::string_view input, const Limits& limits,
+                       const std::vector<std::string>& args) {
+  hop::process::Job job;
+  job.path = executable;
+  job.args = args;
+  job.input = input;
+  return supervised(job, program, limits);
+}
+
+Outcome run_supervised_on_file(const std::string& executable, std::string_view program,
+                               const std::string& input_path, const Limits& limits) {
+  hop::process::Job job;
+  job.path = executable;
+  job.stdin_path = input_path;
+  return supervised(job, program, limits);
+}
+
+}  // namespace hopsuite

@@ -1,0 +1,47 @@
+// Writing a result into a file the user names, never over an existing one.
+#include "hopsuite/folder/new_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "hopsuite/core/trouble.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
+
+namespace hopsuite {
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+void check_new_file(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    throw Trouble(path + " already exists; a new file is never written over another, name a new one");
+  }
+  if (errno != ENOENT) throw Trouble("cannot use " + path + ": " + std::strerror(errno));
+  const std::string folder = folder_of(path);
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw Trouble("cannot write " + path + ": no folder " + folder);
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    throw Trouble("cannot write " + path + ": " + std::strerror(errno));
+  }
+}
+
+void write_new_file(const std::string& path, std::string_view bytes) {
+  check_new_file(path);
+  const auto slash = path.rfind('/');
+  write_new_file(folder_of(path), slash == std::string::npos ? path : path.substr(slash + 1), bytes);
+}
+
+}  // namespace hopsuite

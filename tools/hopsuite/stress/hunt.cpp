@@ -1,0 +1,68 @@
+// Random testing of one program against hopheap in memory, and the
+// shrinking of a difference once one turns up.
+#include "hopsuite/stress/hunt.hpp"
+
+#include <algorithm>
+#include <climits>
+
+namespace hopsuite {
+
+void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std::int32_t>& order) {
+  p.n = static_cast<std::int32_t>(rng.between(std::max({1, o.min_n, o.min_k}), o.max_n));
+  p.k = static_cast<std::int32_t>(rng.between(o.min_k, p.n));
+  const auto n = static_cast<std::size_t>(p.n);
+  order.resize(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::int32_t>(i) + 1;
+  rng.shuffle(order);
+  const auto m = p.n == 1 ? 0 : static_cast<std::size_t>(rng.between(0, o.max_m));
+  p.edges.resize(m);
+  for (Triple& e : p.edges) {
+    auto i = static_cast<std::size_t>(rng.below(n));
+    auto j = static_cast<std::size_t>(rng.below(n - 1));
+    if (j >= i) ++j;
+    if (i > j) std::swap(i, j);
+    e.u = order[i];
+    e.v = order[j];
+    e.w = o.unit ? 1 : static_cast<std::int32_t>(rng.between(o.min_weight, o.max_weight));
+  }
+}
+
+CostCap cost_cap(std::string_view program) {
+  const Program* p = program_named(program);
+  if (!p) return {INT32_MAX, ""};
+  switch (p->method) {
+    case hop::solvers::Method::subset_table:
+      return {20, "2^n * n"};  // 2^20 * 20 entries, 80 MiB
+    case hop::solvers::Method::orderings:
+      return {10, "(n - 1)! * (n - 1)"};  // 9! * 9 lookups
+    default:
+      return {INT32_MAX, ""};  // polynomial in n and at most 8 vertices
+  }
+}
+
+Hunt::Hunt(const Judge& judge, const HuntOptions& options)
+    : judge_(judge), options_(options), rng_(options.seed) {}
+
+bool Hunt::step() {
+  ++tests_;
+  random_problem(rng_, options_, problem_, order_);
+  return differs(problem_);
+}
+
+bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
+  text_.clear();
+  append_text(text_, p);
+  const Outcome r = outcome_in_memory(reference_program(), text_);
+  const Outcome g = outcome_in_memory(judge_.target(), text_);
+  if (reference) *reference = r;
+  if (got) *got = g;
+  return judge_.differs(r, g);
+}
+
+Problem Hunt::shrunk(const Problem& p, const std::function<bool()>& stop) {
+  const ShrinkBounds bounds{options_.unit ? 1 : options_.min_weight,
+                            options_.unit ? 1 : options_.max_weight, options_.min_k, options_.min_n};
+  return shrink(p, [this, &stop](const Problem& c) { return !stop() && differs(c); }, bounds);
+}
+
+}  // namespace hopsuite

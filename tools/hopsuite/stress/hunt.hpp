@@ -1,0 +1,66 @@
+// Random testing of one program against hopheap, in memory: small random
+// valid inputs until the two differ, then the input shrunk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <string>
+
+#include "hopsuite/input/problem.hpp"
+#include "hopsuite/input/rng.hpp"
+#include "hopsuite/stress/shrink.hpp"
+#include "hopsuite/core/suite.hpp"
+
+namespace hopsuite {
+
+struct HuntOptions {
+  std::uint64_t seed = 1;
+  std::int32_t min_n = 1;
+  std::int32_t min_k = 0;
+  std::int32_t max_n = 8;
+  std::int32_t max_m = 16;
+  std::int32_t min_weight = 1;
+  std::int32_t max_weight = 9;
+  bool unit = false;  // every weight 1
+};
+
+// Draws a random acyclic problem with max(min_n, min_k) to max_n vertices,
+// vertex numbers shuffled against the hidden order, min_k <= k <= n.
+void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std::int32_t>& order);
+
+// The exhaustive solvers cost 2^n * n (subsettable) and (n - 1)! * (n - 1)
+// (lexorders) steps, and subsettable as much memory: an in-memory test is
+// kept within about 2^25 steps by capping n. Other programs: no cap.
+struct CostCap {
+  std::int32_t max_n;
+  std::string_view growth;  // "2^n * n", ...
+};
+CostCap cost_cap(std::string_view program);
+
+class Hunt {
+ public:
+  Hunt(const Judge& judge, const HuntOptions& options);
+
+  // One more random test; true when the program differed on it.
+  bool step();
+  std::uint64_t tests() const { return tests_; }
+  const Problem& last() const { return problem_; }
+
+  // Whether the program still differs on `p` (and the outcomes, when asked).
+  bool differs(const Problem& p, Outcome* reference = nullptr, Outcome* got = nullptr);
+  // The smallest input found from `p`, on which the program still differs;
+  // once `stop` says so, no further step is tried.
+  Problem shrunk(const Problem& p, const std::function<bool()>& stop = [] { return false; });
+
+ private:
+  const Judge& judge_;
+  HuntOptions options_;
+  Rng rng_;
+  Problem problem_;
+  std::vector<std::int32_t> order_;
+  std::string text_;
+  std::uint64_t tests_ = 0;
+};
+
+}  // namespace hopsuite

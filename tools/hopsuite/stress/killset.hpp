@@ -1,0 +1,79 @@
+// The kill set's model: a pool of random small tests judged against hopheap,
+// a greedy cover of the variants, shrinking, and the confirmation with the
+// real executables. The command and its renderers are in cmd_killset.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hopsuite/input/problem.hpp"
+#include "hopsuite/core/suite.hpp"
+
+namespace hopsuite {
+
+using Mask = std::uint32_t;  // one bit per program, in registry order
+
+Mask bit_of(std::string_view program);  // 0 for an unknown name
+Mask variant_mask();
+
+// One test and every program's outcome on it.
+struct KillTest {
+  Problem problem;
+  std::string input;
+  std::vector<Outcome> outcomes;  // registry order
+  Mask token_kills = 0;           // variants whose value differs (or that fail)
+  Mask exact_kills = 0;           // variants whose bytes differ (or that fail)
+  Mask disagreeing = 0;           // reference solvers that do not write what they must
+};
+
+// Fills in the masks from the outcomes. The tests have unit weights and
+// k >= 1, so every reference solver is held to every test.
+void judge(KillTest& t);
+
+// Every program in memory on `p`, judged.
+KillTest evaluate(const Problem& p);
+
+// Greedy cover: again and again the test that kills most variants still
+// alive (the smaller on ties, the earlier on equal size), skipping tests on
+// which a reference disagrees; each credited with the variants it took.
+struct Cover {
+  std::size_t test;
+  Mask credited;
+};
+std::vector<Cover> greedy_cover(const std::vector<KillTest>& pool, Mask alive);
+
+// Drops, last first, each test whose token kills the others already cover.
+void drop_redundant(std::vector<KillTest>& tests);
+
+struct KillsetSettings {
+  std::uint64_t seed = 1;
+  std::int32_t max_n = 6;
+  std::int32_t pool = 4000;
+};
+
+struct KillSet {
+  std::vector<KillTest> tests;   // chosen, shrunk, none redundant
+  std::vector<KillTest> faulty;  // the first pool tests on which a reference disagreed
+  std::size_t fault_count = 0;   // all of them
+};
+
+// Pool, cover, shrink (each test while it kills what it was credited with),
+// drop the redundant. Deterministic for the settings.
+KillSet build_kill_set(const KillsetSettings& settings);
+
+// Runs every program on every test through `run`; the outcomes it gives
+// replace the in-memory ones, the tests are judged again, and every
+// outcome that differs from the in-memory one is returned.
+using RunProgram = std::function<Outcome(const Program&, const std::string& input)>;
+struct Mismatch {
+  std::size_t test;
+  std::size_t program;  // registry index
+  Outcome real;
+  Outcome in_memory;
+};
+std::vector<Mismatch> confirm(std::vector<KillTest>& tests, const RunProgram& run);
+
+}  // namespace hopsuite
