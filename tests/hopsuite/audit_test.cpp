@@ -10,6 +10,7 @@
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/audit/fix.hpp"
 #include "hopsuite/render/report.hpp"
+#include "hopsuite/render/words.hpp"
 #include "hopsuite/cli/commands.hpp"
 #include "suite_util.hpp"
 
@@ -61,7 +62,7 @@ audit::TestRecord record(const std::string& name, const std::string& input,
   audit::validate(t, input, {});
   t.answer_bytes = std::move(answer_file);
   const audit::Runner run = audit::in_memory();
-  for (const auto& p : hop::solvers::all_programs()) t.runs.push_back({run(p, audit::Input{input, {}}), "", audit::Cell::invalid, ""});
+  for (const auto& p : hop::solvers::all_programs()) t.runs.push_back({.outcome = run(p, audit::Input{input, {}})});
   return t;
 }
 
@@ -144,7 +145,9 @@ TEST(AuditJudge, CellsVerdictsAndAnswerStatusFromHandSetOutcomes) {
     for (const auto& [program, cell] : c.cells) {
       EXPECT_EQ(audit::cell_name(r.tests[0].runs[index_of(program)].cell), cell) << program;
     }
-    for (const auto& [program, verdict] : c.verdicts) EXPECT_EQ(verdict_of(r, program).verdict, verdict) << program;
+    for (const auto& [program, verdict] : c.verdicts) {
+      EXPECT_EQ(audit::verdict_name(verdict_of(r, program).verdict), verdict) << program;
+    }
     EXPECT_EQ(audit::answer_status_name(r.tests[0].answer_status), c.answer_status);
     // Under exact bytes one test kills every variant (none writes a line end).
     EXPECT_EQ(r.exit_status, c.compare == Compare::exact ? 0 : 1);
@@ -155,9 +158,9 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
   std::vector<audit::TestRecord> tests = {record("01", kTypical, "7\n"), record("02", kUnit, "1\n")};
   const audit::Report a = judged(tests, Compare::tokens);
   EXPECT_EQ(verdict_of(a, "hopheap-total").tests, (std::vector<std::string>{"01", "02"}));
-  EXPECT_EQ(verdict_of(a, "gatescan-capped").text, "killed by 01");
-  EXPECT_EQ(verdict_of(a, "depthcheck").text, "agrees; not held on 01");
-  EXPECT_EQ(verdict_of(a, "hopheap-bare").text,
+  EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(a, "gatescan-capped")), "killed by 01");
+  EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(a, "depthcheck")), "agrees; not held on 01");
+  EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(a, "hopheap-bare")),
             "inseparable from hopheap under token comparison (only the line end differs)");
 
   // Every variant killed on one test or another: the stand-in outcomes make it so.
@@ -180,7 +183,7 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
     bad[0].runs[index_of("hopsweep")].outcome = answer("6\n");
     const audit::Report r = judged(bad, Compare::tokens);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(verdict_of(r, "hopsweep").text, "DISAGREES on 01");
+    EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(r, "hopsweep")), "DISAGREES on 01");
   }
   {
     auto bad = tests;
@@ -193,7 +196,7 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
     slow[0].runs[index_of("lexorders")].outcome = non_answer(hopsuite::OutcomeKind::timeout);
     const audit::Report r = judged(slow, Compare::tokens);
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(verdict_of(r, "lexorders").text, "could not answer within the limits on 01");
+    EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(r, "lexorders")), "could not answer within the limits on 01");
   }
   EXPECT_EQ(judged({}, Compare::tokens).exit_status, 1);  // no tests kill nothing
 }
@@ -227,7 +230,7 @@ TEST(AuditJudge, NotesSayWhatEachCellSaw) {
     audit::TestRecord t = record("01", c.input, std::nullopt);
     if (c.outcome) t.runs[index_of(c.program)].outcome = *c.outcome;
     const audit::Report r = judged({t}, Compare::tokens);
-    EXPECT_EQ(r.tests[0].runs[index_of(c.program)].note, c.note);
+    EXPECT_EQ(hopsuite::render::note_text(r, r.tests[0], index_of(c.program)), c.note);
   }
 }
 
@@ -242,7 +245,7 @@ TEST(AuditJudge, ListedInputsFailOnlyByADisagreementOrASurvivor) {
   }
   const auto listed = [](std::vector<audit::TestRecord> ts) {
     audit::Report r;
-    r.listed = true;
+    r.mode = audit::Mode::listed;
     r.tests = std::move(ts);
     audit::judge(r, {});
     return r;
@@ -253,7 +256,7 @@ TEST(AuditJudge, ListedInputsFailOnlyByADisagreementOrASurvivor) {
   auto survivor = tests;
   for (audit::TestRecord& t : survivor) t.runs[index_of("cheapfirst")].outcome = *t.reference();
   EXPECT_EQ(listed(survivor).exit_status, 1);
-  EXPECT_EQ(verdict_of(listed(survivor), "cheapfirst").verdict, "survives");
+  EXPECT_EQ(verdict_of(listed(survivor), "cheapfirst").verdict, audit::Verdict::survives);
   auto disagreement = tests;
   disagreement[1].runs[index_of("lexorders")].outcome = answer("5\n");
   EXPECT_EQ(listed(disagreement).exit_status, 1);
@@ -606,7 +609,7 @@ TEST(AuditCommand, ExecutablesAndEntryFunctionsGiveTheSameCellsOnGeneratedTests)
     }
   }
   for (std::size_t i = 0; i < real.programs.size(); ++i) {
-    EXPECT_EQ(real.programs[i].text, memory.programs[i].text);
+    EXPECT_EQ(hopsuite::render::verdict_text(real.programs[i]), hopsuite::render::verdict_text(memory.programs[i]));
   }
 }
 

@@ -2,18 +2,26 @@
 // headless Chromium, and checked in the document the browser built.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
+#include <set>
 
 #include "hopsuite/render/drawing.hpp"
+#include "hopsuite/audit/audit.hpp"
 #include "hopsuite/render/html.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
 namespace {
 
-using nlohmann::json;
+namespace audit = hopsuite::audit;
+
+std::size_t index_of(std::string_view program) {
+  const auto all = solvers::all_programs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].name == program) return i;
+  }
+  return all.size();
+}
 
 // Names a hostile folder could hold; each must show as the text it is.
 const std::string kScriptName = "<script>document.documentElement.className='ran'</script>";
@@ -118,65 +126,67 @@ std::vector<Cell> matrix_cells(const std::string& dom) {
   return cells;
 }
 
-json run(const std::string& program, const std::string& outcome, const json& answer, const std::string& cell,
-         const std::string& reason = "") {
-  return {{"program", program}, {"outcome", outcome}, {"answer", answer}, {"reason", reason},
-          {"seconds", 0.002},   {"peak_mib", 1.4},    {"cell", cell}};
+hopsuite::Outcome answer(std::string out) {
+  hopsuite::Outcome o;
+  o.kind = hopsuite::OutcomeKind::answer;
+  o.out = std::move(out);
+  return o;
+}
+
+hopsuite::Outcome non_answer(hopsuite::OutcomeKind kind, std::string reason) {
+  hopsuite::Outcome o;
+  o.kind = kind;
+  o.reason = std::move(reason);
+  return o;
+}
+
+// A test as the engine records it: every program run in memory, those past
+// their size limit not started, every run taking 2 ms and 1.4 MiB.
+audit::TestRecord record(const std::string& name, const std::string& input_file, const std::string& input,
+                         std::optional<std::string> answer_file, std::optional<std::string> answer_bytes) {
+  audit::TestRecord t;
+  t.files = {name, input_file, std::move(answer_file)};
+  audit::validate(t, input, {}, 30, 60);
+  t.answer_bytes = std::move(answer_bytes);
+  for (const auto& p : solvers::all_programs()) {
+    audit::Run run;
+    run.started = hopsuite::worth_running(p.name, t.facts(), {});
+    if (run.started) run.outcome = hopsuite::outcome_in_memory(p, input);
+    run.outcome.seconds = 0.002;
+    run.outcome.peak_mib = 1.4;
+    t.runs.push_back(run);
+  }
+  return t;
+}
+
+void set_outcome(audit::TestRecord& t, std::string_view program, hopsuite::Outcome o) {
+  o.seconds = 0.002;
+  o.peak_mib = 1.4;
+  t.runs[index_of(program)].outcome = std::move(o);
 }
 
 // A folder with every kind of cell and verdict, hostile names among its files.
-json audit_document() {
-  const std::vector<std::string> programs = {"hopheap", "hopsweep", "subsettable", "gatescan-capped",
-                                             "hopheap-bare", "cheapfirst"};
-  json tests = json::array();
-  tests.push_back({{"name", "01"}, {"input", "01.in"}, {"answer_file", "01.ans"}, {"n", 4}, {"m", 4},
-                   {"k", 2}, {"valid", true}, {"problems", json::array()}, {"unit_weights", false},
-                   {"reference", "6"}, {"answer_status", "right"},
-                   {"runs", json::array({run("hopheap", "answer", "6\n", "reference"), run("hopsweep", "answer", "6\n", "agrees"),
-                             run("subsettable", "answer", "6\n", "agrees"),
-                             run("gatescan-capped", "answer", "1", "kills"),
-                             run("hopheap-bare", "answer", "6", "inseparable"),
-                             run("cheapfirst", "answer", "6", "same")})}});
-  tests.push_back({{"name", kScriptName}, {"input", kScriptName + ".in"}, {"answer_file", kImageName},
-                   {"n", 2}, {"m", 2}, {"k", 1}, {"valid", false},
-                   {"problems", json::array({"2:1: directed cycle 1 -> 2 -> 1 (triples 1, 2): the graph must be acyclic " + kImageName})},
-                   {"unit_weights", false}, {"reference", "3"}, {"answer_status", "wrong"},
-                   {"runs", json::array({run("hopheap", "answer", "3\n", "reference"), run("hopsweep", "answer", "3\n", "invalid"),
-                             run("subsettable", "failure", nullptr, "invalid", kScriptName),
-                             run("gatescan-capped", "answer", "3", "invalid"),
-                             run("hopheap-bare", "answer", "3", "invalid"),
-                             run("cheapfirst", "crash", nullptr, "invalid", "killed by signal 11")})}});
-  tests.push_back({{"name", "03"}, {"input", "03.in"}, {"answer_file", nullptr}, {"n", 40}, {"m", 1},
-                   {"k", 1}, {"valid", true}, {"problems", json::array()}, {"unit_weights", true},
-                   {"reference", "1"}, {"answer_status", "missing"},
-                   {"runs", json::array({run("hopheap", "answer", "1\n", "reference"), run("hopsweep", "answer", "2\n", "disagrees"),
-                             run("subsettable", "timeout", nullptr, "limits", "no answer within 3 s"),
-                             run("gatescan-capped", "answer", "1", "same"),
-                             run("hopheap-bare", "answer", "1", "inseparable")})}});  // cheapfirst: no run
-  json verdicts = json::array();
-  const std::vector<std::vector<std::string>> v = {
-      {"hopheap", "reference", "agrees", "agrees"},
-      {"hopsweep", "reference", "disagrees", "disagrees on 03"},
-      {"subsettable", "reference", "limits", "no answer within the limits on 03"},
-      {"gatescan-capped", "variant", "killed", "killed by 01"},
-      {"hopheap-bare", "variant", "inseparable", "cannot be told apart from hopheap by tokens"},
-      {"cheapfirst", "variant", "survives", "survives"}};
-  for (const auto& p : v) {
-    verdicts.push_back({{"name", p[0]}, {"role", p[1]}, {"verdict", p[2]}, {"text", p[3]},
-                        {"tests", p[2] == "killed" ? json::array({"01"}) : json::array()},
-                        {"max_seconds", 0.25}, {"max_peak_mib", 3.1}});
-  }
-  return {{"tool", "hopsuite audit"}, {"folder", "tests/" + kImageName}, {"compare", "tokens"},
-          {"limits", {{"seconds", 10.0}, {"memory_mib", 2048}}}, {"exit_status", 1},
-          {"ignored", json::array({"notes.txt", kScriptName})}, {"added", json::array()}, {"tests", tests},
-          {"programs", verdicts}};
-}
-
-std::map<std::string, std::string> audit_inputs() {
-  std::string large = "40 1 1\n1 2 1\n";
-  return {{"01.in", "4 4 2\n1 2 1\n2 4 10\n1 3 6\n3 4 2\n"},
-          {kScriptName + ".in", "2 2 1\n1 2 3\n2 1 4\n"},
-          {"03.in", large}};
+audit::Report audit_report() {
+  using K = hopsuite::OutcomeKind;
+  audit::TestRecord first = record("01", "01.in", "4 4 2\n1 2 1\n2 4 10\n1 3 6\n3 4 2\n", "01.ans", "6\n");
+  set_outcome(first, "hopsweep", non_answer(K::timeout, "no answer within 3 s"));
+  set_outcome(first, "cheapfirst", answer("6"));
+  first.runs[index_of("cheapfirst")].outcome.seconds = 0.25;
+  first.runs[index_of("cheapfirst")].outcome.peak_mib = 3.1;
+  // A cycle: outside the data model, and a wrong answer file.
+  audit::TestRecord hostile = record(kScriptName, kScriptName + ".in", "2 2 1\n1 2 3\n2 1 4\n", kImageName, "4\n");
+  set_outcome(hostile, "subsettable", non_answer(K::failure, kScriptName));
+  set_outcome(hostile, "cheapfirst", non_answer(K::crash, "killed by signal 11"));
+  // 40 vertices: too large to draw, the exhaustive solvers not started; no answer file.
+  audit::TestRecord large = record("03", "03.in", "40 1 1\n1 2 1\n", std::nullopt, std::nullopt);
+  set_outcome(large, "hopsweep", answer("2\n"));
+  set_outcome(large, "cheapfirst", answer("1"));
+  audit::Report r;
+  r.folder = "tests/" + kImageName;
+  r.ignored = {"notes.txt", kScriptName};
+  r.tests = {first, hostile, large};
+  audit::judge(r, {});
+  return r;
 }
 
 // The one page every browser check looks at; rendered with the real dot.
@@ -187,33 +197,36 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   const std::string dot = hopsuite::find_on_path("dot");
   ASSERT_FALSE(dot.empty()) << "this test needs Graphviz's dot: install the Debian package graphviz "
                                "(bash scripts/install-deps.sh does)";
-  const json doc = audit_document();
+  const audit::Report report = audit_report();
   hopsuite::PageOptions options;
   options.dot = dot;
   TempDir dir;
   const std::string page = dir / "audit.html";
-  spit(page, hopsuite::audit_page(doc, audit_inputs(), options));
+  spit(page, hopsuite::audit_page(report, options));
 
   const RunResult r = dump_dom(browser, page);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string& dom = r.out;
 
-  // Every cell of the document, in its place, coloured by its kind.
+  // Every cell of the report, in its place, coloured by its kind.
   std::vector<Cell> want;
-  for (const json& t : doc["tests"]) {
-    for (const json& p : doc["programs"]) {
-      Cell c{t["name"].get<std::string>(), p["name"].get<std::string>(), "", "c-none", "\u2014"};
-      for (const json& x : t["runs"]) {
-        if (x["program"] != p["name"]) continue;
-        c.cell = x["cell"].get<std::string>();
-        c.css = c.cell == "not held" ? "c-not-held" : "c-" + c.cell;
-        // An answer shows as its tokens, anything else as its outcome.
-        const std::string outcome = x["outcome"].get<std::string>();
-        c.text = outcome == "answer" ? words(x["answer"].get<std::string>()).at(0) : outcome;
-      }
+  for (const audit::TestRecord& t : report.tests) {
+    for (std::size_t i = 0; i < report.programs.size(); ++i) {
+      const audit::Run& x = t.runs[i];
+      Cell c{t.files.name, std::string(report.programs[i].name), std::string(audit::cell_name(x.cell)), "", ""};
+      c.css = c.cell == "not held" ? "c-not-held" : "c-" + c.cell;
+      // An answer shows as its tokens, anything else as its outcome.
+      c.text = !x.started         ? "not run"
+               : x.outcome.ok()   ? words(x.outcome.out).at(0)
+                                  : std::string(hopsuite::outcome_name(x.outcome.kind));
       want.push_back(c);
     }
   }
+  // Every kind of cell is there to be checked.
+  std::set<std::string> kinds;
+  for (const Cell& c : want) kinds.insert(c.cell);
+  EXPECT_EQ(kinds, (std::set<std::string>{"reference", "agrees", "disagrees", "not held", "limits", "kills", "same",
+                                          "inseparable", "invalid"}));
   const std::vector<Cell> got = matrix_cells(dom);
   ASSERT_EQ(got.size(), want.size()) << dom;
   for (std::size_t i = 0; i < want.size(); ++i) {
@@ -226,7 +239,7 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   }
 
   // Verdicts with each program's largest time and memory.
-  EXPECT_NE(dom.find("<td class=\"v-bad\" data-verdict=\"survives\">survives</td><td class=\"mono\"></td>"
+  EXPECT_NE(dom.find("<td class=\"v-bad\" data-verdict=\"survives\">survives every test</td><td class=\"mono\"></td>"
                      "<td class=\"num\">0.250 s</td><td class=\"num\">3.1 MiB</td>"),
             std::string::npos);
   EXPECT_NE(dom.find("<td class=\"v-good\" data-verdict=\"killed\">killed by 01</td><td class=\"mono\">01</td>"),
@@ -268,7 +281,7 @@ TEST(AuditPage, RendersInHeadlessChromium) {
 // What the page holds around the drawings, without a browser: no reference
 // to anything outside it, and a plain word when dot is missing or fails.
 TEST(AuditPage, SelfContainedAndSaysWhyATestIsNotDrawn) {
-  const json doc = audit_document();
+  const audit::Report report = audit_report();
   TempDir dir;
   write_script(dir, "dot-fails", "echo broken >&2; exit 3");
   write_script(dir, "dot-hangs", "exec sleep 30");
@@ -291,7 +304,7 @@ TEST(AuditPage, SelfContainedAndSaysWhyATestIsNotDrawn) {
     hopsuite::PageOptions o;
     o.dot = row.dot;
     o.dot_seconds = row.seconds;
-    const std::string page = hopsuite::audit_page(doc, audit_inputs(), o);
+    const std::string page = hopsuite::audit_page(report, o);
     EXPECT_NE(page.find(row.says), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
     for (const char* outside : {"<img", "<link", "url(", "@import", "<iframe", "<object", "<embed"}) {
@@ -305,19 +318,21 @@ TEST(AuditPage, SelfContainedAndSaysWhyATestIsNotDrawn) {
   }
 }
 
-// A document with fields missing or of other types renders what it has.
-TEST(AuditPage, RendersPartialDocuments) {
+// A report with nothing in it, or with tests that hold fewer runs than
+// there are programs, still makes a whole page.
+TEST(AuditPage, RendersReportsWithPartsMissing) {
   hopsuite::PageOptions o;
-  for (const std::string& text :
-       {std::string("{}"), std::string("[]"), std::string("null"),
-        std::string(R"({"tests": 7, "programs": [{"name": "hopheap"}], "exit_status": 0})"),
-        std::string(R"({"tests": [{"name": "01", "runs": [{"program": "hopheap", "cell": 5}]}],
-                        "programs": [{"name": "hopheap", "max_seconds": "slow"}]})")}) {
-    SCOPED_TRACE(text);
-    const std::string page = hopsuite::audit_page(json::parse(text), {}, o);
+  audit::Report empty;
+  audit::judge(empty, {});
+  audit::Report short_runs = audit_report();
+  short_runs.tests[0].runs.resize(2);
+  for (const audit::Report& r : {empty, short_runs}) {
+    const std::string page = hopsuite::audit_page(r, o);
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
   }
+  EXPECT_NE(hopsuite::audit_page(short_runs, o).find("<td class=\"c-none\" data-program=\"subsettable\" data-cell=\"\">"),
+            std::string::npos);
 }
 
 TEST(AuditPage, EscapesMarkupAndReplacesBytesThatAreNotUtf8) {

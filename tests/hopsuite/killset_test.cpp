@@ -7,6 +7,7 @@
 #include <set>
 
 #include "hopsuite/stress/killset.hpp"
+#include "hopsuite/audit/naming.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "suite_util.hpp"
 #include "hopsuite/input/validate.hpp"

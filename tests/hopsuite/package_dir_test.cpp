@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "hopsuite/cli/commands.hpp"
+#include "hopsuite/audit/naming.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "suite_util.hpp"
 

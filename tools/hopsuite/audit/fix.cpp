@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "hopsuite/audit/tests.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/stress/hunt.hpp"
@@ -26,7 +27,7 @@ Report evaluate(const Problem& p, const Bounds& bounds, Compare compare) {
   const std::string text = to_text(p);
   validate(t, text, bounds);
   const Runner run = in_memory();
-  for (const Program& prog : hop::solvers::all_programs()) t.runs.push_back({run(prog, Input{text, {}}), "", Cell::invalid, ""});
+  for (const Program& prog : hop::solvers::all_programs()) t.runs.push_back({.outcome = run(prog, Input{text, {}})});
   if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
   r.tests.push_back(std::move(t));
   judge(r, ReferenceLimits{});
@@ -117,41 +118,11 @@ std::optional<Problem> find_killer(std::string_view target, const Shape& shape, 
   return std::nullopt;
 }
 
-NewNames next_names(const Folder& folder, const std::vector<std::string>& taken) {
-  std::vector<std::string> names = folder_names(folder.path);
-  names.insert(names.end(), taken.begin(), taken.end());
-  std::sort(names.begin(), names.end());
-  bool numbered = !folder.tests.empty();
-  for (const TestFiles& t : folder.tests) numbered &= t.input == t.name;
-  if (!numbered) {
-    const TestNaming naming = naming_of(names);
-    const std::uint64_t number = next_free_number(names, naming);
-    return {naming.input_name(number), naming.answer_name(number)};
-  }
-  // Numbered files NN with NN.a: the same rule, without suffixes.
-  std::size_t width = 1;
-  std::uint64_t last = 0;
-  for (const TestFiles& t : folder.tests) {
-    if (t.name.size() > 18) continue;
-    if (t.name.size() > 1 && t.name[0] == '0') width = std::max(width, t.name.size());
-    last = std::max<std::uint64_t>(last, std::stoull(t.name));
-  }
-  for (std::uint64_t number = last + 1;; ++number) {
-    std::string digits = std::to_string(number);
-    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-    NewNames n{digits, digits + ".a"};
-    if (!std::binary_search(names.begin(), names.end(), n.input) &&
-        !std::binary_search(names.begin(), names.end(), n.answer)) {
-      return n;
-    }
-  }
-}
-
 FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm) {
   FixResult result;
   std::vector<std::string> survivors;
   for (const ProgramVerdict& v : report.programs) {
-    if (v.verdict == "survives") survivors.push_back(v.name);
+    if (v.verdict == Verdict::survives) survivors.emplace_back(v.name);
   }
   const Shape shape = shape_of(report, options.bounds);
   std::vector<std::string> alive = survivors;
@@ -169,7 +140,7 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
       t.files = {"new", "new.in", "new.ans"};
       const std::string text = to_text(*found);
       validate(t, text, options.bounds);
-      for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({confirm(p, Input{text, {}}), "", Cell::invalid, ""});
+      for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({.outcome = confirm(p, Input{text, {}})});
       if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
       real.tests.push_back(std::move(t));
       judge(real, options.reference_limits);
@@ -187,6 +158,28 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
     if (!found) result.not_found.push_back(target);
   }
   return result;
+}
+
+void merge_added(Report& report, const Folder& folder, const FixResult& fixed, const Options& options,
+                 const Runner& runner) {
+  report.added = fixed.added;
+  report.not_found = fixed.not_found;
+  if (fixed.added.empty()) return;
+  Folder added;
+  added.mode = folder.mode;
+  added.path = folder.path;
+  for (const Added& a : fixed.added) added.tests.push_back({*test_name_of(a.input), a.input, a.answer});
+  Report fresh = run_audit(added, options, runner);
+  for (TestRecord& t : fresh.tests) report.tests.push_back(std::move(t));
+  // As discover names them: two tests of one name each keep their file name.
+  for (TestRecord& t : report.tests) {
+    const auto same_name = [&](const TestRecord& o) { return o.files.name == t.files.name; };
+    if (std::count_if(report.tests.begin(), report.tests.end(), same_name) > 1) t.files.name = t.files.input;
+  }
+  std::stable_sort(report.tests.begin(), report.tests.end(), [](const TestRecord& a, const TestRecord& b) {
+    return natural_less(a.files.name, b.files.name);
+  });
+  judge(report, options.reference_limits);
 }
 
 }  // namespace hopsuite::audit

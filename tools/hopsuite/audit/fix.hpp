@@ -28,13 +28,6 @@ Shape shape_of(const Report& report, const Bounds& bounds);
 std::optional<Problem> find_killer(std::string_view target, const Shape& shape, const Bounds& bounds,
                                    Compare compare, std::uint64_t seed, std::uint64_t budget);
 
-// The names of the next new test: the folder's own style, width and
-// extension, the first number after its tests whose two names are both free.
-struct NewNames {
-  std::string input, answer;
-};
-NewNames next_names(const Folder& folder, const std::vector<std::string>& taken);
-
 struct FixResult {
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors no test was found for
@@ -43,5 +36,11 @@ struct FixResult {
 // Finds, confirms with `confirm` (the real executables) and writes a test for
 // every separable survivor of `report`. Throws Trouble when a write fails.
 FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm);
+
+// Audits only the tests `fixed` added and merges them into `report` (in the
+// folder's order), judged again with the rest; records what was added and
+// what was not found.
+void merge_added(Report& report, const Folder& folder, const FixResult& fixed, const Options& options,
+                 const Runner& runner);
 
 }  // namespace hopsuite::audit

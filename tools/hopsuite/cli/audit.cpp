@@ -14,6 +14,7 @@
 #include "hopsuite/render/report.hpp"
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/cli/options.hpp"
+#include "hopsuite/cli/progress.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/render/html.hpp"
@@ -76,51 +77,34 @@ void write_report(const std::string& path, const std::string& text) {
   }
 }
 
-// The inputs small enough to draw on the page, by input file name.
-std::map<std::string, std::string> small_inputs(const audit::Report& r, const PageOptions& page) {
-  std::map<std::string, std::string> inputs;
-  for (const audit::TestRecord& t : r.tests) {
-    if (t.n && t.m && *t.n <= page.max_drawn_n && *t.m >= 0 && static_cast<std::size_t>(*t.m) <= page.max_drawn_m) {
-      inputs[t.files.input] = read_input((fs::path(r.folder) / t.files.input).string());
-    }
-  }
-  return inputs;
-}
-
 int run(const AuditCli& c) {
   const std::string bin = folder_of_all_programs(c.bin);
   if (!c.json.empty()) check_report_target(c.json, true);
   if (!c.html.empty()) check_report_target(c.html, false);
 
+  PageOptions page;
+  ProgressBar progress(stderr_is_terminal());
   const audit::Options o{.compare = compare_named(c.compare),
                          .limits = c.limits,
                          .jobs = c.jobs,
                          .bounds = c.bounds,
                          .reference_limits = {},
-                         .progress = stderr_is_terminal()};
+                         .on_progress = progress.callback(),
+                         .keep_problem_max_n = c.html.empty() ? 0 : page.max_drawn_n,
+                         .keep_problem_max_m = c.html.empty() ? 0 : page.max_drawn_m};
   const audit::Runner runner = audit::executables(bin, o.limits);
 
-  audit::Folder folder = audit::discover(c.dir);
+  const audit::Folder folder = audit::discover(c.dir);
   audit::Report report = audit::run_audit(folder, o, runner);
-  std::string fix_note;
-  if (c.fix) {
-    const audit::FixResult fixed = audit::fix(report, folder, o, runner);
-    if (!fixed.added.empty()) {
-      folder = audit::discover(c.dir);
-      report = audit::run_audit(folder, o, runner);
-      report.added = fixed.added;
-    }
-    for (const std::string& name : fixed.not_found) {
-      fix_note += "--fix: no test within the bounds was found that kills " + name + "\n";
-    }
+  if (c.fix) audit::merge_added(report, folder, audit::fix(report, folder, o, runner), o, runner);
+  progress.finish();
+  emit(audit::table(report));
+  if (!c.json.empty()) {
+    write_report(c.json, audit::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
-  emit(audit::table(report) + fix_note);
-  const nlohmann::json doc = audit::to_json(report);
-  if (!c.json.empty()) write_report(c.json, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   if (!c.html.empty()) {
-    PageOptions page;
     page.dot = find_on_path("dot");
-    write_report(c.html, audit_page(doc, small_inputs(report, page), page));
+    write_report(c.html, audit_page(report, page));
   }
   return report.exit_status;
 }

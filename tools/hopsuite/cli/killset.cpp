@@ -15,6 +15,7 @@
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/stress/killset.hpp"
 #include "hopsuite/cli/options.hpp"
+#include "hopsuite/audit/naming.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/core/suite.hpp"
 #include "hopsuite/core/text.hpp"

@@ -10,6 +10,7 @@
 #include "hopsuite/render/report.hpp"
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/cli/options.hpp"
+#include "hopsuite/cli/progress.hpp"
 #include "hopsuite/core/text.hpp"
 
 namespace hopsuite {
@@ -29,13 +30,15 @@ struct RunCli {
 int run(const RunCli& c) {
   const std::string bin = folder_of_all_programs(c.bin);
   const audit::Folder inputs = audit::listed_inputs(c.files);
+  ProgressBar progress(stderr_is_terminal());
   const audit::Options o{.compare = compare_named(c.compare),
                          .limits = c.limits,
                          .jobs = c.jobs,
                          .bounds = {},
                          .reference_limits = c.reference_limits,
-                         .progress = stderr_is_terminal()};
+                         .on_progress = progress.callback()};
   const audit::Report report = audit::run_audit(inputs, o, audit::executables(bin, o.limits));
+  progress.finish();
   if (c.format == "csv") {
     emit(audit::csv(report));
   } else if (c.format == "json") {

@@ -47,9 +47,6 @@ std::string compare_name(Compare mode) { return mode == Compare::exact ? "exact 
 
 Compare compare_named(std::string_view option) { return option == "exact" ? Compare::exact : Compare::tokens; }
 
-namespace {
-
-// The size limit that applies to `program` (INT64_MAX: none).
 std::int64_t size_limit(std::string_view program, const ReferenceLimits& limits) {
   using hop::solvers::Method;
   const Program* p = program_named(program);
@@ -58,8 +55,6 @@ std::int64_t size_limit(std::string_view program, const ReferenceLimits& limits)
   if (p->method == Method::orderings) return limits.order_max_n;
   return p->max_n > 0 ? p->max_n : INT64_MAX;
 }
-
-}  // namespace
 
 const hop::solvers::Relation* relation_to_reference(std::string_view program) {
   for (const hop::solvers::Relation& r : hop::solvers::relations()) {

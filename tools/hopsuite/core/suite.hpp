@@ -75,6 +75,8 @@ bool held_on_unit_weights_only(std::string_view program);
 // with a size limit are skipped beyond it (unless the hop-count guard answers
 // at once).
 bool worth_running(std::string_view program, const InputFacts& facts, const ReferenceLimits& limits);
+// The size limit that applies to `program` (INT64_MAX: none).
+std::int64_t size_limit(std::string_view program, const ReferenceLimits& limits);
 // Whether worth_running depends on the input at all (a size limit applies).
 bool size_limited(std::string_view program, const ReferenceLimits& limits);
 

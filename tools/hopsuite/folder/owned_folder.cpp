@@ -123,20 +123,6 @@ std::optional<std::string> read_plain_file(const std::string& path) {
   }
 }
 
-std::optional<std::uint64_t> parse_digits(std::string_view s) {
-  if (s.empty() || s.size() > 18) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return v;
-}
-
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
@@ -180,87 +166,6 @@ std::vector<std::string> folder_names(const std::string& dir) {
   if (ec) throw Trouble("cannot list " + dir + ": " + ec.message());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// ---- test naming ----
-
-std::string TestNaming::input_name(std::uint64_t number) const {
-  std::string digits = std::to_string(number);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return prefix + digits + input_suffix;
-}
-
-std::string TestNaming::answer_name(std::uint64_t number) const {
-  std::string digits = std::to_string(number);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  return prefix + digits + answer_suffix;
-}
-
-std::optional<std::uint64_t> TestNaming::number_of(std::string_view name) const {
-  if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
-  name.remove_prefix(prefix.size());
-  for (const std::string& suffix : {input_suffix, answer_suffix}) {
-    if (ends_with(name, suffix)) {
-      if (auto n = parse_digits(name.substr(0, name.size() - suffix.size()))) return n;
-    }
-  }
-  return std::nullopt;
-}
-
-TestNaming naming_of(const std::vector<std::string>& names) {
-  struct Seen {
-    std::size_t inputs = 0;
-    std::size_t padded_width = 0;
-  };
-  std::map<std::string, Seen> by_prefix;
-  for (const std::string& name : names) {
-    if (!ends_with(name, ".in")) continue;
-    const std::string_view stem = std::string_view(name).substr(0, name.size() - 3);
-    std::size_t digits = 0;
-    while (digits < stem.size() && stem[stem.size() - 1 - digits] >= '0' && stem[stem.size() - 1 - digits] <= '9') {
-      ++digits;
-    }
-    if (digits == 0 || digits > 18) continue;
-    Seen& s = by_prefix[std::string(stem.substr(0, stem.size() - digits))];
-    ++s.inputs;
-    if (digits > 1 && stem[stem.size() - digits] == '0') s.padded_width = std::max(s.padded_width, digits);
-  }
-  TestNaming naming;
-  if (by_prefix.empty()) return naming;
-  auto best = by_prefix.begin();
-  for (auto it = by_prefix.begin(); it != by_prefix.end(); ++it) {
-    if (it->second.inputs > best->second.inputs) best = it;
-  }
-  naming.prefix = best->first;
-  naming.width = std::max<std::size_t>(best->second.padded_width, 1);
-  std::size_t ans = 0, out = 0;
-  for (const std::string& name : names) {
-    if (name.rfind(naming.prefix, 0) != 0) continue;
-    const std::string_view rest = std::string_view(name).substr(naming.prefix.size());
-    if (ends_with(rest, ".ans") && parse_digits(rest.substr(0, rest.size() - 4))) ++ans;
-    if (ends_with(rest, ".out") && parse_digits(rest.substr(0, rest.size() - 4))) ++out;
-  }
-  naming.answer_suffix = out > ans ? ".out" : ".ans";
-  return naming;
-}
-
-std::uint64_t next_free_number(const std::vector<std::string>& names, const TestNaming& naming) {
-  std::uint64_t largest = 0;
-  for (const std::string& name : names) {
-    if (const auto n = naming.number_of(name)) largest = std::max(largest, *n);
-  }
-  const std::set<std::string> taken(names.begin(), names.end());
-  std::uint64_t n = largest + 1;
-  while (taken.count(naming.input_name(n)) || taken.count(naming.answer_name(n))) ++n;
-  return n;
-}
-
-FreeTest next_free_test(const std::string& dir) {
-  const std::vector<std::string> names = folder_names(dir);
-  FreeTest t;
-  t.naming = naming_of(names);
-  t.number = next_free_number(names, t.naming);
-  return t;
 }
 
 // ---- manifest ----

@@ -29,40 +29,6 @@ void replace_file(const std::string& dir, const std::string& name, std::string_v
 // when it does not exist. Throws Trouble when it cannot be listed.
 std::vector<std::string> folder_names(const std::string& dir);
 
-// How a folder names its tests: prefix, number zero-padded to `width`
-// digits, suffix ("01.in" / "01.ans", "test7.in" / "test7.out").
-struct TestNaming {
-  std::string prefix;
-  std::size_t width = 2;
-  std::string input_suffix = ".in";
-  std::string answer_suffix = ".ans";
-
-  std::string input_name(std::uint64_t number) const;
-  std::string answer_name(std::uint64_t number) const;
-  // The number in an input or answer name of this naming, written with any
-  // number of digits ("7.in" and "007.in" are both 7).
-  std::optional<std::uint64_t> number_of(std::string_view name) const;
-};
-
-// The naming most of the folder's inputs (NAME.in ending in digits) follow:
-// the most common prefix, padded to the widest zero-padded number, answers
-// in .ans unless the folder's answers are .out files. 01.in / 01.ans for a
-// folder without numbered inputs.
-TestNaming naming_of(const std::vector<std::string>& names);
-
-// The number after the largest one the folder uses in `naming`, moved on
-// until neither its input nor its answer name is taken.
-std::uint64_t next_free_number(const std::vector<std::string>& names, const TestNaming& naming);
-
-// Both at once for a folder on disk: its naming and the next free number.
-struct FreeTest {
-  TestNaming naming;
-  std::uint64_t number = 1;
-  std::string input_name() const { return naming.input_name(number); }
-  std::string answer_name() const { return naming.answer_name(number); }
-};
-FreeTest next_free_test(const std::string& dir);
-
 // SHA-256 of the bytes, 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 

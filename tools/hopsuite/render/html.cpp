@@ -1,20 +1,18 @@
-// The audit as one self-contained HTML page, rendered from the audit's
-// JSON document.
+// The audit as one self-contained HTML page, rendered from the report.
 #include "hopsuite/render/html.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 #include "hopsuite/render/best_walk.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/core/text.hpp"
-#include "hopsuite/input/validate.hpp"
+#include "hopsuite/render/words.hpp"
 
 namespace hopsuite {
-
-using nlohmann::json;
 
 namespace {
 
@@ -61,32 +59,14 @@ ul.problems { margin: 0; padding-left: 1.2em; }
 </style>
 )";
 
-const json& field(const json& j, const char* key) {
-  static const json none;
-  if (j.is_object()) {
-    const auto it = j.find(key);
-    if (it != j.end()) return *it;
-  }
-  return none;
-}
+using audit::Report;
+using audit::TestRecord;
 
-const json& items(const json& j) {
-  static const json empty = json::array();
-  return j.is_array() ? j : empty;
+// Numbers as the audit's JSON document writes them.
+template <class T>
+std::string number_text(T value) {
+  return nlohmann::json(value).dump();
 }
-
-// A field as text: strings as they are, numbers and flags as JSON writes
-// them, nothing for null.
-std::string text_of(const json& j) {
-  if (j.is_string()) return j.get<std::string>();
-  if (j.is_null()) return "";
-  if (j.is_boolean()) return j.get<bool>() ? "yes" : "no";
-  if (j.is_number()) return j.dump();
-  return "";
-}
-
-std::string str(const json& j, const char* key) { return text_of(field(j, key)); }
-std::string h(const json& j, const char* key) { return html_escaped(str(j, key)); }
 
 std::string fixed(double value, int decimals) {
   char buf[64];
@@ -94,40 +74,36 @@ std::string fixed(double value, int decimals) {
   return buf;
 }
 
-std::string seconds_text(const json& j) {
-  if (!j.is_number()) return "";
-  const double s = j.get<double>();
-  return fixed(s, s < 10 ? 3 : 1) + " s";
+std::string seconds_text(double s) { return fixed(s, s < 10 ? 3 : 1) + " s"; }
+
+std::string mib_text(double m) { return fixed(m, 1) + " MiB"; }
+
+std::string cell_class(audit::Cell cell) {
+  std::string name(audit::cell_name(cell));
+  std::replace(name.begin(), name.end(), ' ', '-');
+  return "c-" + name;
 }
 
-std::string mib_text(const json& j) {
-  if (!j.is_number()) return "";
-  return fixed(j.get<double>(), 1) + " MiB";
-}
-
-std::string cell_class(const std::string& cell) {
-  for (const char* known : {"reference", "agrees", "disagrees", "limits", "kills", "same", "inseparable", "invalid"}) {
-    if (cell == known) return std::string("c-") + known;
+std::string verdict_class(audit::Verdict verdict) {
+  using audit::Verdict;
+  switch (verdict) {
+    case Verdict::agrees:
+    case Verdict::killed: return "v-good";
+    case Verdict::disagrees:
+    case Verdict::survives: return "v-bad";
+    case Verdict::limits: return "v-limits";
+    case Verdict::inseparable: return "v-inseparable";
   }
-  if (cell == "not held") return "c-not-held";
-  return "c-unknown";
-}
-
-std::string verdict_class(const std::string& verdict) {
-  if (verdict == "agrees" || verdict == "killed") return "v-good";
-  if (verdict == "disagrees" || verdict == "survives") return "v-bad";
-  if (verdict == "limits") return "v-limits";
-  if (verdict == "inseparable") return "v-inseparable";
   return "v-other";
 }
 
 // What a matrix cell shows: the answer's tokens, or the kind of non-answer.
-std::string cell_text(const json& run) {
-  const std::string outcome = str(run, "outcome");
-  if (outcome == "answer") {
-    const std::string answer = str(run, "answer");  // the tokens point into it
+std::string cell_text(const audit::Run& run) {
+  if (!run.started) return "not run";
+  const Outcome& o = run.outcome;
+  if (o.ok()) {
     std::string shown;
-    for (const std::string_view t : split_tokens(answer)) {
+    for (const std::string_view t : split_tokens(o.out)) {
       if (!shown.empty()) shown += ' ';
       shown += t;
     }
@@ -135,190 +111,195 @@ std::string cell_text(const json& run) {
     if (shown.size() > 12) shown = shown.substr(0, 11) + "\u2026";
     return shown;
   }
-  if (outcome == "memory limit") return "memory";
-  if (outcome == "output too large") return "too long";
-  if (outcome == "missing executable") return "missing";
-  return outcome;
+  switch (o.kind) {
+    case OutcomeKind::memory_limit: return "memory";
+    case OutcomeKind::output_too_large: return "too long";
+    case OutcomeKind::missing: return "missing";
+    default: return std::string(outcome_name(o.kind));
+  }
 }
 
-std::string tests_named(const json& names) {
+std::string joined_tokens(std::string_view out) {
   std::string s;
-  for (const json& t : items(names)) {
+  for (const std::string_view t : split_tokens(out)) {
     if (!s.empty()) s += ' ';
-    s += text_of(t);
+    s += t;
   }
   return s;
 }
 
-std::string summary(const json& audit) {
-  const json& status = field(audit, "exit_status");
-  std::vector<std::string> faults;
-  for (const json& t : items(field(audit, "tests"))) {
-    if (field(t, "valid").is_boolean() && !field(t, "valid").get<bool>()) {
-      faults.push_back("input " + str(t, "input") + " is outside the data model");
-    }
-    const std::string answer = str(t, "answer_status");
-    if (answer == "wrong") faults.push_back("answer file " + str(t, "answer_file") + " is wrong");
-    if (answer == "missing") faults.push_back("test " + str(t, "name") + " has no answer file");
-  }
-  for (const json& p : items(field(audit, "programs"))) {
-    const std::string verdict = str(p, "verdict");
-    if (verdict == "disagrees" || verdict == "limits" || verdict == "survives") {
-      faults.push_back(str(p, "name") + ": " + str(p, "text"));
-    }
-  }
+std::string tests_named(const std::vector<std::string>& names) {
   std::string s;
-  if (status.is_number_integer() && status.get<std::int64_t>() == 0) {
-    s = "<p class=\"summary clean\">Clean audit (exit status 0): every input is valid, every answer file "
-        "right, every reference agrees and every separable variant is killed.</p>\n";
-  } else {
-    s = "<p class=\"summary faults\">Exit status " + html_escaped(text_of(status)) + ".";
-    if (!faults.empty()) s += " To look at:";
-    s += "</p>\n";
-    if (!faults.empty()) {
-      s += "<ul class=\"faults\">\n";
-      for (const std::string& f : faults) s += "<li>" + html_escaped(f) + "</li>\n";
-      s += "</ul>\n";
-    }
+  for (const std::string& t : names) {
+    if (!s.empty()) s += ' ';
+    s += t;
   }
   return s;
 }
 
-std::string programs_table(const json& audit) {
+std::string summary(const Report& r) {
+  std::vector<std::string> faults;
+  for (const TestRecord& t : r.tests) {
+    if (!t.valid()) faults.push_back("input " + t.files.input + " is outside the data model");
+    if (t.answer_status == audit::AnswerStatus::wrong) {
+      faults.push_back("answer file " + t.files.answer.value_or("") + " is wrong");
+    }
+    if (t.answer_status == audit::AnswerStatus::missing) faults.push_back("test " + t.files.name + " has no answer file");
+  }
+  for (const audit::ProgramVerdict& v : r.programs) {
+    using audit::Verdict;
+    if (v.verdict == Verdict::disagrees || v.verdict == Verdict::limits || v.verdict == Verdict::survives) {
+      faults.push_back(std::string(v.name) + ": " + render::verdict_text(v));
+    }
+  }
+  if (r.exit_status == 0) {
+    return "<p class=\"summary clean\">Clean audit (exit status 0): every input is valid, every answer file "
+           "right, every reference agrees and every separable variant is killed.</p>\n";
+  }
+  std::string s = "<p class=\"summary faults\">Exit status " + std::to_string(r.exit_status) + ".";
+  if (!faults.empty()) s += " To look at:";
+  s += "</p>\n";
+  if (!faults.empty()) {
+    s += "<ul class=\"faults\">\n";
+    for (const std::string& f : faults) s += "<li>" + html_escaped(f) + "</li>\n";
+    s += "</ul>\n";
+  }
+  return s;
+}
+
+std::string programs_table(const Report& r) {
   std::string s =
       "<h2 id=\"programs\">Programs</h2>\n<table class=\"programs\">\n<thead><tr><th>Program</th><th>Role</th>"
       "<th>Verdict</th><th>Tests</th><th>Largest time</th><th>Largest memory</th></tr></thead>\n<tbody>\n";
-  for (const json& p : items(field(audit, "programs"))) {
-    const std::string verdict = str(p, "verdict");
-    s += "<tr data-program=\"" + h(p, "name") + "\"><td class=\"mono\">" + h(p, "name") + "</td><td>" +
-         h(p, "role") + "</td><td class=\"" + verdict_class(verdict) + "\" data-verdict=\"" +
-         html_escaped(verdict) + "\">" + h(p, "text") + "</td><td class=\"mono\">" +
-         html_escaped(tests_named(field(p, "tests"))) + "</td><td class=\"num\">" +
-         seconds_text(field(p, "max_seconds")) + "</td><td class=\"num\">" + mib_text(field(p, "max_peak_mib")) +
-         "</td></tr>\n";
+  for (const audit::ProgramVerdict& v : r.programs) {
+    const std::string name = html_escaped(v.name);
+    s += "<tr data-program=\"" + name + "\"><td class=\"mono\">" + name + "</td><td>" + role_name(v.role) +
+         "</td><td class=\"" + verdict_class(v.verdict) + "\" data-verdict=\"" +
+         std::string(audit::verdict_name(v.verdict)) + "\">" + html_escaped(render::verdict_text(v)) +
+         "</td><td class=\"mono\">" + html_escaped(tests_named(v.tests)) + "</td><td class=\"num\">" +
+         seconds_text(v.max_seconds) + "</td><td class=\"num\">" + mib_text(v.max_peak_mib) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
 }
 
 std::string legend() {
+  using audit::Cell;
   struct Entry {
-    const char* cell;
+    Cell cell;
     const char* meaning;
   };
   static const Entry entries[] = {
-      {"reference", "the reference answer (hopheap)"},
-      {"agrees", "a reference solver agrees"},
-      {"disagrees", "a reference solver disagrees: a fault"},
-      {"not held", "a reference solver not held to this input"},
-      {"limits", "no answer within the time or memory limits"},
-      {"kills", "the variant differs: this test kills it"},
-      {"same", "the variant is not told apart here"},
-      {"inseparable", "no test can tell this variant apart under token comparison"},
-      {"invalid", "input outside the data model: runs shown, nothing judged"},
+      {Cell::reference, "the reference answer (hopheap)"},
+      {Cell::agrees, "a reference solver agrees"},
+      {Cell::disagrees, "a reference solver disagrees: a fault"},
+      {Cell::not_held, "a reference solver not held to this input"},
+      {Cell::limits, "no answer within the time or memory limits"},
+      {Cell::kills, "the variant differs: this test kills it"},
+      {Cell::same, "the variant is not told apart here"},
+      {Cell::inseparable, "no test can tell this variant apart under token comparison"},
+      {Cell::invalid, "input outside the data model: runs shown, nothing judged"},
   };
   std::string s = "<p class=\"legend\">";
   for (const Entry& e : entries) {
-    s += "<span class=\"" + cell_class(e.cell) + "\" title=\"" + e.meaning + "\">" + e.cell + "</span>";
+    s += "<span class=\"" + cell_class(e.cell) + "\" title=\"" + e.meaning + "\">" +
+         std::string(audit::cell_name(e.cell)) + "</span>";
   }
   return s + "</p>\n";
 }
 
-std::string matrix(const json& audit) {
-  const json& programs = items(field(audit, "programs"));
+std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
+  const std::string program(hop::solvers::all_programs()[i].name);
+  if (i >= t.runs.size()) {
+    return "<td class=\"c-none\" data-program=\"" + html_escaped(program) + "\" data-cell=\"\">&#8212;</td>";
+  }
+  const audit::Run& run = t.runs[i];
+  const std::string cell(audit::cell_name(run.cell));
+  std::string tip = program + " on " + t.files.name + ": " + cell + "; " +
+                    (run.started ? std::string(outcome_name(run.outcome.kind)) : "not run");
+  if (run.started && run.outcome.ok()) tip += " " + escaped(run.outcome.out);
+  const std::string reason = run.started ? run.outcome.reason : render::note_text(r, t, i);
+  if (!reason.empty()) tip += " (" + reason + ")";
+  tip += "; " + seconds_text(run.outcome.seconds) + ", " + mib_text(run.outcome.peak_mib);
+  return "<td class=\"" + cell_class(run.cell) + "\" data-program=\"" + html_escaped(program) + "\" data-cell=\"" +
+         html_escaped(cell) + "\" title=\"" + html_escaped(tip) + "\">" + html_escaped(cell_text(run)) + "</td>";
+}
+
+std::string matrix(const Report& r) {
+  const auto all = hop::solvers::all_programs();
   std::string s = "<h2 id=\"matrix\">Kill matrix</h2>\n" + legend() +
                   "<table class=\"matrix\">\n<thead><tr><th>Test</th>";
-  for (const json& p : programs) s += "<th class=\"program\">" + h(p, "name") + "</th>";
+  for (const audit::ProgramVerdict& v : r.programs) s += "<th class=\"program\">" + html_escaped(v.name) + "</th>";
   s += "</tr></thead>\n<tbody>\n";
   std::size_t row = 0;
-  for (const json& t : items(field(audit, "tests"))) {
+  for (const TestRecord& t : r.tests) {
     ++row;
-    const std::string test = str(t, "name");
-    s += "<tr data-test=\"" + html_escaped(test) + "\"><th><a href=\"#test-" + std::to_string(row) + "\">" +
-         html_escaped(test) + "</a></th>";
-    for (const json& p : programs) {
-      const std::string program = str(p, "name");
-      const json* run = nullptr;
-      for (const json& r : items(field(t, "runs"))) {
-        if (str(r, "program") == program) run = &r;
-      }
-      if (!run) {
-        s += "<td class=\"c-none\" data-program=\"" + html_escaped(program) + "\" data-cell=\"\">&#8212;</td>";
-        continue;
-      }
-      const std::string cell = str(*run, "cell");
-      std::string tip = program + " on " + test + ": " + cell + "; " + str(*run, "outcome");
-      if (field(*run, "answer").is_string()) tip += " " + escaped(str(*run, "answer"));
-      if (!str(*run, "reason").empty()) tip += " (" + str(*run, "reason") + ")";
-      const std::string time = seconds_text(field(*run, "seconds"));
-      const std::string memory = mib_text(field(*run, "peak_mib"));
-      if (!time.empty()) tip += "; " + time;
-      if (!memory.empty()) tip += ", " + memory;
-      s += "<td class=\"" + cell_class(cell) + "\" data-program=\"" + html_escaped(program) + "\" data-cell=\"" +
-           html_escaped(cell) + "\" title=\"" + html_escaped(tip) + "\">" + html_escaped(cell_text(*run)) + "</td>";
-    }
+    s += "<tr data-test=\"" + html_escaped(t.files.name) + "\"><th><a href=\"#test-" + std::to_string(row) + "\">" +
+         html_escaped(t.files.name) + "</a></th>";
+    for (std::size_t i = 0; i < r.programs.size() && i < all.size(); ++i) s += matrix_cell(r, t, i);
     s += "</tr>\n";
   }
   return s + "</tbody>\n</table>\n";
 }
 
-std::string answer_status_class(const std::string& status) {
-  if (status == "right") return "v-good";
-  if (status == "wrong" || status == "missing") return "v-bad";
+std::string answer_status_class(audit::AnswerStatus status) {
+  using audit::AnswerStatus;
+  if (status == AnswerStatus::right) return "v-good";
+  if (status == AnswerStatus::wrong || status == AnswerStatus::missing) return "v-bad";
   return "v-other";
 }
 
-std::string tests_table(const json& audit) {
+template <class T>
+std::string optional_text(const std::optional<T>& v) {
+  return v ? number_text(*v) : std::string();
+}
+
+std::string tests_table(const Report& r) {
   std::string s =
       "<h2 id=\"tests\">Tests</h2>\n<table class=\"tests\">\n<thead><tr><th>Test</th><th>Input</th>"
       "<th>Answer file</th><th>n</th><th>m</th><th>k</th><th>Valid</th><th>Unit weights</th>"
       "<th>Reference answer</th><th>Answer file status</th></tr></thead>\n<tbody>\n";
   std::size_t row = 0;
-  for (const json& t : items(field(audit, "tests"))) {
+  for (const TestRecord& t : r.tests) {
     ++row;
-    std::string valid;
-    const json& v = field(t, "valid");
-    if (v.is_boolean() && v.get<bool>()) {
-      valid = "yes";
-    } else if (v.is_boolean()) {
+    std::string valid = "yes";
+    if (!t.valid()) {
       valid = "no<ul class=\"problems\">";
-      for (const json& p : items(field(t, "problems"))) valid += "<li>" + html_escaped(text_of(p)) + "</li>";
+      for (const std::string& p : render::problem_lines(t)) valid += "<li>" + html_escaped(p) + "</li>";
       valid += "</ul>";
     }
-    const std::string status = str(t, "answer_status");
-    s += "<tr id=\"test-" + std::to_string(row) + "\" data-test=\"" + h(t, "name") + "\"><td class=\"mono\">" +
-         h(t, "name") + "</td><td class=\"mono\">" + h(t, "input") + "</td><td class=\"mono\">" +
-         h(t, "answer_file") + "</td><td class=\"num\">" + h(t, "n") + "</td><td class=\"num\">" + h(t, "m") +
-         "</td><td class=\"num\">" + h(t, "k") + "</td><td>" + valid + "</td><td>" + h(t, "unit_weights") +
-         "</td><td class=\"mono\">" + h(t, "reference") + "</td><td class=\"" + answer_status_class(status) +
-         "\">" + html_escaped(status) + "</td></tr>\n";
+    const Outcome* ref = t.reference();
+    s += "<tr id=\"test-" + std::to_string(row) + "\" data-test=\"" + html_escaped(t.files.name) +
+         "\"><td class=\"mono\">" + html_escaped(t.files.name) + "</td><td class=\"mono\">" +
+         html_escaped(t.files.input) + "</td><td class=\"mono\">" + html_escaped(t.files.answer.value_or("")) +
+         "</td><td class=\"num\">" + optional_text(t.n) + "</td><td class=\"num\">" + optional_text(t.m) +
+         "</td><td class=\"num\">" + optional_text(t.k) + "</td><td>" + valid + "</td><td>" +
+         (t.unit_weights ? "yes" : "no") + "</td><td class=\"mono\">" +
+         html_escaped(ref ? joined_tokens(ref->out) : "") +
+         "</td><td class=\"" + answer_status_class(t.answer_status) + "\">" +
+         std::string(audit::answer_status_name(t.answer_status)) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
 }
 
-// A drawing of one test; nothing when it is too large or cannot be read.
-std::string figure(const json& test, const std::string& input, const PageOptions& o) {
-  Bounds anything;
-  anything.allow_cycles = true;
-  anything.max_weight = INT32_MAX;
-  const Checked c = check_input(input, anything, 1);
-  if (!c.problem) return {};
-  const Problem& p = *c.problem;
+// A drawing of one test; nothing when it is too large or was not kept.
+std::string figure(const TestRecord& t, const PageOptions& o) {
+  if (!t.problem) return {};
+  const Problem& p = *t.problem;
   if (p.n < 1 || p.n > o.max_drawn_n || p.edges.size() > o.max_drawn_m) return {};
   for (const Triple& e : p.edges) {
     if (e.u < 1 || e.u > p.n || e.v < 1 || e.v > p.n) return {};
   }
   const BestWalk walk = best_walk(p);
-  const std::string name = str(test, "name");
-  std::string s = "<figure data-test=\"" + html_escaped(name) + "\"><figcaption><span class=\"mono\">" +
-                  html_escaped(name) + "</span>: n = " + std::to_string(p.n) +
-                  ", m = " + std::to_string(p.edges.size()) + "; " + html_escaped(walk_title(p, walk)) +
-                  "</figcaption>\n";
+  const std::string name = html_escaped(t.files.name);
+  std::string s = "<figure data-test=\"" + name + "\"><figcaption><span class=\"mono\">" + name +
+                  "</span>: n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) + "; " +
+                  html_escaped(walk_title(p, walk)) + "</figcaption>\n";
   const Svg svg = svg_of(o.dot, dot_graph(p, walk, {}), o.dot_seconds);
   s += svg.ok() ? svg.svg : "<p class=\"note\">No drawing: " + html_escaped(svg.trouble) + "</p>";
   return s + "</figure>\n";
 }
 
-std::string drawings(const json& audit, const std::map<std::string, std::string>& inputs, const PageOptions& o) {
+std::string drawings(const Report& r, const PageOptions& o) {
   std::string s = "<h2 id=\"drawings\">Small tests</h2>\n<p class=\"note\">Tests with n &#8804; " +
                   std::to_string(o.max_drawn_n) + " and m &#8804; " + std::to_string(o.max_drawn_m) +
                   ", an optimal walk of exactly k hops from vertex 1 in red.</p>\n";
@@ -327,36 +308,25 @@ std::string drawings(const json& audit, const std::map<std::string, std::string>
                "are not drawn.</p>\n";
   }
   std::string figures;
-  for (const json& t : items(field(audit, "tests"))) {
-    // The document's counts spare reading large inputs again.
-    const json &n = field(t, "n"), &m = field(t, "m");
-    if ((n.is_number() && n.get<double>() > o.max_drawn_n) ||
-        (m.is_number() && m.get<double>() > static_cast<double>(o.max_drawn_m))) {
-      continue;
-    }
-    const auto it = inputs.find(str(t, "input"));
-    if (it == inputs.end()) continue;
-    figures += figure(t, it->second, o);
-  }
+  for (const TestRecord& t : r.tests) figures += figure(t, o);
   if (figures.empty()) return s + "<p class=\"note\">No test is small enough to draw.</p>\n";
   return s + figures;
 }
 
-std::string added_and_ignored(const json& audit) {
+std::string added_and_ignored(const Report& r) {
   std::string s;
-  const json& added = items(field(audit, "added"));
-  if (!added.empty()) {
+  if (!r.added.empty()) {
     s += "<h2 id=\"added\">Added by --fix</h2>\n<ul class=\"added\">\n";
-    for (const json& a : added) {
-      s += "<li><span class=\"mono\">" + h(a, "input") + "</span> with <span class=\"mono\">" + h(a, "answer") +
-           "</span> kills <span class=\"mono\">" + html_escaped(tests_named(field(a, "kills"))) + "</span></li>\n";
+    for (const audit::Added& a : r.added) {
+      s += "<li><span class=\"mono\">" + html_escaped(a.input) + "</span> with <span class=\"mono\">" +
+           html_escaped(a.answer) + "</span> kills <span class=\"mono\">" + html_escaped(tests_named(a.kills)) +
+           "</span></li>\n";
     }
     s += "</ul>\n";
   }
-  const json& ignored = items(field(audit, "ignored"));
-  if (!ignored.empty()) {
+  if (!r.ignored.empty()) {
     s += "<h2 id=\"ignored\">Ignored files</h2>\n<ul class=\"ignored\">\n";
-    for (const json& f : ignored) s += "<li class=\"mono\">" + html_escaped(text_of(f)) + "</li>\n";
+    for (const std::string& f : r.ignored) s += "<li class=\"mono\">" + html_escaped(f) + "</li>\n";
     s += "</ul>\n";
   }
   return s;
@@ -419,22 +389,21 @@ std::string html_escaped(std::string_view text) {
   return s;
 }
 
-std::string audit_page(const json& audit, const std::map<std::string, std::string>& inputs, const PageOptions& o) {
-  const std::string folder = str(audit, "folder");
+std::string audit_page(const Report& r, const PageOptions& o) {
   std::string s = kHead;
-  s += "<title>hopsuite audit: " + html_escaped(folder) + "</title>\n";
+  s += "<title>hopsuite audit: " + html_escaped(r.folder) + "</title>\n";
   s += kStyle;
   s += "</head>\n<body>\n";
-  s += "<h1>hopsuite audit of <code>" + html_escaped(folder) + "</code></h1>\n";
-  s += summary(audit);
-  const json& limits = field(audit, "limits");
-  s += "<p class=\"setting\">Answers compared by " + h(audit, "compare") + "; limits per run: " +
-       h(limits, "seconds") + " s, " + h(limits, "memory_mib") + " MiB.</p>\n";
-  s += programs_table(audit);
-  s += matrix(audit);
-  s += tests_table(audit);
-  s += drawings(audit, inputs, o);
-  s += added_and_ignored(audit);
+  s += "<h1>hopsuite audit of <code>" + html_escaped(r.folder) + "</code></h1>\n";
+  s += summary(r);
+  s += "<p class=\"setting\">Answers compared by " + std::string(r.compare == Compare::exact ? "exact" : "tokens") +
+       "; limits per run: " + number_text(r.limits.seconds) + " s, " + number_text(r.limits.memory_mib) +
+       " MiB.</p>\n";
+  s += programs_table(r);
+  s += matrix(r);
+  s += tests_table(r);
+  s += drawings(r, o);
+  s += added_and_ignored(r);
   s += "</body>\n</html>\n";
   return s;
 }

@@ -3,12 +3,11 @@
 // small tests. The page loads nothing and runs no script.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+
+#include "hopsuite/audit/model.hpp"
 
 namespace hopsuite {
 
@@ -19,11 +18,8 @@ struct PageOptions {
   std::size_t max_drawn_m = 60;
 };
 
-// `audit` is the document that `audit --json` writes. `inputs` maps a test's
-// input file name (its "input" field) to the input's bytes; a test without
-// one is not drawn. Fields missing from the document show as empty.
-std::string audit_page(const nlohmann::json& audit, const std::map<std::string, std::string>& inputs,
-                       const PageOptions& options);
+// The page of a report. Tests whose problem the report kept are drawn.
+std::string audit_page(const audit::Report& report, const PageOptions& options);
 
 // Text made safe for HTML text and attribute values; bytes that are not
 // UTF-8 become U+FFFD.

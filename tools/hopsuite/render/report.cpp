@@ -3,9 +3,15 @@
 
 #include <cstdio>
 
+#include "hopsuite/audit/naming.hpp"
 #include "hopsuite/core/text.hpp"
+#include "hopsuite/render/words.hpp"
 
 namespace hopsuite::audit {
+
+using render::note_text;
+using render::problem_lines;
+using render::verdict_text;
 
 namespace {
 
@@ -50,11 +56,6 @@ std::string outcome_text(const Outcome& o) {
   return s;
 }
 
-std::string answer_file_of(const TestRecord& t) {
-  if (t.files.answer) return *t.files.answer;
-  return t.files.input == t.files.name ? t.files.name + ".a" : t.files.name + ".ans";
-}
-
 std::string problems(const Report& r) {
   const auto all = hop::solvers::all_programs();
   std::string s;
@@ -62,7 +63,7 @@ std::string problems(const Report& r) {
     std::vector<std::string> lines;
     if (!t.valid()) {
       lines.push_back(t.files.input + ": outside the data model, not counted for kills:");
-      for (const std::string& p : t.problems) lines.push_back("  " + shown_text(p, 300));
+      for (const std::string& p : problem_lines(t)) lines.push_back("  " + shown_text(p, 300));
     }
     const Outcome* ref = t.reference();
     switch (t.answer_status) {
@@ -72,7 +73,7 @@ std::string problems(const Report& r) {
                         ", the reference answer is " + shown_answer(ref->out));
         break;
       case AnswerStatus::missing:
-        lines.push_back("no answer file (" + answer_file_of(t) + ")" +
+        lines.push_back("no answer file (" + expected_answer_file(t.files) + ")" +
                         (ref ? "; the reference answer is " + shown_answer(ref->out) : std::string()));
         break;
       case AnswerStatus::unchecked:
@@ -84,7 +85,7 @@ std::string problems(const Report& r) {
       const Run& run = t.runs[i];
       if (run.cell == Cell::disagrees) {
         lines.push_back(std::string(all[i].name) + " DISAGREES: " + outcome_text(run.outcome) +
-                        (ref && i != 0 ? ", the reference answer is " + shown_answer(ref->out) : std::string()));
+                        (ref && i != reference_index() ? ", the reference answer is " + shown_answer(ref->out) : std::string()));
       } else if (run.cell == Cell::limits) {
         lines.push_back(std::string(all[i].name) + " could not answer within the limits: " +
                         outcome_text(run.outcome));
@@ -109,8 +110,10 @@ std::string outcome_line(const Report& r) {
   const auto count = [](std::size_t n, const char* one, const char* many) {
     return plural(static_cast<std::int64_t>(n), one, many);
   };
-  const std::string tool = r.listed ? "run" : "audit";
-  if (r.listed) invalid = 0;  // run reports them, but they fail only an audit
+  const Rules rules = rules_of(r.mode);
+  const bool listed = r.mode == Mode::listed;
+  const std::string tool = listed ? "run" : "audit";
+  if (!rules.invalid_input_fails) invalid = 0;  // reported, but they fail only an audit
   if (r.tests.empty()) why.push_back("no tests");
   if (invalid) why.push_back(count(invalid, "invalid input", "invalid inputs"));
   if (wrong) why.push_back(count(wrong, "wrong answer file", "wrong answer files"));
@@ -118,12 +121,12 @@ std::string outcome_line(const Report& r) {
   if (unchecked) why.push_back(count(unchecked, "unchecked answer file", "unchecked answer files"));
   std::string disagree, survive;
   for (const ProgramVerdict& v : r.programs) {
-    if (v.verdict == "disagrees") disagree += (disagree.empty() ? "" : ", ") + v.name;
-    if (v.verdict == "survives") survive += (survive.empty() ? "" : ", ") + v.name;
+    if (v.verdict == Verdict::disagrees) disagree += (disagree.empty() ? "" : ", ") + std::string(v.name);
+    if (v.verdict == Verdict::survives) survive += (survive.empty() ? "" : ", ") + std::string(v.name);
   }
   if (!disagree.empty()) why.push_back("a reference solver disagrees (" + disagree + ")");
   if (!survive.empty()) why.push_back("separable variants survive (" + survive + ")");
-  if (why.empty() && r.listed) return "run passed: every reference agrees, every separable variant killed\n";
+  if (why.empty() && listed) return "run passed: every reference agrees, every separable variant killed\n";
   if (why.empty()) return "audit passed: every input valid, every answer file right, every reference agrees, "
                           "every separable variant killed\n";
   std::string s = tool + " FAILED: ";
@@ -134,7 +137,7 @@ std::string outcome_line(const Report& r) {
 // An answer as the run table shows it: the bytes without the last line end
 // when printable, quoted and escaped when not.
 std::string answer_cell(const Run& run) {
-  if (!run.not_run.empty() || !run.outcome.ok()) return "-";
+  if (!run.started || !run.outcome.ok()) return "-";
   std::string_view out = run.outcome.out;
   if (!out.empty() && out.back() == '\n') out.remove_suffix(1);
   const bool plain = !out.empty() && std::all_of(out.begin(), out.end(), [](char c) { return c > ' ' && c < 0x7f; });
@@ -142,12 +145,12 @@ std::string answer_cell(const Run& run) {
 }
 
 std::string line_end_cell(const Run& run) {
-  if (!run.not_run.empty() || !run.outcome.ok()) return "-";
+  if (!run.started || !run.outcome.ok()) return "-";
   return run.outcome.out.ends_with('\n') ? "yes" : "no";
 }
 
 std::string outcome_cell(const Run& run) {
-  return run.not_run.empty() ? std::string(outcome_name(run.outcome.kind)) : "not run";
+  return run.started ? std::string(outcome_name(run.outcome.kind)) : "not run";
 }
 
 // The facts of one input, the heading of its section.
@@ -155,7 +158,7 @@ std::string heading(const TestRecord& t) {
   const std::string name = shown_name(t.files.name);
   if (!t.valid()) {
     std::string s = name + ": INVALID input, no reference answer";
-    for (const std::string& p : t.problems) s += "\n  " + shown_text(p, 300);
+    for (const std::string& p : problem_lines(t)) s += "\n  " + shown_text(p, 300);
     return s;
   }
   std::string s = name + ": valid, n = " + std::to_string(*t.n) + ", m = " + std::to_string(*t.m) +
@@ -178,7 +181,7 @@ std::string shown_answer(const std::string& out) {
 }
 
 std::string table(const Report& r) {
-  std::string s = (r.listed ? "run of " + plural(static_cast<std::int64_t>(r.tests.size()), "input", "inputs")
+  std::string s = (r.mode == Mode::listed ? "run of " + plural(static_cast<std::int64_t>(r.tests.size()), "input", "inputs")
                             : "audit of " + shown_name(r.folder) + ": " +
                                   plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests")) +
                   ", answers compared by " +
@@ -186,7 +189,8 @@ std::string table(const Report& r) {
                   std::to_string(r.limits.memory_mib) + " MiB per run\n\n";
   std::vector<std::vector<std::string>> rows{{"program", "role", "verdict", "max time", "max memory"}};
   for (const ProgramVerdict& v : r.programs) {
-    rows.push_back({v.name, role_name(v.role), v.text, seconds_text(v.max_seconds), mib_text(v.max_peak_mib)});
+    rows.push_back({std::string(v.name), role_name(v.role), verdict_text(v), seconds_text(v.max_seconds),
+                    mib_text(v.max_peak_mib)});
   }
   s += render_table(rows, "  ") + "\n";
   const std::string per_test = problems(r);
@@ -204,14 +208,16 @@ std::string table(const Report& r) {
     for (const std::string& k : a.kills) s += " " + k;
     s += "\n";
   }
-  return s + "\n" + outcome_line(r);
+  s += "\n" + outcome_line(r);
+  for (const std::string& name : r.not_found) s += "--fix: no test within the bounds was found that kills " + name + "\n";
+  return s;
 }
 
 nlohmann::json to_json(const Report& r) {
   using nlohmann::json;
   const auto all = hop::solvers::all_programs();
   json doc;
-  doc["tool"] = r.listed ? "hopsuite run" : "hopsuite audit";
+  doc["tool"] = r.mode == Mode::listed ? "hopsuite run" : "hopsuite audit";
   doc["folder"] = r.folder;
   doc["compare"] = r.compare == Compare::exact ? "exact" : "tokens";
   doc["limits"] = {{"seconds", r.limits.seconds}, {"memory_mib", r.limits.memory_mib}};
@@ -229,7 +235,7 @@ nlohmann::json to_json(const Report& r) {
     jt["m"] = t.m ? json(*t.m) : json(nullptr);
     jt["k"] = t.k ? json(*t.k) : json(nullptr);
     jt["valid"] = t.valid();
-    jt["problems"] = t.problems;
+    jt["problems"] = problem_lines(t);
     jt["unit_weights"] = t.unit_weights;
     const Outcome* ref = t.reference();
     if (ref) {
@@ -243,10 +249,10 @@ nlohmann::json to_json(const Report& r) {
       const Run& run = t.runs[i];
       json jr;
       jr["program"] = std::string(all[i].name);
-      if (!run.not_run.empty()) {
+      if (!run.started) {
         jr["outcome"] = "not run";
         jr["answer"] = nullptr;
-        jr["reason"] = run.not_run;
+        jr["reason"] = note_text(r, t, i);
       } else {
         jr["outcome"] = std::string(outcome_name(run.outcome.kind));
         jr["answer"] = run.outcome.ok() ? json(run.outcome.out) : json(nullptr);
@@ -255,27 +261,23 @@ nlohmann::json to_json(const Report& r) {
       jr["seconds"] = run.outcome.seconds;
       jr["peak_mib"] = run.outcome.peak_mib;
       jr["cell"] = std::string(cell_name(run.cell));
-      jr["note"] = run.note;
+      jr["note"] = note_text(r, t, i);
       jt["runs"].push_back(std::move(jr));
     }
     doc["tests"].push_back(std::move(jt));
   }
   doc["programs"] = json::array();
   for (const ProgramVerdict& v : r.programs) {
-    doc["programs"].push_back({{"name", v.name},
+    doc["programs"].push_back({{"name", std::string(v.name)},
                                {"role", role_name(v.role)},
-                               {"verdict", v.verdict},
-                               {"text", v.text},
+                               {"verdict", std::string(verdict_name(v.verdict))},
+                               {"text", verdict_text(v)},
                                {"tests", v.tests},
                                {"max_seconds", v.max_seconds},
                                {"max_peak_mib", v.max_peak_mib}});
   }
   return doc;
 }
-
-}  // namespace hopsuite::audit
-
-namespace hopsuite::audit {
 
 std::string run_table(const Report& r) {
   const auto all = hop::solvers::all_programs();
@@ -285,10 +287,10 @@ std::string run_table(const Report& r) {
     std::vector<std::vector<std::string>> rows{{"program", "role", "answer", "line end", "outcome", "time", "memory", "verdict"}};
     for (std::size_t i = 0; i < t.runs.size() && i < all.size(); ++i) {
       const Run& run = t.runs[i];
-      const bool ran = run.not_run.empty();
+      const bool ran = run.started;
       rows.push_back({std::string(all[i].name), role_name(all[i].role), answer_cell(run), line_end_cell(run),
                       outcome_cell(run), ran ? seconds_text(run.outcome.seconds) : "-",
-                      ran ? mib_text(run.outcome.peak_mib) : "-", shown_text(run.note, 300)});
+                      ran ? mib_text(run.outcome.peak_mib) : "-", shown_text(note_text(r, t, i), 300)});
     }
     s += render_table(rows, "  ") + "\n";
   }
@@ -301,13 +303,13 @@ std::string csv(const Report& r) {
   for (const TestRecord& t : r.tests) {
     for (std::size_t i = 0; i < t.runs.size() && i < all.size() && i < r.programs.size(); ++i) {
       const Run& run = t.runs[i];
-      const bool ran = run.not_run.empty();
+      const bool ran = run.started;
       s += csv_field(t.files.name) + "," + (t.valid() ? "yes" : "no") + "," + std::string(all[i].name) + "," +
            role_name(all[i].role) + "," + csv_field(ran && run.outcome.ok() ? answer_cell(run) : std::string()) +
            "," + line_end_cell(run) + "," + csv_field(outcome_cell(run)) + "," +
            (ran ? fixed(run.outcome.seconds, 3) : std::string()) + "," +
            (ran ? fixed(run.outcome.peak_mib, 1) : std::string()) + "," + std::string(cell_name(run.cell)) + "," +
-           csv_field(run.note) + "," + csv_field(r.programs[i].verdict) + "\n";
+           csv_field(note_text(r, t, i)) + "," + csv_field(std::string(verdict_name(r.programs[i].verdict))) + "\n";
     }
   }
   return s;

@@ -1,0 +1,134 @@
+// The audit's report: facts only. The judge fills it from the recorded
+// outcomes; every renderer (render/) turns it into words, and nothing here
+// prints or holds a sentence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hopsuite/core/outcome.hpp"
+#include "hopsuite/core/suite.hpp"
+#include "hopsuite/input/problem.hpp"
+#include "hopsuite/input/validate.hpp"
+
+namespace hopsuite::audit {
+
+// What is audited: a setter's folder of tests with answer files, or input
+// files named one by one (hopsuite run).
+enum class Mode { folder, listed };
+
+// What the mode means, in one place.
+struct Rules {
+  bool answer_files;         // every test needs a right answer file
+  bool invalid_input_fails;  // an input outside the data model fails the audit
+};
+constexpr Rules rules_of(Mode mode) {
+  return mode == Mode::folder ? Rules{true, true} : Rules{false, false};
+}
+
+// One test: file names relative to the folder (listed inputs: paths as given).
+struct TestFiles {
+  std::string name;                  // "01" for 01.in or 01 (numbered)
+  std::string input;                 // "01.in" or "01"
+  std::optional<std::string> answer; // "01.ans", "01.out" or "01.a"; none when missing
+};
+
+struct Folder {
+  Mode mode = Mode::folder;
+  std::string path;                  // as given; empty for listed inputs
+  std::vector<TestFiles> tests;      // natural order of names, or as listed
+  std::vector<std::string> ignored;  // files that are not tests
+};
+
+// none: no answer file is asked for (listed inputs).
+enum class AnswerStatus { right, wrong, missing, unchecked, none };
+
+// What one program's outcome on one test means (one cell of the kill matrix).
+enum class Cell { reference, agrees, disagrees, not_held, limits, kills, same, inseparable, invalid };
+
+// Why a reference solver is not held to a test.
+enum class Exemption {
+  none,
+  too_large,           // not started: n above the method's limit
+  no_relation,         // the table relates it to no reference answer
+  not_unit_weights,    // held on unit weights only
+  no_reference_answer  // hopheap gave none
+};
+
+// How an answer stands against the reference answer, whatever the
+// comparison in force (what an exact and a token check each see).
+enum class Against { none, same, differs, same_value_no_line_end, same_value_other_whitespace };
+
+struct Run {
+  Outcome outcome;
+  bool started = true;  // false: not started, its method cannot finish at this n
+  Cell cell = Cell::invalid;
+  Exemption exemption = Exemption::none;
+  Against against = Against::none;  // variants with a reference answer
+};
+
+struct TestRecord {
+  TestFiles files;
+  std::optional<std::int32_t> n, m, k;
+  std::vector<Violation> problems;  // why the input is outside the data model (the first few)
+  std::size_t more_problems = 0;    // beyond those kept
+  bool unit_weights = false;
+  std::optional<Problem> problem;           // kept for small inputs only (the page draws them)
+  std::optional<std::string> answer_bytes;  // the answer file; none when missing
+  std::vector<Run> runs;                    // one per program, table order
+  AnswerStatus answer_status = AnswerStatus::unchecked;
+
+  bool valid() const { return problems.empty() && more_problems == 0; }
+  const Outcome* reference() const;  // hopheap's answer, when it gave one
+  InputFacts facts() const;
+};
+
+enum class Verdict { agrees, disagrees, limits, killed, survives, inseparable };
+
+// How far an agreeing reference solver was held.
+enum class Held { reference, every_test, some_tests, no_test, no_valid_test };
+
+struct ProgramVerdict {
+  std::string_view name;
+  Role role = Role::variant;
+  Verdict verdict = Verdict::agrees;
+  Held held = Held::every_test;    // agrees only
+  std::vector<std::string> tests;  // the tests the verdict names: killers, disagreements, ...
+  double max_seconds = 0;
+  double max_peak_mib = 0;
+};
+
+// A test that --fix added, and the variants it kills.
+struct Added {
+  std::string input, answer;
+  std::vector<std::string> kills;
+};
+
+struct Report {
+  Mode mode = Mode::folder;
+  std::string folder;
+  Compare compare = Compare::tokens;
+  Limits limits;
+  ReferenceLimits reference_limits;
+  std::vector<std::string> ignored;
+  std::vector<TestRecord> tests;
+  std::vector<ProgramVerdict> programs;  // table order
+  std::vector<Added> added;
+  std::vector<std::string> not_found;  // survivors --fix found no test for
+  // 0 when clean, 1 otherwise. A folder is clean when every input is valid,
+  // every answer file right, every reference agrees and every separable
+  // variant is killed; listed inputs when no reference disagrees and no
+  // separable variant survives.
+  int exit_status = 1;
+};
+
+// The names the JSON document uses.
+std::string_view answer_status_name(AnswerStatus s);
+std::string_view cell_name(Cell c);
+std::string_view verdict_name(Verdict v);
+
+}  // namespace hopsuite::audit

@@ -1,0 +1,268 @@
+// The audit's jobs: each test is one job that reads and validates it, then
+// one job per program. Worker threads take jobs in order; a test's input is
+// loaded by the first job that needs it and released by the last.
+#include "hopsuite/audit/schedule.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "hopsuite/audit/judge.hpp"
+#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/core/io.hpp"
+#include "hopsuite/core/trouble.hpp"
+
+namespace hopsuite::audit {
+
+namespace {
+
+// The whole file into `data` (its capacity reused): a test may be tens of megabytes.
+void read_file(const std::string& path, std::string& data) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  data.clear();
+  // Room for the whole file and the read that finds its end; more in steps
+  // if the file grows meanwhile. Only the room of each read is cleared.
+  const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  for (;;) {
+    const std::size_t at = data.size();
+    const std::size_t spare = data.capacity() - at;
+    const std::size_t room = at < expected ? expected - at + 4096 : spare > 0 ? std::min<std::size_t>(spare, 65536) : 65536;
+    if (data.capacity() < at + room) data.reserve(std::max(at + room, 2 * data.capacity()));
+    data.resize(at + room);
+    const ssize_t got = ::read(fd, data.data() + at, room);
+    data.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
+    if (got > 0) continue;
+    if (got < 0 && errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    if (got < 0) throw Trouble("cannot read " + path + ": " + std::strerror(error));
+    return;
+  }
+}
+
+// Buffers for the inputs, handed back when a test's runs are done and reused
+// for the next: fresh pages cost more here than reading into warm ones.
+class BufferPool {
+ public:
+  std::string take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return {};
+    std::string b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+  }
+  void give(std::string b) {
+    b.clear();
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(b));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> free_;
+};
+
+// One test's input while its runs are pending.
+struct Slot {
+  std::once_flag loaded;
+  std::string bytes;
+  std::string path;  // empty for standard input
+  std::atomic<std::size_t> left{0};
+};
+
+// The programs in the order their jobs are handed out: first those that
+// need nothing of the validation (with an executable that reads the file
+// itself they start at once), then those run only up to a size, which wait
+// for the facts.
+struct JobOrder {
+  std::vector<std::size_t> programs;
+  std::size_t unlimited = 0;  // the first this many need no facts
+};
+
+JobOrder job_order(const ReferenceLimits& limits) {
+  const auto all = hop::solvers::all_programs();
+  JobOrder order;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!size_limited(all[i].name, limits)) order.programs.push_back(i);
+  }
+  order.unlimited = order.programs.size();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (size_limited(all[i].name, limits)) order.programs.push_back(i);
+  }
+  return order;
+}
+
+class Engine {
+ public:
+  Engine(const Folder& folder, const Options& options, const Runner& runner)
+      : folder_(folder), options_(options), runner_(runner), order_(job_order(options.reference_limits)),
+        slots_(folder.tests.size()) {
+    const auto all = hop::solvers::all_programs();
+    report_.mode = folder.mode;
+    report_.folder = folder.path;
+    report_.compare = options.compare;
+    report_.limits = options.limits;
+    report_.reference_limits = options.reference_limits;
+    report_.ignored = folder.ignored;
+    report_.tests.resize(folder.tests.size());
+    for (std::size_t t = 0; t < folder.tests.size(); ++t) {
+      report_.tests[t].files = folder.tests[t];
+      report_.tests[t].runs.resize(all.size());
+      slots_[t].path = input_path(folder, folder.tests[t]);
+      slots_[t].left = per_test();
+    }
+    progress_.tests = folder.tests.size();
+    progress_.jobs = folder.tests.size() * per_test();
+  }
+
+  Report run() {
+    const std::size_t total = progress_.jobs;
+    const unsigned workers =
+        static_cast<unsigned>(std::clamp<std::size_t>(options_.jobs, 1, std::max<std::size_t>(total, 1)));
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < workers; ++w) pool.emplace_back([this] { work(); });
+    work();
+    for (std::thread& th : pool) th.join();
+    if (failed_) std::rethrow_exception(failed_);
+    judge(report_, options_.reference_limits);
+    return std::move(report_);
+  }
+
+ private:
+  std::size_t per_test() const { return order_.programs.size() + 1; }
+
+  void work() {
+    const std::size_t total = progress_.jobs;
+    for (std::size_t j; (j = next_.fetch_add(1)) < total;) {
+      const std::size_t t = j / per_test(), at = j % per_test();
+      try {
+        if (at == 0) {
+          std::call_once(slots_[t].loaded, [this, t] { load(t); });
+        } else {
+          run_one(t, at - 1);
+        }
+      } catch (...) {
+        std::lock_guard lock(failed_mutex_);
+        if (!failed_) failed_ = std::current_exception();
+        next_ = total;  // stop handing out jobs
+      }
+      finish_job(t);
+    }
+  }
+
+  void load(std::size_t t) {
+    TestRecord& rec = report_.tests[t];
+    Slot& slot = slots_[t];
+    std::string bytes = buffers_.take();
+    if (slot.path.empty()) {
+      bytes = read_input("-");
+    } else {
+      read_file(slot.path, bytes);
+    }
+    if (rec.files.answer) {
+      std::string answer;
+      read_file(answer_path(folder_, rec.files), answer);
+      rec.answer_bytes = std::move(answer);
+    }
+    validate(rec, bytes, options_.bounds, options_.keep_problem_max_n, options_.keep_problem_max_m);
+    slot.bytes = std::move(bytes);
+  }
+
+  void run_one(std::size_t t, std::size_t place) {
+    const Program& program = hop::solvers::all_programs()[order_.programs[place]];
+    Slot& slot = slots_[t];
+    Run& run = report_.tests[t].runs[order_.programs[place]];
+    if (runner_.reads_files && !slot.path.empty() && place < order_.unlimited) {
+      run.outcome = runner_(program, Input{{}, slot.path});
+      return;
+    }
+    std::call_once(slot.loaded, [this, t] { load(t); });
+    if (!worth_running(program.name, report_.tests[t].facts(), options_.reference_limits)) {
+      run.started = false;
+    } else {
+      run.outcome = runner_(program, Input{slot.bytes, slot.path});
+    }
+  }
+
+  void finish_job(std::size_t t) {
+    const bool test_done = slots_[t].left.fetch_sub(1) == 1;
+    if (test_done) buffers_.give(std::move(slots_[t].bytes));
+    const std::size_t jobs_done = jobs_done_.fetch_add(1) + 1;
+    const std::size_t tests_done = tests_done_.fetch_add(test_done ? 1 : 0) + (test_done ? 1 : 0);
+    if (!options_.on_progress) return;
+    Progress p = progress_;
+    p.jobs_done = jobs_done;
+    p.tests_done = tests_done;
+    options_.on_progress(p);
+  }
+
+  const Folder& folder_;
+  const Options& options_;
+  const Runner& runner_;
+  const JobOrder order_;
+  Report report_;
+  std::vector<Slot> slots_;
+  BufferPool buffers_;
+  Progress progress_;
+  std::atomic<std::size_t> next_{0}, jobs_done_{0}, tests_done_{0};
+  std::mutex failed_mutex_;
+  std::exception_ptr failed_;
+};
+
+}  // namespace
+
+void validate(TestRecord& t, std::string_view input, const Bounds& bounds, std::int32_t keep_max_n,
+              std::size_t keep_max_m) {
+  constexpr std::size_t kKeep = 20;
+  const Checked c = check_input(input, bounds, kKeep, false);
+  t.n = c.n;
+  t.m = c.m;
+  t.k = c.k;
+  t.unit_weights = c.unit_weights;
+  t.problems = c.violations;
+  t.more_problems = static_cast<std::size_t>(c.total - c.violations.size());
+  t.problem.reset();
+  if (c.n && c.m && *c.n <= keep_max_n && *c.m >= 0 && static_cast<std::size_t>(*c.m) <= keep_max_m) {
+    // Any numbers at all: a small invalid input is still worth a drawing.
+    Bounds anything;
+    anything.allow_cycles = true;
+    anything.max_weight = INT32_MAX;
+    t.problem = check_input(input, anything, 1, true).problem;
+  }
+}
+
+Runner executables(const std::string& bin, const Limits& limits) {
+  const auto run = [bin, limits](const Program& p, const Input& input) {
+    const std::string exe = executable_path(bin, p.name);
+    return input.path.empty() ? run_supervised(exe, p.name, input.bytes, limits)
+                              : run_supervised_on_file(exe, p.name, input.path, limits);
+  };
+  return {run, true};
+}
+
+Runner in_memory() {
+  return {[](const Program& p, const Input& input) {
+            const auto start = std::chrono::steady_clock::now();
+            Outcome o = outcome_in_memory(p, input.bytes);
+            o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return o;
+          },
+          false};
+}
+
+Report run_audit(const Folder& folder, const Options& options, const Runner& runner) {
+  return Engine(folder, options, runner).run();
+}
+
+}  // namespace hopsuite::audit

@@ -1,0 +1,61 @@
+// Running every program on every test: the jobs, the worker threads, the
+// input buffers and the validation of each input. Reports progress through
+// a callback and prints nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "hopsuite/audit/model.hpp"
+
+namespace hopsuite::audit {
+
+// How far a run of the engine has come; handed to Options::on_progress.
+struct Progress {
+  std::size_t jobs_done = 0, jobs = 0;
+  std::size_t tests_done = 0, tests = 0;
+};
+
+struct Options {
+  Compare compare = Compare::tokens;
+  Limits limits;
+  unsigned jobs = 1;
+  Bounds bounds;
+  ReferenceLimits reference_limits;
+  // Called from the worker threads after every job; must be thread-safe.
+  std::function<void(const Progress&)> on_progress;
+  // Inputs up to this size keep their problem in the report (the page draws them).
+  std::int32_t keep_problem_max_n = 0;
+  std::size_t keep_problem_max_m = 0;
+};
+
+// One input as a run gets it: its bytes, and the file they were read from
+// when there is one (an executable then reads that file itself).
+struct Input {
+  std::string_view bytes;
+  std::string path;  // empty: the bytes only
+};
+
+// Runs one program on one input (the executables, or the entry functions in
+// tests). One that reads files is handed the path alone when it has one.
+struct Runner {
+  std::function<Outcome(const Program&, const Input&)> run;
+  bool reads_files = false;
+  Outcome operator()(const Program& p, const Input& input) const { return run(p, input); }
+};
+Runner executables(const std::string& bin, const Limits& limits);
+Runner in_memory();
+
+// Validates, runs every program on every test in parallel and judges.
+Report run_audit(const Folder& folder, const Options& options, const Runner& runner);
+
+// Validation of one input as check does, with the bounds; fills n, m, k,
+// problems and unit_weights, and the problem when it is at most
+// `keep_max_n` vertices and `keep_max_m` edges.
+void validate(TestRecord& t, std::string_view input, const Bounds& bounds, std::int32_t keep_max_n = 0,
+              std::size_t keep_max_m = 0);
+
+}  // namespace hopsuite::audit

@@ -1,0 +1,131 @@
+// The sentences of an audit's report.
+#include "hopsuite/render/words.hpp"
+
+#include "hopsuite/audit/judge.hpp"
+#include "hopsuite/core/text.hpp"
+
+namespace hopsuite::render {
+
+namespace {
+
+using audit::Against;
+using audit::Cell;
+using audit::Exemption;
+
+bool out_of_limits(const Outcome& o) {
+  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
+}
+
+std::string exemption_text(Exemption e, std::string_view program, const audit::TestRecord& t,
+                           const ReferenceLimits& limits) {
+  switch (e) {
+    case Exemption::too_large:
+      return "skipped: n = " + std::to_string(t.facts().n) + " > " + std::to_string(size_limit(program, limits));
+    case Exemption::no_relation: return "not held: no relation to " + std::string(kReference);
+    case Exemption::not_unit_weights: return "not held: weights not all 1";
+    case Exemption::no_reference_answer: return "no reference answer";
+    case Exemption::none: break;
+  }
+  return "";
+}
+
+std::string against_text(Against a) {
+  switch (a) {
+    case Against::same: return "same";
+    case Against::differs: return "differs";
+    case Against::same_value_no_line_end: return "same value, no line end";
+    case Against::same_value_other_whitespace: return "same value, other whitespace";
+    case Against::none: break;
+  }
+  return "";
+}
+
+std::string agrees_text(std::string_view program, const Outcome& o) {
+  if (!answers_existence(program)) return "agrees";
+  return o.out == "-1\n" ? "agrees (-1: no walk)" : "agrees (1: a walk exists)";
+}
+
+std::string tests_named(const std::vector<std::string>& tests) {
+  constexpr std::size_t kShown = 10;
+  std::string s;
+  for (std::size_t j = 0; j < tests.size() && j < kShown; ++j) s += (j ? " " : "") + tests[j];
+  if (tests.size() > kShown) s += " and " + std::to_string(tests.size() - kShown) + " more";
+  return s;
+}
+
+}  // namespace
+
+std::string no_answer(const Outcome& o) {
+  if (o.kind == OutcomeKind::failure) return "failed: " + o.reason;
+  if (out_of_limits(o)) return "could not answer within the limits (" + o.reason + ")";
+  return std::string(outcome_name(o.kind)) + ": " + o.reason;
+}
+
+std::string note_text(const audit::Report& report, const audit::TestRecord& t, std::size_t program) {
+  const audit::Run& r = t.runs[program];
+  const std::string_view name = hop::solvers::all_programs()[program].name;
+  const std::string skipped = exemption_text(r.started ? Exemption::none : Exemption::too_large, name, t,
+                                             report.reference_limits);
+  switch (r.cell) {
+    case Cell::invalid:
+      return !r.started ? skipped : r.outcome.ok() ? "-" : no_answer(r.outcome);
+    case Cell::reference: return "reference";
+    case Cell::limits: return no_answer(r.outcome);
+    case Cell::agrees: return agrees_text(name, r.outcome);
+    case Cell::disagrees:
+      if (program == reference_index()) return "REFERENCE FAILED: " + no_answer(r.outcome);
+      return r.outcome.ok() ? "DISAGREES" : "DISAGREES: " + no_answer(r.outcome);
+    case Cell::not_held: {
+      if (!r.started) return skipped;
+      const std::string why = exemption_text(r.exemption, name, t, report.reference_limits);
+      if (r.outcome.ok()) return why;
+      // A variant without a reference answer says only why it gave none.
+      if (hop::solvers::all_programs()[program].role == Role::variant) return no_answer(r.outcome);
+      return why + "; " + no_answer(r.outcome);
+    }
+    case Cell::kills:
+    case Cell::same:
+    case Cell::inseparable:
+      if (!r.started) return skipped;
+      return r.outcome.ok() ? against_text(r.against) : no_answer(r.outcome);
+  }
+  return "";
+}
+
+std::string verdict_text(const audit::ProgramVerdict& v) {
+  using audit::Held;
+  using audit::Verdict;
+  switch (v.verdict) {
+    case Verdict::disagrees: return "DISAGREES on " + tests_named(v.tests);
+    case Verdict::limits: return "could not answer within the limits on " + tests_named(v.tests);
+    case Verdict::killed: return "killed by " + tests_named(v.tests);
+    case Verdict::survives: return "survives every test";
+    case Verdict::inseparable: {
+      const Kinship* kin = kinship_of(v.name);
+      return "inseparable from " + std::string(kin ? kin->twin : "its twin") +
+             " under token comparison (only the line end differs)";
+    }
+    case Verdict::agrees: break;
+  }
+  switch (v.held) {
+    case Held::reference: return "the reference answer";
+    case Held::every_test: return "agrees on every test";
+    case Held::some_tests: return "agrees; not held on " + tests_named(v.tests);
+    case Held::no_test: return "not held to any test";
+    case Held::no_valid_test: return "no valid test";
+  }
+  return "";
+}
+
+std::vector<std::string> problem_lines(const audit::TestRecord& t) {
+  std::vector<std::string> lines;
+  for (const Violation& v : t.problems) {
+    lines.push_back(std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " + v.message);
+  }
+  if (t.more_problems > 0) {
+    lines.push_back("... and " + plural(static_cast<std::int64_t>(t.more_problems), "more problem", "more problems"));
+  }
+  return lines;
+}
+
+}  // namespace hopsuite::render
