@@ -82,19 +82,6 @@ bool worth_running(std::string_view program, const InputFacts& facts, const Refe
   return facts.n <= size_limit(program, limits) || facts.k >= facts.n;
 }
 
-std::string exemption(std::string_view program, const InputFacts& facts,
-                      const ReferenceLimits& limits) {
-  if (!worth_running(program, facts, limits)) {
-    return "skipped: n = " + std::to_string(facts.n) + " > " + std::to_string(size_limit(program, limits));
-  }
-  if (program == kReference) return "";
-  // Valid inputs are inside the data model, acyclic and below INF, so only
-  // the unit-weight condition is left to test.
-  if (!relation_to_reference(program)) return "not held: no relation to " + std::string(kReference);
-  if (held_on_unit_weights_only(program) && !facts.unit_weights) return "not held: weights not all 1";
-  return "";
-}
-
 Outcome expected_of(std::string_view program, const Outcome& reference) {
   if (!answers_existence(program) || !reference.ok()) return reference;
   Outcome o = reference;

@@ -80,11 +80,6 @@ std::int64_t size_limit(std::string_view program, const ReferenceLimits& limits)
 // Whether worth_running depends on the input at all (a size limit applies).
 bool size_limited(std::string_view program, const ReferenceLimits& limits);
 
-// Empty when the reference solver `program` must agree with hopheap on the
-// input; otherwise why it is not held to it.
-std::string exemption(std::string_view program, const InputFacts& facts,
-                      const ReferenceLimits& limits);
-
 // What a reference solver that is held to an input must write, given
 // hopheap's outcome. One that answers whether a walk exists writes 1 for any
 // answer of hopheap other than -1 (hopheap writes 0 when k = 0).
