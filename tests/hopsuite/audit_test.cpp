@@ -47,6 +47,13 @@ hopsuite::Outcome answer(std::string out) {
   return o;
 }
 
+hopsuite::Outcome failed(std::string reason) {
+  hopsuite::Outcome o;
+  o.kind = hopsuite::OutcomeKind::failure;
+  o.reason = std::move(reason);
+  return o;
+}
+
 hopsuite::Outcome non_answer(hopsuite::OutcomeKind kind) {
   hopsuite::Outcome o;
   o.kind = kind;
@@ -126,9 +133,20 @@ TEST(AuditJudge, CellsVerdictsAndAnswerStatusFromHandSetOutcomes) {
        {{"hopheap", "limits"}, {"gatescan-capped", "survives"}}, "unchecked"},
       {"hopheap failing on a valid input is a fault", kTypical, "7\n", {{"hopheap", non_answer(K::failure)}},
        Compare::tokens, {{"hopheap", "disagrees"}}, {{"hopheap", "disagrees"}}, "unchecked"},
-      {"a variant out of time or crashing is killed", kTypical, "7\n",
-       {{"cheapfirst", non_answer(K::timeout)}, {"gatescan-fewest", non_answer(K::output_too_large)}},
-       Compare::tokens, {{"cheapfirst", "kills"}, {"gatescan-fewest", "kills"}}, {{"cheapfirst", "killed"}}, "right"},
+      {"a variant failing on its own is killed", kTypical, "7\n", {{"cheapfirst", non_answer(K::failure)}},
+       Compare::tokens, {{"cheapfirst", "kills"}}, {{"cheapfirst", "killed"}}, "right"},
+      {"a variant past a limit or crashing is shown so and not killed", kTypical, "7\n",
+       {{"cheapfirst", non_answer(K::timeout)}, {"gatescan-fewest", non_answer(K::output_too_large)},
+        {"gatescan-capped", non_answer(K::memory_limit)}, {"hopheap-total", non_answer(K::crash)}},
+       Compare::tokens,
+       {{"cheapfirst", "limits"}, {"gatescan-fewest", "limits"}, {"gatescan-capped", "limits"}, {"hopheap-total", "crash"}},
+       {{"cheapfirst", "survives"}, {"gatescan-capped", "survives"}, {"hopheap-total", "survives"}}, "right"},
+      {"a reference whose allocation failed was out of memory, not wrong", kTypical, "7\n",
+       {{"hopsweep", failed("cannot allocate memory")}, {"hopheap", failed("cannot allocate memory")}}, Compare::tokens,
+       {{"hopsweep", "not held"}, {"hopheap", "limits"}}, {{"hopheap", "limits"}}, "unchecked"},
+      {"a held reference whose allocation failed could not answer within the limits", kTypical, "7\n",
+       {{"hopsweep", failed("cannot allocate memory")}}, Compare::tokens, {{"hopsweep", "limits"}},
+       {{"hopsweep", "limits"}}, "right"},
       {"depthcheck is held on unit weights: its 1 stands for any walk", kUnit, "1\n", {}, Compare::tokens,
        {{"depthcheck", "agrees"}}, {{"depthcheck", "agrees"}}, "right"},
       {"depthcheck writing -1 where a walk exists disagrees", kUnit, "1\n", {{"depthcheck", answer("-1\n")}},
@@ -177,6 +195,23 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
     const audit::Report r = judged(bad, Compare::tokens);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(audit::answer_status_name(r.tests[1].answer_status), "wrong");
+  }
+  {
+    // With every variant killed, a missing answer file alone fails it,
+    auto bad = tests;
+    bad[1].answer_bytes.reset();
+    const audit::Report r = judged(bad, Compare::tokens);
+    EXPECT_EQ(audit::answer_status_name(r.tests[1].answer_status), "missing");
+    EXPECT_EQ(r.exit_status, 1);
+  }
+  {
+    // and so does one that cannot be checked.
+    auto bad = tests;
+    bad.push_back(record("03", kTypical, "7\n"));
+    bad[2].runs[index_of("hopheap")].outcome = non_answer(hopsuite::OutcomeKind::timeout);
+    const audit::Report r = judged(bad, Compare::tokens);
+    EXPECT_EQ(audit::answer_status_name(r.tests[2].answer_status), "unchecked");
+    EXPECT_EQ(r.exit_status, 1);
   }
   {
     auto bad = tests;
@@ -234,7 +269,7 @@ TEST(AuditJudge, NotesSayWhatEachCellSaw) {
   }
 }
 
-TEST(AuditJudge, ListedInputsFailOnlyByADisagreementOrASurvivor) {
+TEST(AuditJudge, ListedInputsFailOnlyByADisagreement) {
   // run's inputs: no answer files, and an invalid input is reported, not failed.
   std::vector<audit::TestRecord> tests = {record("a.in", kTypical, std::nullopt), record("b.in", kUnit, std::nullopt),
                                           record("c.in", kCyclic, std::nullopt)};
@@ -253,9 +288,10 @@ TEST(AuditJudge, ListedInputsFailOnlyByADisagreementOrASurvivor) {
   const audit::Report clean = listed(tests);
   EXPECT_EQ(clean.exit_status, 0);
   for (const audit::TestRecord& t : clean.tests) EXPECT_EQ(audit::answer_status_name(t.answer_status), "none");
+  // A survivor of the inputs named is information, not a fault.
   auto survivor = tests;
   for (audit::TestRecord& t : survivor) t.runs[index_of("cheapfirst")].outcome = *t.reference();
-  EXPECT_EQ(listed(survivor).exit_status, 1);
+  EXPECT_EQ(listed(survivor).exit_status, 0);
   EXPECT_EQ(verdict_of(listed(survivor), "cheapfirst").verdict, audit::Verdict::survives);
   auto disagreement = tests;
   disagreement[1].runs[index_of("lexorders")].outcome = answer("5\n");
@@ -423,7 +459,7 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   for (const json& run : t["runs"]) {
     std::set<std::string> run_keys;
     for (const auto& [k, v] : run.items()) run_keys.insert(k);
-    EXPECT_EQ(run_keys, (std::set<std::string>{"program", "outcome", "answer", "reason", "seconds", "peak_mib", "cell", "note"}));
+    EXPECT_EQ(run_keys, (std::set<std::string>{"program", "outcome", "answer", "reason", "seconds", "peak_mib", "cell", "fault", "note"}));
     if (run["program"] == "hopheap") {
       EXPECT_EQ(run["answer"], "1\n");
       EXPECT_EQ(run["cell"], "reference");

@@ -181,11 +181,12 @@ TEST(Run, ExactComparisonKillsTheBareProgramsAndParallelRunsChangeNothing) {
   const std::string file = source_path("examples/typical.in");
   const RunResult tokens = hopsuite({"run", "-j", "1", file});
   const RunResult exact = hopsuite({"run", "--compare", "exact", "-j", "2", file});
-  // One input leaves variants with its answer alive under tokens; under
-  // exact bytes it kills every variant, as none writes a line end.
-  EXPECT_EQ(tokens.status, 1);
-  EXPECT_NE(tokens.out.find("\nrun FAILED: separable variants survive (gatescan-allsources, gatescan-blankfill, "
-                            "gatescan-indexorder, cheapfirst)\n"),
+  // One input leaves variants with its answer alive under tokens, which is
+  // no fault of a run; under exact bytes it kills every variant, as none
+  // writes a line end.
+  EXPECT_EQ(tokens.status, 0);
+  EXPECT_NE(tokens.out.find("\nrun passed: every reference agrees; not killed by these inputs: gatescan-allsources, "
+                            "gatescan-blankfill, gatescan-indexorder, cheapfirst\n"),
             std::string::npos)
       << tokens.out;
   EXPECT_EQ(exact.status, 0) << exact.out;
@@ -202,7 +203,7 @@ TEST(Run, ExactComparisonKillsTheBareProgramsAndParallelRunsChangeNothing) {
 TEST(Run, CsvAndJsonCarryTheSameResultsAndVerdicts) {
   const std::string file = source_path("examples/typical.in");
   const RunResult csv = hopsuite({"run", "--format", "csv", file});
-  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.status, 0);
   const auto lines = lines_of(csv.out);
   ASSERT_EQ(lines.size(), 16u) << csv.out;
   EXPECT_EQ(lines[0], "input,valid,program,role,answer,line_end,outcome,seconds,peak_mib,cell,note,verdict");
@@ -241,10 +242,10 @@ TEST(Run, CsvAndJsonCarryTheSameResultsAndVerdicts) {
 
   // The document is the audit's, with the same field names.
   const RunResult json = hopsuite({"run", "--format", "json", file});
-  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.status, 0);
   const nlohmann::json doc = nlohmann::json::parse(json.out);
   EXPECT_EQ(doc["tool"], "hopsuite run");
-  EXPECT_EQ(doc["exit_status"], 1);
+  EXPECT_EQ(doc["exit_status"], 0);
   EXPECT_EQ(doc["compare"], "tokens");
   ASSERT_EQ(doc["tests"].size(), 1u);
   const auto& t = doc["tests"][0];
@@ -271,7 +272,7 @@ TEST(Run, AnInvalidInputHasNoReferenceAnswer) {
   // A cycle: the walk-counting and the path-counting solvers part ways, which
   // is no fault because the input is outside the data model.
   const RunResult r = hopsuite({"run", "-"}, "3 3 2\n1 2 5\n2 1 3\n2 3 7\n");
-  EXPECT_EQ(r.status, 1) << r.out;  // nothing killed
+  EXPECT_EQ(r.status, 0) << r.out;  // nothing killed, and no reference disagrees
   EXPECT_NE(r.out.find("<stdin>: INVALID input, no reference answer\n  2:1: directed cycle 1 -> 2 -> 1"),
             std::string::npos)
       << r.out;
@@ -327,7 +328,7 @@ TEST(Run, FailingAndStuckProgramsAreReportedNotFatal) {
   write_script(bin, "cheapfirst", "exec sleep 30");
   write_script(bin, "gatescan-capped", "echo 'gatescan-capped: out of luck' >&2; exit 1");
   const RunResult r = hopsuite({"run", "--timeout", "2", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
-  EXPECT_EQ(r.status, 1) << r.out << r.err;  // variants survive one input
+  EXPECT_EQ(r.status, 0) << r.out << r.err;  // survivors of one input are no fault
   EXPECT_EQ(r.err, "");
   const auto s = parse_table(r.out).at("<stdin>");
   EXPECT_EQ(s.rows.at("cheapfirst").outcome, "timeout");
@@ -335,8 +336,16 @@ TEST(Run, FailingAndStuckProgramsAreReportedNotFatal) {
   EXPECT_EQ(s.rows.at("gatescan-capped").outcome, "failure");
   EXPECT_EQ(s.rows.at("gatescan-capped").answer, "-");
   EXPECT_EQ(s.rows.at("gatescan-capped").verdict, "failed: out of luck");
-  // A variant that gives no answer is told apart from the reference: killed.
-  EXPECT_EQ(parse_verdicts(r.out).at("cheapfirst"), "killed by <stdin>");
+  // Its own failure tells a variant apart; a time limit shows as such and kills nothing.
+  EXPECT_EQ(parse_verdicts(r.out).at("gatescan-capped"), "killed by <stdin>");
+  EXPECT_EQ(parse_verdicts(r.out).at("cheapfirst"), "survives every test");
+  EXPECT_NE(r.out.find("  <stdin>:\n    cheapfirst could not answer within the limits: timeout (no answer within 2 s)\n"),
+            std::string::npos)
+      << r.out;
+  // Unless limits count as kills.
+  const RunResult counted =
+      hopsuite({"run", "--timeout", "2", "--limits-kill", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
+  EXPECT_EQ(parse_verdicts(counted.out).at("cheapfirst"), "killed by <stdin>");
 }
 
 TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {

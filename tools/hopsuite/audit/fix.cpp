@@ -2,10 +2,16 @@
 // variant, and names it after the folder's own tests.
 #include "hopsuite/audit/fix.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "hopsuite/audit/tests.hpp"
 #include "hopsuite/core/trouble.hpp"
+#include "hopsuite/folder/leftovers.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/stress/hunt.hpp"
 #include "hopsuite/stress/shrink.hpp"
@@ -118,8 +124,23 @@ std::optional<Problem> find_killer(std::string_view target, const Shape& shape, 
   return std::nullopt;
 }
 
+void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer) {
+  write_new_file(dir, names.answer, answer);
+  try {
+    write_new_file(dir, names.input, input);
+  } catch (...) {
+    // Only what this call created, and only while it still holds our bytes.
+    const std::string path = (std::filesystem::path(dir) / names.answer).string();
+    std::ifstream in(path, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in && now == answer) ::unlink(path.c_str());
+    throw;
+  }
+}
+
 FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm) {
   FixResult result;
+  result.removed = remove_stale_leftovers(folder.path);
   std::vector<std::string> survivors;
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::survives) survivors.emplace_back(v.name);
@@ -150,8 +171,7 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
       }
       const std::vector<std::string> kills = kills_of(real, alive);
       const NewNames names = next_names(folder, {});
-      write_new_file(folder.path, names.input, text);
-      write_new_file(folder.path, names.answer, real.tests.front().reference()->out);
+      write_test(folder.path, names, text, real.tests.front().reference()->out);
       result.added.push_back({names.input, names.answer, kills});
       for (const std::string& k : kills) std::erase(alive, k);
     }
@@ -164,6 +184,7 @@ void merge_added(Report& report, const Folder& folder, const FixResult& fixed, c
                  const Runner& runner) {
   report.added = fixed.added;
   report.not_found = fixed.not_found;
+  report.removed = fixed.removed;
   if (fixed.added.empty()) return;
   Folder added;
   added.mode = folder.mode;

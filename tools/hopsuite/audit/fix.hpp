@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hopsuite/audit/audit.hpp"
+#include "hopsuite/audit/naming.hpp"
 #include "hopsuite/input/problem.hpp"
 
 namespace hopsuite::audit {
@@ -28,9 +29,15 @@ Shape shape_of(const Report& report, const Bounds& bounds);
 std::optional<Problem> find_killer(std::string_view target, const Shape& shape, const Bounds& bounds,
                                    Compare compare, std::uint64_t seed, std::uint64_t budget);
 
+// Writes one test as a unit: its answer, then its input, each a new file,
+// so the input never shows without its answer; when the input cannot be
+// written, the answer this call created is removed again. Throws Trouble.
+void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer);
+
 struct FixResult {
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors no test was found for
+  std::vector<std::string> removed;    // leftovers of an interrupted run, removed first
 };
 
 // Finds, confirms with `confirm` (the real executables) and writes a test for

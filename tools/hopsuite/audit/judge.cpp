@@ -11,8 +11,25 @@ namespace hopsuite::audit {
 
 namespace {
 
+// The programs' own line when an allocation fails: a memory limit, not a fault.
+constexpr std::string_view kAllocationFailed = "cannot allocate memory";
+
+Fault fault_of(const Outcome& o) {
+  switch (o.kind) {
+    case OutcomeKind::answer: return Fault::none;
+    case OutcomeKind::failure: return o.reason == kAllocationFailed ? Fault::memory_limit : Fault::own_failure;
+    case OutcomeKind::timeout: return Fault::time_limit;
+    case OutcomeKind::memory_limit: return Fault::memory_limit;
+    case OutcomeKind::output_too_large: return Fault::output_limit;
+    case OutcomeKind::crash:
+    case OutcomeKind::missing: return Fault::crash;
+  }
+  return Fault::crash;
+}
+
 bool out_of_limits(const Outcome& o) {
-  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
+  const Fault f = fault_of(o);
+  return f == Fault::time_limit || f == Fault::memory_limit;
 }
 
 AnswerStatus answer_status_of(const TestRecord& t, const Rules& rules) {
@@ -31,6 +48,7 @@ Against against_reference(const Outcome& reference, const Outcome& got) {
 }
 
 void judge_reference_answer(Run& r, const Outcome* answer) {
+  r.fault = fault_of(r.outcome);
   r.cell = answer ? Cell::reference : out_of_limits(r.outcome) ? Cell::limits : Cell::disagrees;
 }
 
@@ -43,31 +61,44 @@ void judge_reference_solver(const TestRecord& t, const Program& p, Run& r, const
     r.cell = Cell::not_held;
   } else if (out_of_limits(r.outcome)) {
     r.cell = Cell::limits;
+    r.fault = fault_of(r.outcome);
+  } else if (same(expected_of(p.name, *answer), r.outcome, compare)) {
+    r.cell = Cell::agrees;
   } else {
-    r.cell = same(expected_of(p.name, *answer), r.outcome, compare) ? Cell::agrees : Cell::disagrees;
+    r.cell = Cell::disagrees;
+    r.fault = r.outcome.ok() ? Fault::wrong_answer : fault_of(r.outcome);
   }
 }
 
-void judge_variant(const Program& p, Run& r, const Outcome* answer, Compare compare) {
+void judge_variant(const Program& p, Run& r, const Outcome* answer, const Report& report) {
   if (!answer) {
     r.cell = Cell::not_held;
     r.exemption = Exemption::no_reference_answer;
     return;
   }
   if (r.started) r.against = against_reference(*answer, r.outcome);
-  if (!separable(p.name, compare)) {
+  if (!same(*answer, r.outcome, report.compare)) {
+    r.fault = r.outcome.ok() ? Fault::wrong_answer : fault_of(r.outcome);
+  }
+  if (!separable(p.name, report.compare)) {
     r.cell = Cell::inseparable;
+  } else if (r.fault == Fault::none) {
+    r.cell = Cell::same;
+  } else if (r.fault == Fault::wrong_answer || r.fault == Fault::own_failure || report.limits_kill) {
+    r.cell = Cell::kills;
   } else {
-    r.cell = same(*answer, r.outcome, compare) ? Cell::same : Cell::kills;
+    r.cell = r.fault == Fault::crash ? Cell::crash : Cell::limits;
   }
 }
 
 // One cell of the kill matrix.
-void judge_run(const TestRecord& t, std::size_t i, Run& r, const Outcome* answer, Compare compare,
+void judge_run(const TestRecord& t, std::size_t i, Run& r, const Outcome* answer, const Report& report,
                const ReferenceLimits& limits) {
   const Program& p = hop::solvers::all_programs()[i];
+  const Compare compare = report.compare;
   r.exemption = Exemption::none;
   r.against = Against::none;
+  r.fault = Fault::none;
   if (!t.valid()) {
     r.cell = Cell::invalid;
     if (!r.started) r.exemption = Exemption::too_large;
@@ -76,12 +107,12 @@ void judge_run(const TestRecord& t, std::size_t i, Run& r, const Outcome* answer
   } else if (p.role == Role::reference) {
     judge_reference_solver(t, p, r, answer, compare, limits);
   } else {
-    judge_variant(p, r, answer, compare);
+    judge_variant(p, r, answer, report);
   }
 }
 
 // The tests of each cell, for one program.
-using ByCell = std::array<std::vector<std::string>, static_cast<std::size_t>(Cell::invalid) + 1>;
+using ByCell = std::array<std::vector<std::string>, static_cast<std::size_t>(Cell::crash) + 1>;
 
 ProgramVerdict verdict_of(const Report& report, std::size_t i) {
   const Program& p = hop::solvers::all_programs()[i];
@@ -142,7 +173,8 @@ bool clean(const Report& report) {
     if (rules.answer_files && t.answer_status != AnswerStatus::right) return false;
   }
   for (const ProgramVerdict& v : report.programs) {
-    if (v.verdict == Verdict::disagrees || v.verdict == Verdict::survives) return false;
+    if (v.verdict == Verdict::disagrees) return false;
+    if (rules.survivor_fails && v.verdict == Verdict::survives) return false;
   }
   return true;
 }
@@ -184,8 +216,22 @@ std::string_view cell_name(Cell c) {
     case Cell::same: return "same";
     case Cell::inseparable: return "inseparable";
     case Cell::invalid: return "invalid";
+    case Cell::crash: return "crash";
   }
   return "invalid";
+}
+
+std::string_view fault_name(Fault f) {
+  switch (f) {
+    case Fault::none: return "";
+    case Fault::wrong_answer: return "wrong answer";
+    case Fault::own_failure: return "own failure";
+    case Fault::time_limit: return "time limit";
+    case Fault::memory_limit: return "memory limit";
+    case Fault::output_limit: return "output limit";
+    case Fault::crash: return "crash";
+  }
+  return "";
 }
 
 std::string_view verdict_name(Verdict v) {
@@ -222,7 +268,7 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
     const Outcome* answer = t.reference();
     t.answer_status = answer_status_of(t, rules);
     for (std::size_t i = 0; i < all.size() && i < t.runs.size(); ++i) {
-      judge_run(t, i, t.runs[i], answer, report.compare, reference_limits);
+      judge_run(t, i, t.runs[i], answer, report, reference_limits);
     }
   }
   report.programs.clear();

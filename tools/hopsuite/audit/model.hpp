@@ -25,9 +25,11 @@ enum class Mode { folder, listed };
 struct Rules {
   bool answer_files;         // every test needs a right answer file
   bool invalid_input_fails;  // an input outside the data model fails the audit
+  bool survivor_fails;       // a separable variant no test kills fails it
 };
 constexpr Rules rules_of(Mode mode) {
-  return mode == Mode::folder ? Rules{true, true} : Rules{false, false};
+  // One input rarely kills every variant: for run, survivors are information.
+  return mode == Mode::folder ? Rules{true, true, true} : Rules{false, false, false};
 }
 
 // One test: file names relative to the folder (listed inputs: paths as given).
@@ -48,7 +50,21 @@ struct Folder {
 enum class AnswerStatus { right, wrong, missing, unchecked, none };
 
 // What one program's outcome on one test means (one cell of the kill matrix).
-enum class Cell { reference, agrees, disagrees, not_held, limits, kills, same, inseparable, invalid };
+// A variant's failure counts as a kill only when it is a wrong answer or the
+// program's own failure (unless limits count too); hitting a limit or
+// crashing otherwise shows as limits or crash.
+enum class Cell { reference, agrees, disagrees, not_held, limits, kills, same, inseparable, invalid, crash };
+
+// The class of a run that did not give the reference's answer.
+enum class Fault {
+  none,
+  wrong_answer,  // answered, but not what the reference implies
+  own_failure,   // the program's own error exit
+  time_limit,
+  memory_limit,  // over the limit, or its allocation failed
+  output_limit,  // more output than the cap
+  crash,         // ended by a signal
+};
 
 // Why a reference solver is not held to a test.
 enum class Exemption {
@@ -69,6 +85,7 @@ struct Run {
   Cell cell = Cell::invalid;
   Exemption exemption = Exemption::none;
   Against against = Against::none;  // variants with a reference answer
+  Fault fault = Fault::none;        // held references and variants with a reference answer
 };
 
 struct TestRecord {
@@ -112,6 +129,7 @@ struct Report {
   Mode mode = Mode::folder;
   std::string folder;
   Compare compare = Compare::tokens;
+  bool limits_kill = false;  // a variant's limits and crashes count as kills
   Limits limits;
   ReferenceLimits reference_limits;
   std::vector<std::string> ignored;
@@ -119,10 +137,10 @@ struct Report {
   std::vector<ProgramVerdict> programs;  // table order
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors --fix found no test for
+  std::vector<std::string> removed;    // leftovers of an interrupted run --fix removed
   // 0 when clean, 1 otherwise. A folder is clean when every input is valid,
   // every answer file right, every reference agrees and every separable
-  // variant is killed; listed inputs when no reference disagrees and no
-  // separable variant survives.
+  // variant is killed; listed inputs when no reference disagrees.
   int exit_status = 1;
 };
 
@@ -130,5 +148,6 @@ struct Report {
 std::string_view answer_status_name(AnswerStatus s);
 std::string_view cell_name(Cell c);
 std::string_view verdict_name(Verdict v);
+std::string_view fault_name(Fault f);  // "" for none
 
 }  // namespace hopsuite::audit

@@ -99,7 +99,16 @@ std::uint64_t next_free_number(const std::vector<std::string>& names, const Test
   }
   const std::set<std::string> taken(names.begin(), names.end());
   std::uint64_t n = largest + 1;
-  while (taken.count(naming.input_name(n)) || taken.count(naming.answer_name(n))) ++n;
+  // Free only when no file of that test exists, under any answer name.
+  const auto used = [&](std::uint64_t number) {
+    const std::string input = naming.input_name(number);
+    if (taken.count(input) || taken.count(naming.answer_name(number))) return true;
+    for (const std::string& answer : audit::answer_candidates(input)) {
+      if (taken.count(answer)) return true;
+    }
+    return false;
+  };
+  while (used(n)) ++n;
   return n;
 }
 

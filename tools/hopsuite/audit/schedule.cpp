@@ -25,11 +25,18 @@ namespace hopsuite::audit {
 
 namespace {
 
-// The whole file into `data` (its capacity reused): a test may be tens of megabytes.
-void read_file(const std::string& path, std::string& data) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The whole file into `data` (its capacity reused): a test may be tens of
+// megabytes. Only a regular file, opened without waiting (a FIFO put in a
+// test's place never blocks the audit), unless `any_file` (a pipe named on
+// purpose, read once).
+void read_file(const std::string& path, std::string& data, bool any_file = false) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (any_file ? 0 : O_NONBLOCK));
   if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
   struct stat st {};
+  if (!any_file && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    throw Trouble("cannot read " + path + ": not a regular file");
+  }
   data.clear();
   // Room for the whole file and the read that finds its end; more in steps
   // if the file grows meanwhile. Only the room of each read is cleared.
@@ -77,9 +84,20 @@ class BufferPool {
 struct Slot {
   std::once_flag loaded;
   std::string bytes;
-  std::string path;  // empty for standard input
+  std::string path;        // empty for standard input
+  bool read_once = false;  // a pipe or device: read once, every program gets the bytes
   std::atomic<std::size_t> left{0};
+  // The file a program may read itself; empty when it gets the bytes.
+  const std::string& file() const {
+    static const std::string none;
+    return read_once ? none : path;
+  }
 };
+
+bool regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // The programs in the order their jobs are handed out: first those that
 // need nothing of the validation (with an executable that reads the file
@@ -112,6 +130,7 @@ class Engine {
     report_.mode = folder.mode;
     report_.folder = folder.path;
     report_.compare = options.compare;
+    report_.limits_kill = options.limits_kill;
     report_.limits = options.limits;
     report_.reference_limits = options.reference_limits;
     report_.ignored = folder.ignored;
@@ -120,6 +139,7 @@ class Engine {
       report_.tests[t].files = folder.tests[t];
       report_.tests[t].runs.resize(all.size());
       slots_[t].path = input_path(folder, folder.tests[t]);
+      slots_[t].read_once = folder.mode == Mode::listed && !slots_[t].path.empty() && !regular_file(slots_[t].path);
       slots_[t].left = per_test();
     }
     progress_.tests = folder.tests.size();
@@ -168,7 +188,7 @@ class Engine {
     if (slot.path.empty()) {
       bytes = read_input("-");
     } else {
-      read_file(slot.path, bytes);
+      read_file(slot.path, bytes, slot.read_once);
     }
     if (rec.files.answer) {
       std::string answer;
@@ -183,15 +203,16 @@ class Engine {
     const Program& program = hop::solvers::all_programs()[order_.programs[place]];
     Slot& slot = slots_[t];
     Run& run = report_.tests[t].runs[order_.programs[place]];
-    if (runner_.reads_files && !slot.path.empty() && place < order_.unlimited) {
-      run.outcome = runner_(program, Input{{}, slot.path});
-      return;
-    }
-    std::call_once(slot.loaded, [this, t] { load(t); });
-    if (!worth_running(program.name, report_.tests[t].facts(), options_.reference_limits)) {
-      run.started = false;
+    if (runner_.reads_files && !slot.file().empty() && place < order_.unlimited) {
+      run.outcome = runner_(program, Input{{}, slot.file()});
     } else {
-      run.outcome = runner_(program, Input{slot.bytes, slot.path});
+      std::call_once(slot.loaded, [this, t] { load(t); });
+      run.started = worth_running(program.name, report_.tests[t].facts(), options_.reference_limits);
+      if (run.started) run.outcome = runner_(program, Input{slot.bytes, slot.file()});
+    }
+    // A program that cannot start says nothing about the tests: the run stops.
+    if (run.outcome.kind == OutcomeKind::missing) {
+      throw Trouble("cannot start " + std::string(program.name) + ": " + run.outcome.reason);
     }
   }
 

@@ -21,6 +21,7 @@ struct Progress {
 
 struct Options {
   Compare compare = Compare::tokens;
+  bool limits_kill = false;  // a variant's limits and crashes count as kills
   Limits limits;
   unsigned jobs = 1;
   Bounds bounds;

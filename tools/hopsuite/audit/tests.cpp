@@ -32,15 +32,27 @@ void must_be_readable(const std::string& path) {
   ::close(fd);
 }
 
+// A link whose target lies outside the folder is never followed: the
+// problems list would quote the lines of whatever file it names.
+bool stays_inside(const fs::directory_entry& entry, const fs::path& folder) {
+  std::error_code ec;
+  if (!entry.is_symlink(ec)) return true;
+  const fs::path target = fs::canonical(entry.path(), ec);
+  if (ec) return false;
+  const auto [end, at] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+  return end == folder.end() && at != target.end();
+}
+
 // The regular files of `dir`, sorted; everything else goes to `ignored`.
 std::set<std::string> list_files(const std::string& dir, std::vector<std::string>& ignored) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw Trouble(dir + " is not a folder");
+  const fs::path folder = fs::canonical(dir, ec);
   std::set<std::string> files;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code e2;
-    if (it->is_regular_file(e2)) {
+    if (it->is_regular_file(e2) && stays_inside(*it, folder)) {
       files.insert(name);
     } else {
       ignored.push_back(name + (it->is_directory(e2) ? "/" : ""));

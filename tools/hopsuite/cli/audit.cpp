@@ -30,6 +30,7 @@ struct AuditCli {
   std::string dir;
   bool fix = false;
   std::string compare;
+  bool limits_kill = false;
   std::string json;
   unsigned jobs = 1;
   Limits limits;
@@ -62,10 +63,11 @@ void check_report_target(const std::string& path, bool json) {
   }
 }
 
-// Through the folder writer: a new report never replaces a file that
-// appeared meanwhile; an earlier report (checked above) is replaced
-// atomically.
-void write_report(const std::string& path, const std::string& text) {
+// Decided when it is written, not when the audit began: a new report never
+// replaces a file that appeared meanwhile, and an existing file is replaced
+// (atomically) only when it is still an earlier report.
+void write_report(const std::string& path, const std::string& text, bool json) {
+  check_report_target(path, json);
   const fs::path target(path);
   const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
   const std::string name = target.filename().string();
@@ -77,14 +79,24 @@ void write_report(const std::string& path, const std::string& text) {
   }
 }
 
+// --json and --html naming one file would leave only the page.
+void check_distinct_targets(const std::string& json, const std::string& html) {
+  if (json.empty() || html.empty()) return;
+  std::error_code a, b;
+  const fs::path x = fs::weakly_canonical(json, a), y = fs::weakly_canonical(html, b);
+  if (json == html || (!a && !b && x == y)) throw Trouble("--json and --html name the same file " + json);
+}
+
 int run(const AuditCli& c) {
   const std::string bin = folder_of_all_programs(c.bin);
+  check_distinct_targets(c.json, c.html);
   if (!c.json.empty()) check_report_target(c.json, true);
   if (!c.html.empty()) check_report_target(c.html, false);
 
   PageOptions page;
   ProgressBar progress(stderr_is_terminal());
   const audit::Options o{.compare = compare_named(c.compare),
+                         .limits_kill = c.limits_kill,
                          .limits = c.limits,
                          .jobs = c.jobs,
                          .bounds = c.bounds,
@@ -100,11 +112,12 @@ int run(const AuditCli& c) {
   progress.finish();
   emit(audit::table(report));
   if (!c.json.empty()) {
-    write_report(c.json, audit::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    write_report(c.json, audit::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                 true);
   }
   if (!c.html.empty()) {
     page.dot = find_on_path("dot");
-    write_report(c.html, audit_page(report, page));
+    write_report(c.html, audit_page(report, page), false);
   }
   return report.exit_status;
 }
@@ -129,6 +142,9 @@ void add_audit(CLI::App& app, int& status) {
   cmd->add_option("dir", c->dir, "the folder of tests")->required();
   cmd->add_flag("--fix", c->fix, "add small tests that kill the surviving variants");
   add_compare_option(cmd, c->compare);
+  cmd->add_flag("--limits-kill", c->limits_kill,
+                "count a variant's time, memory and output limits and crashes as kills (by default only wrong "
+                "answers and the program's own failures kill)");
   cmd->add_option("--json", c->json, "also write the whole audit as a JSON document to FILE");
   add_jobs_option(cmd, c->jobs);
   add_timeout_option(cmd, c->limits.seconds, "seconds each run may take");

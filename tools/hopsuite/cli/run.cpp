@@ -22,6 +22,7 @@ struct RunCli {
   std::string bin;
   std::string format = "table";
   std::string compare;
+  bool limits_kill = false;
   unsigned jobs = 1;
   Limits limits;
   ReferenceLimits reference_limits;
@@ -32,6 +33,7 @@ int run(const RunCli& c) {
   const audit::Folder inputs = audit::listed_inputs(c.files);
   ProgressBar progress(stderr_is_terminal());
   const audit::Options o{.compare = compare_named(c.compare),
+                         .limits_kill = c.limits_kill,
                          .limits = c.limits,
                          .jobs = c.jobs,
                          .bounds = {},
@@ -62,14 +64,19 @@ void add_run(CLI::App& app, int& status) {
       "one verdict per program. The reference solvers must agree with it: hopsweep always, "
       "subsettable up to --subset-limit vertices, lexorders up to --order-limit, depthcheck "
       "when every weight is 1 (its 1 stands for any answer of hopheap but -1, as with k = 0 "
-      "where hopheap writes 0). Exit status 1 when a reference solver disagrees or a separable "
-      "variant survives every input; 2 for a missing program or an unreadable input; else 0."));
+      "where hopheap writes 0). Variants are killed by a wrong answer or their own failure; a time, "
+      "memory or output limit or a crash is shown as such (--limits-kill counts them as kills). "
+      "Exit status 1 when a reference solver disagrees; 2 for a program that cannot start or an "
+      "unreadable input; else 0."));
   cmd->add_option("files", c->files, "input files (- for standard input)")->required();
   add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
   cmd->add_option("--format", c->format, "table, csv or json")
       ->capture_default_str()
       ->check(CLI::IsMember({"table", "csv", "json"}));
   add_compare_option(cmd, c->compare);
+  cmd->add_flag("--limits-kill", c->limits_kill,
+                "count a variant's time, memory and output limits and crashes as kills (by default only wrong "
+                "answers and the program's own failures kill)");
   add_jobs_option(cmd, c->jobs);
   add_timeout_option(cmd, c->limits.seconds, "seconds each program may run");
   add_memory_option(cmd, c->limits.memory_mib);

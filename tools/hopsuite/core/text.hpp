@@ -25,6 +25,11 @@ std::string csv_field(std::string_view s);
 // text starts a new paragraph.
 std::string wrap(std::string_view text, std::size_t width = 78);
 
+// The length of the well-formed UTF-8 sequence at text[i] (no overlong
+// forms, no surrogates, nothing above U+10FFFF); 0 when there is none.
+std::size_t utf8_sequence(std::string_view text, std::size_t i);
+bool valid_utf8(std::string_view text);
+
 std::string plural(std::int64_t count, std::string_view one, std::string_view many);
 
 }  // namespace hopsuite

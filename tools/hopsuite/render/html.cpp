@@ -46,6 +46,7 @@ table.matrix th.program { writing-mode: vertical-rl; transform: rotate(180deg); 
 .c-kills { background: #31a354; color: #fff; }
 .c-same { background: #fff7bc; }
 .c-inseparable { background: #dadaeb; }
+.c-crash { background: #756bb1; color: #fff; }
 .c-invalid { background: repeating-linear-gradient(45deg, #ddd, #ddd 4px, #f6f6f6 4px, #f6f6f6 8px); }
 .c-none, .c-unknown { background: #fff; color: #999; }
 .v-good { background: #c7e9c0; } .v-bad { background: #cb181d; color: #fff; }
@@ -193,11 +194,12 @@ std::string legend() {
       {Cell::agrees, "a reference solver agrees"},
       {Cell::disagrees, "a reference solver disagrees: a fault"},
       {Cell::not_held, "a reference solver not held to this input"},
-      {Cell::limits, "no answer within the time or memory limits"},
+      {Cell::limits, "no answer within the time, memory or output limits"},
       {Cell::kills, "the variant differs: this test kills it"},
       {Cell::same, "the variant is not told apart here"},
       {Cell::inseparable, "no test can tell this variant apart under token comparison"},
       {Cell::invalid, "input outside the data model: runs shown, nothing judged"},
+      {Cell::crash, "the variant crashed: shown, not counted as a kill"},
   };
   std::string s = "<p class=\"legend\">";
   for (const Entry& e : entries) {
@@ -358,26 +360,8 @@ std::string html_escaped(std::string_view text) {
       ++i;
       continue;
     }
-    // One well-formed UTF-8 sequence (no overlong forms, no surrogates,
-    // nothing above U+10FFFF), else one replacement character per byte.
-    std::size_t len = 0;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    bool ok = len > 0 && i + len <= text.size();
-    for (std::size_t j = 1; ok && j < len; ++j) {
-      const auto d = static_cast<unsigned char>(text[i + j]);
-      ok = j == 1 ? (d >= lo && d <= hi) : (d >= 0x80 && d <= 0xBF);
-    }
+    const std::size_t len = utf8_sequence(text, i);
+    const bool ok = len > 0;
     if (ok) {
       s.append(text.substr(i, len));
       i += len;

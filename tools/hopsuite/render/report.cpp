@@ -89,10 +89,12 @@ std::string problems(const Report& r) {
       } else if (run.cell == Cell::limits) {
         lines.push_back(std::string(all[i].name) + " could not answer within the limits: " +
                         outcome_text(run.outcome));
+      } else if (run.cell == Cell::crash) {
+        lines.push_back(std::string(all[i].name) + " crashed: " + outcome_text(run.outcome));
       }
     }
     if (lines.empty()) continue;
-    s += "  " + shown_name(t.files.name) + ":\n";
+    s += "  " + t.files.name + ":\n";
     for (const std::string& l : lines) s += "    " + l + "\n";
   }
   return s;
@@ -125,8 +127,11 @@ std::string outcome_line(const Report& r) {
     if (v.verdict == Verdict::survives) survive += (survive.empty() ? "" : ", ") + std::string(v.name);
   }
   if (!disagree.empty()) why.push_back("a reference solver disagrees (" + disagree + ")");
-  if (!survive.empty()) why.push_back("separable variants survive (" + survive + ")");
-  if (why.empty() && listed) return "run passed: every reference agrees, every separable variant killed\n";
+  if (!survive.empty() && rules.survivor_fails) why.push_back("separable variants survive (" + survive + ")");
+  if (why.empty() && listed) {
+    return survive.empty() ? "run passed: every reference agrees, every separable variant killed\n"
+                           : "run passed: every reference agrees; not killed by these inputs: " + survive + "\n";
+  }
   if (why.empty()) return "audit passed: every input valid, every answer file right, every reference agrees, "
                           "every separable variant killed\n";
   std::string s = tool + " FAILED: ";
@@ -155,7 +160,7 @@ std::string outcome_cell(const Run& run) {
 
 // The facts of one input, the heading of its section.
 std::string heading(const TestRecord& t) {
-  const std::string name = shown_name(t.files.name);
+  const std::string& name = t.files.name;
   if (!t.valid()) {
     std::string s = name + ": INVALID input, no reference answer";
     for (const std::string& p : problem_lines(t)) s += "\n  " + shown_text(p, 300);
@@ -171,6 +176,41 @@ std::string heading(const TestRecord& t) {
   return s + "; no reference answer (hopheap did not answer)";
 }
 
+// The report with every name from the folder as the terminal may show it:
+// a name could hold control characters that move the cursor, retitle the
+// window or break a row.
+// A name in the document: as it is when it is UTF-8, else its escaped form,
+// which still tells the file apart (JSON would turn the bytes into U+FFFD).
+std::string json_name(const std::string& name) { return valid_utf8(name) ? name : escaped(name, name.size()); }
+
+std::vector<std::string> names_in_json(std::vector<std::string> names) {
+  for (std::string& name : names) name = json_name(name);
+  return names;
+}
+
+Report with_shown_names(const Report& r) {
+  Report s = r;
+  const auto show = [](std::string& name) { name = shown_name(name); };
+  show(s.folder);
+  for (std::string& f : s.ignored) show(f);
+  for (Added& a : s.added) {
+    show(a.input);
+    show(a.answer);
+  }
+  for (TestRecord& t : s.tests) {
+    show(t.files.name);
+    show(t.files.input);
+    if (t.files.answer) show(*t.files.answer);
+  }
+  for (ProgramVerdict& v : s.programs) {
+    for (std::string& name : v.tests) show(name);
+  }
+  for (std::string& f : s.removed) show(f);
+  return s;
+}
+
+std::string table_of(const Report& r);
+
 }  // namespace
 
 std::string shown_answer(const std::string& out) {
@@ -180,9 +220,13 @@ std::string shown_answer(const std::string& out) {
   return plain ? joined : escaped(out, 40);
 }
 
-std::string table(const Report& r) {
+std::string table(const Report& report) { return table_of(with_shown_names(report)); }
+
+namespace {
+
+std::string table_of(const Report& r) {
   std::string s = (r.mode == Mode::listed ? "run of " + plural(static_cast<std::int64_t>(r.tests.size()), "input", "inputs")
-                            : "audit of " + shown_name(r.folder) + ": " +
+                            : "audit of " + r.folder + ": " +
                                   plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests")) +
                   ", answers compared by " +
                   compare_name(r.compare) + ", limits " + fixed(r.limits.seconds, 1) + " s and " +
@@ -199,7 +243,7 @@ std::string table(const Report& r) {
     s += "ignored (not tests):";
     for (const std::string& f : r.ignored) {
       s += ' ';
-      s += shown_name(f);
+      s += f;
     }
     s += "\n";
   }
@@ -210,27 +254,33 @@ std::string table(const Report& r) {
   }
   s += "\n" + outcome_line(r);
   for (const std::string& name : r.not_found) s += "--fix: no test within the bounds was found that kills " + name + "\n";
+  for (const std::string& name : r.removed) s += "--fix: removed " + name + ", left by an interrupted run\n";
   return s;
 }
+
+}  // namespace
 
 nlohmann::json to_json(const Report& r) {
   using nlohmann::json;
   const auto all = hop::solvers::all_programs();
   json doc;
   doc["tool"] = r.mode == Mode::listed ? "hopsuite run" : "hopsuite audit";
-  doc["folder"] = r.folder;
+  doc["folder"] = json_name(r.folder);
   doc["compare"] = r.compare == Compare::exact ? "exact" : "tokens";
   doc["limits"] = {{"seconds", r.limits.seconds}, {"memory_mib", r.limits.memory_mib}};
   doc["exit_status"] = r.exit_status;
-  doc["ignored"] = r.ignored;
+  doc["ignored"] = json::array();
+  for (const std::string& f : r.ignored) doc["ignored"].push_back(json_name(f));
   doc["added"] = json::array();
-  for (const Added& a : r.added) doc["added"].push_back({{"input", a.input}, {"answer", a.answer}, {"kills", a.kills}});
+  for (const Added& a : r.added) {
+    doc["added"].push_back({{"input", json_name(a.input)}, {"answer", json_name(a.answer)}, {"kills", a.kills}});
+  }
   doc["tests"] = json::array();
   for (const TestRecord& t : r.tests) {
     json jt;
-    jt["name"] = t.files.name;
-    jt["input"] = t.files.input;
-    jt["answer_file"] = t.files.answer ? json(*t.files.answer) : json(nullptr);
+    jt["name"] = json_name(t.files.name);
+    jt["input"] = json_name(t.files.input);
+    jt["answer_file"] = t.files.answer ? json(json_name(*t.files.answer)) : json(nullptr);
     jt["n"] = t.n ? json(*t.n) : json(nullptr);
     jt["m"] = t.m ? json(*t.m) : json(nullptr);
     jt["k"] = t.k ? json(*t.k) : json(nullptr);
@@ -261,6 +311,7 @@ nlohmann::json to_json(const Report& r) {
       jr["seconds"] = run.outcome.seconds;
       jr["peak_mib"] = run.outcome.peak_mib;
       jr["cell"] = std::string(cell_name(run.cell));
+      jr["fault"] = run.fault == Fault::none ? nlohmann::json(nullptr) : nlohmann::json(std::string(fault_name(run.fault)));
       jr["note"] = note_text(r, t, i);
       jt["runs"].push_back(std::move(jr));
     }
@@ -272,14 +323,15 @@ nlohmann::json to_json(const Report& r) {
                                {"role", role_name(v.role)},
                                {"verdict", std::string(verdict_name(v.verdict))},
                                {"text", verdict_text(v)},
-                               {"tests", v.tests},
+                               {"tests", names_in_json(v.tests)},
                                {"max_seconds", v.max_seconds},
                                {"max_peak_mib", v.max_peak_mib}});
   }
   return doc;
 }
 
-std::string run_table(const Report& r) {
+std::string run_table(const Report& report) {
+  const Report r = with_shown_names(report);
   const auto all = hop::solvers::all_programs();
   std::string s;
   for (const TestRecord& t : r.tests) {
@@ -294,7 +346,7 @@ std::string run_table(const Report& r) {
     }
     s += render_table(rows, "  ") + "\n";
   }
-  return s + table(r);
+  return s + table_of(r);
 }
 
 std::string csv(const Report& r) {

@@ -70,7 +70,8 @@ std::string note_text(const audit::Report& report, const audit::TestRecord& t, s
     case Cell::invalid:
       return !r.started ? skipped : r.outcome.ok() ? "-" : no_answer(r.outcome);
     case Cell::reference: return "reference";
-    case Cell::limits: return no_answer(r.outcome);
+    case Cell::limits:
+    case Cell::crash: return no_answer(r.outcome);
     case Cell::agrees: return agrees_text(name, r.outcome);
     case Cell::disagrees:
       if (program == reference_index()) return "REFERENCE FAILED: " + no_answer(r.outcome);
