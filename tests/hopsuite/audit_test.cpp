@@ -2,6 +2,8 @@
 // naming, --fix's tests, and the command end to end on hand-made folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
@@ -329,6 +331,9 @@ TEST(AuditFolder, NewTestsTakeTheNextFreeNumberInTheFolderOwnNaming) {
       {{"09.in", "09.ans", "10.in", "10.ans"}, "11.in", "11.ans"},
       {{"01.in", "01.ans", "02.ans", "03.in"}, "04.in", "04.ans"},  // 02.ans is taken, 03 is a test
       {{"01.in", "01.ans", "02.ans.bak", "02.ans"}, "03.in", "03.ans"},
+      // A stray answer under another answer name still holds its number.
+      {{"test1.in", "test1.out", "test2.in", "test2.out", "test3.ans"}, "test4.in", "test4.out"},
+      {{"01", "01.a", "02.a"}, "03", "03.a"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -342,6 +347,24 @@ TEST(AuditFolder, NewTestsTakeTheNextFreeNumberInTheFolderOwnNaming) {
     EXPECT_EQ(n.input, c.input);
     EXPECT_EQ(n.answer, c.answer);
   }
+}
+
+// A test is written as a unit: an input never shows without its answer.
+TEST(AuditFix, ATestIsWrittenWholeOrNotAtAll) {
+  TempDir dir;
+  audit::write_test(dir.path().string(), {"01.in", "01.ans"}, kTypical, "7\n");
+  EXPECT_EQ(slurp(dir / "01.in"), kTypical);
+  EXPECT_EQ(slurp(dir / "01.ans"), "7\n");
+  // The input's name is taken: the answer written for it is removed again
+  // and the setter's file stays as it was.
+  spit(dir.path() / "02.in", "mine\n");
+  EXPECT_THROW(audit::write_test(dir.path().string(), {"02.in", "02.ans"}, kTypical, "7\n"), hopsuite::Trouble);
+  EXPECT_EQ(slurp(dir / "02.in"), "mine\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "02.ans"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"01.ans", "01.in", "02.in"}));
 }
 
 TEST(AuditFix, FindsAValidSmallKillerForEverySeparableVariantWithinTheShape) {
@@ -495,6 +518,74 @@ TEST(AuditCommand, ReportsNeverReplaceASettersFile) {
   const RunResult again = hopsuite({"audit", dir.path().string(), "--json", report});
   EXPECT_EQ(again.status, 1) << again.err;
   EXPECT_EQ(again.err, "");
+}
+
+// What is there when the report is written decides, not what was there when
+// the audit began: --fix may have written a test under the report's name.
+TEST(AuditCommand, AReportIsDecidedWhenItIsWrittenAndTwoReportsNeedTwoFiles) {
+  TempDir dir;
+  spit(dir.path() / "typical.in", kTypical);
+  spit(dir.path() / "typical.ans", "7\n");
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--fix", "--json", dir / "01.in"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find(dir / "01.in" + " exists and is not an audit report"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(dir / "01.in").rfind("{", 0), std::string::npos);  // still the test --fix wrote
+  EXPECT_EQ(hopsuite({"audit", dir.path().string()}).status, 0);
+
+  const RunResult same = hopsuite({"audit", dir.path().string(), "--json", dir / "r", "--html", dir / "./r"});
+  EXPECT_EQ(same.status, 2);
+  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(same.err, "hopsuite: audit: --json and --html name the same file " + dir / "r" + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "r"));
+}
+
+// An interrupted --fix can leave a temporary file; the next one removes it
+// when its run is gone, and never one of a run still going.
+TEST(AuditCommand, FixRemovesTheLeftoversOfAnInterruptedRunOnly) {
+  TempDir dir;
+  hand_made_folder(dir);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = ".03.ans.hopsuite-" + std::to_string(gone) + "-0";
+  const std::string live = ".03.in.hopsuite-" + std::to_string(getpid()) + "-0";
+  spit(dir.path() / stale, "7");
+  spit(dir.path() / live, "3 0 1");
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--fix"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("--fix: removed " + stale + ", left by an interrupted run\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / stale));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / live));
+}
+
+// Names from the folder cannot steer the terminal, and a link out of the
+// folder is not read.
+TEST(AuditCommand, NamesAreShownEscapedAndLinksOutOfTheFolderAreNotTests) {
+  TempDir dir;
+  hand_made_folder(dir);
+  const std::string title = "t\x1b]0;owned\x07.in", broken = "x\ny.in", raw = "r\xff.in";
+  for (const std::string& name : {title, broken, raw}) spit(dir.path() / name, kCyclic);
+  TempDir outside;
+  spit(outside.path() / "secret", "top secret line\n");
+  std::filesystem::create_symlink(outside.path() / "secret", dir.path() / "05.in");
+  std::filesystem::create_symlink(dir.path() / "01.in", dir.path() / "06.in");  // inside: a test
+  const std::string report = outside / "a.json";
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--json", report});
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+  EXPECT_EQ(r.out.find("\xff"), std::string::npos);
+  EXPECT_NE(r.out.find("\"t\\x1b]0;owned\\x07\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"x\\ny\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("top secret"), std::string::npos);
+  const json doc = json::parse(slurp(report));
+  std::set<std::string> names;
+  for (const json& t : doc["tests"]) names.insert(t["name"].get<std::string>());
+  EXPECT_EQ(names.count("05"), 0u);
+  EXPECT_EQ(names.count("06"), 1u);
+  // Each name still tells its file apart: UTF-8 as it is, other bytes escaped.
+  EXPECT_EQ(names.count("t\x1b]0;owned\x07"), 1u);
+  EXPECT_EQ(names.count("\"r\\xff\""), 1u);
+  EXPECT_NE(std::find(doc["ignored"].begin(), doc["ignored"].end(), "05.in"), doc["ignored"].end());
 }
 
 TEST(AuditCommand, FixAddsKillingTestsAndKeepsEveryFileThenASecondAuditPasses) {

@@ -186,6 +186,7 @@ audit::Report audit_report() {
   r.ignored = {"notes.txt", kScriptName};
   r.tests = {first, hostile, large};
   audit::judge(r, {});
+  r.added = {{kScriptName + "2.in", kImageName + "2", {"gatescan-capped"}}};
   return r;
 }
 
@@ -259,6 +260,14 @@ TEST(AuditPage, RendersInHeadlessChromium) {
     const std::string text = replaced(replaced(replaced(name, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
     EXPECT_NE(dom.find(">" + text + "<"), std::string::npos) << "not shown as text: " << name;
   }
+
+  // Tests --fix added are named as text too.
+  std::size_t added_at = 0;
+  const auto added = between(dom, added_at, "<ul class=\"added\">", "</ul>");
+  ASSERT_TRUE(added) << dom;
+  EXPECT_NE(added->find(replaced(replaced(replaced(kScriptName + "2.in", "&", "&amp;"), "<", "&lt;"), ">", "&gt;")),
+            std::string::npos)
+      << *added;
 
   // The small tests drawn, the optimal walk 1 -> 3 -> 4 in red and only it.
   std::map<std::string, std::string> figures;

@@ -486,3 +486,34 @@ TEST(Run, MissingProgramsAndUnreadableInputsAreTrouble) {
 
 }  // namespace
 }  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+// Every program gets the same bytes from a pipe named as an input: it is
+// read once, never by fifteen readers at a time.
+TEST(Run, APipeIsReadOnceForEveryProgram) {
+  const RunResult r = hopsuite({"run", "/dev/stdin"}, "3 2 2\n1 2 5\n2 3 7\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto s = parse_table(r.out).at("/dev/stdin");
+  EXPECT_EQ(s.rows.at("hopheap").answer, "7");
+  EXPECT_EQ(s.rows.at("hopsweep").verdict, "agrees");
+  EXPECT_EQ(s.rows.at("gatescan-capped").answer, "5");
+}
+
+// A program that cannot start in the middle of a run says nothing about the
+// input: the run stops as trouble, with no verdicts.
+TEST(Run, AProgramThatCannotStartIsTroubleNotADisagreement) {
+  TempDir bin;
+  link_real_programs(bin, {"hopsweep"});
+  spit(bin / "hopsweep", "#!/no/such/interpreter\n");
+  std::filesystem::permissions(bin.path() / "hopsweep", std::filesystem::perms::owner_all);
+  const RunResult r = hopsuite({"run", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("hopsuite: run: cannot start hopsweep: ", 0), 0u) << r.err;
+}
+
+}  // namespace
+}  // namespace hop::test
