@@ -139,6 +139,10 @@ TEST(ValidateFast, GivesUpOnEveryKindOfDoubt) {
       {"a plus sign", "2 1 +1\n1 2 1\n", {}, true},
       {"eleven digits", "2 1 00000000001\n1 2 1\n", {}, true},
       {"a letter in a number", "2 1 1\n1 2 1x\n", {}},
+      // Glued to the number before it, in the middle of the input: no separator, no number.
+      {"a sign glued to a number mid-input", "3 2 1\n1 2-1\n2 3 1\n", {}},
+      {"a plus glued to a number mid-input", "3 2 1\n1 2+1\n2 3 1\n", {}},
+      {"a sign alone mid-input", "3 2 1\n1 2 -\n2 3 1\n", {}},
       {"n = 0", "0 0 0\n", {}},
       {"strict: two spaces", "2 1 1\n1  2 1\n", strict},
       {"strict: no final line end", "2 1 1\n1 2 1", strict},
