@@ -46,14 +46,14 @@ struct Job {
 };
 
 enum class End {
-  exited,      // ended by itself with `exit_status`
-  signaled,    // ended by a signal it did not get from us
-  timeout,     // killed at the deadline
-  memory,      // killed over the memory limit (or its peak went over it)
-  output_cap,  // killed for writing more than the output cap
-  not_started, // could not be started: `start_errno`
-  killed       // ended by a SIGKILL that did not come from us: the kernel's
-               // out-of-memory killer, as a rule
+  exited,       // ended by itself with `exit_status`
+  signaled,     // ended by a signal it did not get from us, SIGKILL apart
+  timeout,      // killed at the deadline
+  memory,       // killed over the memory limit (or its peak went over it)
+  output_cap,   // killed for writing more than the output cap
+  not_started,  // could not be started: `start_errno`
+  killed        // ended by a SIGKILL that did not come from us: the kernel's
+                // out-of-memory killer, as a rule
 };
 
 struct Result {
@@ -67,7 +67,8 @@ struct Result {
   double seconds = 0;    // wall time until reaped
   // Peak resident memory: the largest of the child's own peak, as the kernel
   // counts it at the end, and, with a memory limit, the total of the child
-  // and all it started, sampled every 10 ms while it runs.
+  // and all it started, sampled every 10 ms while it runs (less often when
+  // hundreds of runs go on at once).
   double peak_mib = 0;
 };
 
