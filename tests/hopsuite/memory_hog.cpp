@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   const long page = sysconf(_SC_PAGESIZE);
   for (size_t at = 0; at < bytes; at += static_cast<size_t>(page)) static_cast<volatile char*>(block)[at] = 1;
   if (seconds > 0) {
-    timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<double>(static_cast<time_t>(seconds))) * 1e9)};
+    const auto whole = static_cast<time_t>(seconds);
+    timespec ts{whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
     while (nanosleep(&ts, &ts) != 0) {
     }
   }

@@ -353,15 +353,14 @@ TEST(SuperviseInterrupt, EveryRunIsKilledWhenMoreThanAFewHundredRunAtOnce) {
   const pid_t pid = start_hopsuite({"audit", tests.path().string(), "--bin", bin.path().string(), "-j", "1024",
                                     "--timeout", "100"});
   ASSERT_GT(pid, 0);
-  // Interrupted once the count of sleepers holds still.
+  // Interrupted once every run has started.
+  const std::size_t runs = 24 * solvers::all_programs().size();
   std::size_t running_now = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (std::size_t before = SIZE_MAX; since(start) < 60; before = running_now) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const auto start = std::chrono::steady_clock::now(); running_now < runs && since(start) < 60;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     running_now = processes_running({"sleep", seconds}).size();
-    if (running_now == before && running_now > 0) break;
   }
-  EXPECT_GT(running_now, 300u);
+  EXPECT_EQ(running_now, runs);
   EXPECT_EQ(left_after_interrupt(pid, {"sleep", seconds}), 0u);
 }
 
