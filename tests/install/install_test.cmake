@@ -1,6 +1,7 @@
 # `cmake --install BUILD --prefix P` puts every program of the table and
-# hopsuite in P/bin, and the installed hopsuite runs its siblings there: the
-# audit of the bundled examples passes, and a missing sibling is noticed.
+# hopsuite in P/bin and hopsuite's launcher in P/libexec/hopsuite, and the
+# installed hopsuite runs its siblings there: the audit of the bundled
+# examples passes, and a missing sibling is noticed.
 # It also prints the project's version.
 string(RANDOM LENGTH 8 tag)
 set(prefix ${WORK_DIR}/prefix-${tag})
@@ -22,6 +23,11 @@ list(SORT installed)
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "P/bin holds [${installed}], expected [${expected}]")
+endif()
+
+# The launcher every measured program is started through.
+if(NOT EXISTS ${prefix}/${LIBEXEC}/hopsuite/hop-launch)
+  message(FATAL_ERROR "no launcher at ${prefix}/${LIBEXEC}/hopsuite/hop-launch")
 endif()
 
 # The audit of the bundled examples passes only when all fifteen answer.

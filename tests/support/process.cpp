@@ -34,7 +34,8 @@ RunResult run_process(const std::string& path, const std::vector<std::string>& a
   result.err = r.err;
   switch (r.end) {
     case process::End::exited: result.status = r.exit_status; break;
-    case process::End::signaled: result.status = 128 + r.signal; break;
+    case process::End::signaled:
+    case process::End::killed: result.status = 128 + r.signal; break;
     case process::End::not_started:
       result.status = 127;
       result.err = std::string("cannot start ") + path + ": " + std::strerror(r.start_errno);

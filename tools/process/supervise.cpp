@@ -2,8 +2,10 @@
 // kill the whole process group before reaping.
 #include "process/supervise.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,6 +19,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -86,19 +90,101 @@ int open_pidfd(pid_t pid) {
 #endif
 }
 
-double resident_mib(pid_t pid) {
-  static const double page_mib = static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-  char path[48];
-  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+// The launcher, found once: libexec/hopsuite/hop-launch beside the bin/
+// folder of the running executable (the build tree has the same layout).
+const std::string& launcher() {
+  static const std::string path = [] {
+    char self[4096];
+    const ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (got <= 0) return std::string();
+    std::string dir(self, static_cast<std::size_t>(got));
+    dir.erase(dir.rfind('/') + 1);
+    std::string candidate = dir + HOP_LAUNCHER_FROM_BIN;
+    return access(candidate.c_str(), X_OK) == 0 ? candidate : std::string();
+  }();
+  return path;
+}
+
+// The whole of a small /proc file; false when the process is gone.
+bool read_small(const char* path, char* buf, std::size_t size) {
   Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
-  if (!fd.open()) return 0;
-  char buf[128];
-  const ssize_t got = read(fd.get(), buf, sizeof buf - 1);
-  if (got <= 0) return 0;
-  buf[got] = '\0';
-  unsigned long long size = 0, resident = 0;
-  if (std::sscanf(buf, "%llu %llu", &size, &resident) != 2) return 0;
-  return static_cast<double>(resident) * page_mib;
+  if (!fd.open()) return false;
+  std::size_t at = 0;
+  while (at + 1 < size) {
+    const ssize_t got = read(fd.get(), buf + at, size - 1 - at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    at += static_cast<std::size_t>(got);
+  }
+  buf[at] = '\0';
+  return at > 0;
+}
+
+long status_field(const char* status, const char* name) {
+  const char* at = std::strstr(status, name);
+  return at ? std::strtol(at + std::strlen(name), nullptr, 10) : 0;
+}
+
+void add_children(const char* path, std::vector<pid_t>& into) {
+  char buf[4096];
+  if (!read_small(path, buf, sizeof buf)) return;
+  for (char* p = buf;;) {
+    char* end = nullptr;
+    const long child = std::strtol(p, &end, 10);
+    if (end == p) break;
+    if (child > 0) into.push_back(static_cast<pid_t>(child));
+    p = end;
+  }
+}
+
+// Resident memory of `root`'s tree of processes (without `root` itself
+// unless `count_root`), in MiB: the sum of what each holds now, or the
+// largest peak of one of them, whichever is larger. Both are reached at
+// some moment, so neither ever overstates the tree's peak.
+double tree_mib(pid_t root, bool count_root) {
+  constexpr std::size_t kMostProcesses = 4096;  // a fork bomb does not stall the sampling
+  std::vector<pid_t> todo{root};
+  long sum_kb = 0, top_kb = 0;
+  char path[64];
+  char status[8192];
+  for (std::size_t seen = 0; !todo.empty() && seen < kMostProcesses; ++seen) {
+    const pid_t pid = todo.back();
+    todo.pop_back();
+    long threads = 1;
+    if (pid != root || count_root) {
+      std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+      if (!read_small(path, status, sizeof status)) continue;
+      sum_kb += status_field(status, "\nVmRSS:");
+      top_kb = std::max(top_kb, status_field(status, "\nVmHWM:"));
+      threads = status_field(status, "\nThreads:");
+    }
+    if (threads <= 1) {
+      std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid), static_cast<int>(pid));
+      add_children(path, todo);
+      continue;
+    }
+    // Children are listed by the thread that started them.
+    std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+    DIR* tasks = opendir(path);
+    if (!tasks) continue;
+    while (const dirent* task = readdir(tasks)) {
+      if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
+      const long tid = std::strtol(task->d_name, nullptr, 10);
+      char children[64];
+      std::snprintf(children, sizeof children, "/proc/%d/task/%ld/children", static_cast<int>(pid), tid);
+      add_children(children, todo);
+    }
+    closedir(tasks);
+  }
+  return static_cast<double>(std::max(sum_kb, top_kb)) / 1024.0;
+}
+
+// The caller's own peak: at exec it is folded into a directly started
+// child's figure, so that figure only counts when it is larger.
+double own_peak_mib() {
+  char status[8192];
+  if (!read_small("/proc/self/status", status, sizeof status)) return 0;
+  return static_cast<double>(status_field(status, "\nVmHWM:")) / 1024.0;
 }
 
 // Whether the child has ended, without reaping it: while it is a zombie its
@@ -136,27 +222,165 @@ bool reap(pid_t pid, int pidfd, int& status, rusage& usage) {
   return false;
 }
 
-// The children running now, for kill_running. A run that finds no free slot
-// is still supervised, only not reachable from a signal handler.
-constexpr int kSlots = 256;
-std::atomic<pid_t> running_children[kSlots];
+// The runs going on, for kill_running: every run holds a slot from before
+// its child is started until its group is killed, with all signals blocked
+// in its thread while the child is being started, so that a handler on any
+// thread either stops the start or waits for it and then finds the child.
+// When every slot is taken a run waits for one: none goes unlisted.
+constexpr int kSlots = 4096;
+constexpr pid_t kStarting = -1;
+std::atomic<pid_t> slots[kSlots];
+std::atomic<int> runs_underway{0};
+std::atomic<int> starts_underway{0};
+std::atomic<int> scans_underway{0};
+std::atomic<bool> stopping{false};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-int enlist(pid_t pid) {
-  for (int i = 0; i < kSlots; ++i) {
-    pid_t free = 0;
-    if (running_children[i].compare_exchange_strong(free, pid)) return i;
+class Listing {
+ public:
+  Listing() = default;
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  ~Listing() {
+    if (starting_) started(0);
+    end();
   }
-  return -1;
-}
 
-void delist(int slot) {
-  if (slot >= 0) running_children[slot].store(0);
-}
+  // Takes a slot with all signals blocked; false once kill_running began.
+  bool begin() {
+    sigset_t all;
+    sigfillset(&all);
+    for (;;) {
+      pthread_sigmask(SIG_BLOCK, &all, &saved_);
+      for (int i = 0; i < kSlots && slot_ < 0; ++i) {
+        pid_t free = 0;
+        if (slots[i].compare_exchange_strong(free, kStarting)) slot_ = i;
+      }
+      if (slot_ >= 0) break;
+      pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+      if (stopping.load()) return false;
+      timespec ms{0, 1000000};
+      nanosleep(&ms, nullptr);
+    }
+    starts_underway.fetch_add(1);
+    starting_ = true;
+    if (stopping.load()) {
+      started(0);
+      return false;
+    }
+    return true;
+  }
+
+  // The child's id (0: none was started); signals are delivered again.
+  void started(pid_t pid) {
+    slots[slot_].store(pid);
+    if (pid == 0) slot_ = -1;
+    if (pid != 0) runs_underway.fetch_add(1);
+    starting_ = false;
+    starts_underway.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+
+  // After the group is killed, before the child is reaped: a scan of
+  // kill_running that may have read the id ends before the id can be reused.
+  void end() {
+    if (slot_ < 0) return;
+    slots[slot_].store(0);
+    slot_ = -1;
+    runs_underway.fetch_sub(1);
+    while (scans_underway.load() > 0) {
+      timespec ms{0, 100000};
+      nanosleep(&ms, nullptr);
+    }
+  }
+
+ private:
+  int slot_ = -1;
+  bool starting_ = false;
+  sigset_t saved_{};
+};
 
 int poll_ms(double seconds) {
   if (seconds <= 0) return 0;
   return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 1e9));
+}
+
+// What hop-launch wrote on its pipe, read once it has ended.
+struct Report {
+  enum { none, not_started, ended } kind = none;
+  int value = 0;        // errno, or the wait status
+  double peak_mib = 0;  // the program's own peak
+};
+
+Report read_report(int fd) {
+  Report report;
+  char buf[128];
+  std::size_t at = 0;
+  while (at + 1 < sizeof buf) {
+    const ssize_t got = read(fd, buf + at, sizeof buf - 1 - at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    at += static_cast<std::size_t>(got);
+  }
+  buf[at] = '\0';
+  int value = 0;
+  long peak_kb = 0;
+  if (std::sscanf(buf, "E %d", &value) == 1) {
+    report.kind = Report::not_started;
+    report.value = value;
+  } else if (std::sscanf(buf, "X %d %ld", &value, &peak_kb) == 2) {
+    report.kind = Report::ended;
+    report.value = value;
+    report.peak_mib = static_cast<double>(peak_kb) / 1024.0;
+  }
+  return report;
+}
+
+// The child's standard streams, and hop-launch's pipe (-1: started directly).
+struct Streams {
+  int in = -1;
+  int out = -1;  // -1 with no `out_path`: closed
+  const std::string* out_path = nullptr;
+  int err = -1;
+  int report = -1;
+};
+
+int spawn(const Job& job, const Streams& s, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, s.in, STDIN_FILENO);
+  if (s.out_path) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, s.out_path->c_str(), O_WRONLY, 0);
+  } else if (s.out < 0) {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, s.out, STDOUT_FILENO);
+  }
+  posix_spawn_file_actions_adddup2(&actions, s.err, STDERR_FILENO);
+  // Last: a source above may be descriptor 3 itself.
+  if (s.report >= 0) posix_spawn_file_actions_adddup2(&actions, s.report, 3);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setpgroup(&attr, 0);  // its own group: one kill reaches all it starts
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<char*> argv;
+  if (s.report >= 0) argv.push_back(const_cast<char*>(launcher().c_str()));
+  argv.push_back(const_cast<char*>(job.path.c_str()));
+  for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return spawned;
 }
 
 }  // namespace
@@ -186,51 +410,44 @@ Result run(const Job& job) {
       return r;
     }
   }
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (pipe_in) {
-    posix_spawn_file_actions_adddup2(&actions, in_read.get(), STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, in_file.get(), STDIN_FILENO);
+  Streams streams;
+  streams.in = pipe_in ? in_read.get() : in_file.get();
+  streams.out = pipe_out ? out_write.get() : -1;
+  if (job.stdout_path && !job.close_stdout) streams.out_path = &*job.stdout_path;
+  streams.err = err_write.get();
+  // Watched for memory, the child is started through hop-launch. Its pipe
+  // ends on its descriptor 3, so it must not be descriptor 3 here: a copy
+  // onto itself would keep its close-on-exec flag.
+  const bool watch_memory = job.memory_mib > 0;
+  Fd report_read, report_write;
+  if (watch_memory && !launcher().empty() && make_pipe(report_read, report_write)) {
+    if (report_write.get() == 3) report_write.reset(fcntl(3, F_DUPFD_CLOEXEC, 4));
+    streams.report = report_write.get();
   }
-  if (job.close_stdout) {
-    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-  } else if (job.stdout_path) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, job.stdout_path->c_str(), O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
+
+  Listing listing;
+  if (!listing.begin()) {
+    r.start_errno = EINTR;
+    return r;
   }
-  posix_spawn_file_actions_adddup2(&actions, err_write.get(), STDERR_FILENO);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);  // its own group: one kill reaches all it starts
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(job.path.c_str()));
-  for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, job.path.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int spawned = spawn(job, streams, pid);
+  const bool launched = streams.report >= 0 && spawned == 0;
+  if (streams.report >= 0 && spawned != 0) {  // hop-launch itself cannot start: go without it
+    streams.report = -1;
+    spawned = spawn(job, streams, pid);
+  }
+  listing.started(spawned == 0 ? pid : 0);
   in_read.reset();
   out_write.reset();
   err_write.reset();
+  report_write.reset();
   if (spawned != 0) {
     r.start_errno = spawned;
     return r;
   }
+  const double caller_peak_mib = launched ? 0 : own_peak_mib();
 
-  const int slot = enlist(pid);
   Fd pidfd(open_pidfd(pid));
   std::size_t written = 0;
   if (in_write.open()) {
@@ -238,10 +455,9 @@ Result run(const Job& job) {
     if (job.input.empty() && !job.keep_stdin_open) in_write.reset();
   }
   const double deadline = start + job.seconds;
-  const bool watch_memory = job.memory_mib > 0;
   const auto limit_mib = static_cast<double>(job.memory_mib);
   bool ended = false, timed_out = false, over_memory = false, over_output = false;
-  double ended_at = 0;
+  double ended_at = 0, sampled_at = 0;
 
   for (;;) {
     if (!ended && has_ended(pid)) {
@@ -255,8 +471,13 @@ Result run(const Job& job) {
       timed_out = true;
       break;
     }
-    if (watch_memory && !ended) {
-      r.peak_mib = std::max(r.peak_mib, resident_mib(pid));
+    // Every 10 ms, or less often when hundreds of runs go on at once; the
+    // program's own peak at the end is exact whatever the sampling missed.
+    const double sample_every = 0.01 * std::max(1, runs_underway.load() / 32);
+    if (watch_memory && !ended && t >= sampled_at + sample_every) {
+      sampled_at = t;
+      // The whole tree: a program is charged for what it starts.
+      r.peak_mib = std::max(r.peak_mib, tree_mib(pid, !launched));
       if (r.peak_mib > limit_mib) {
         over_memory = true;
         break;
@@ -271,8 +492,9 @@ Result run(const Job& job) {
     if (feeding) fds[count++] = {in_write.get(), POLLOUT, 0};
     if (pidfd.open() && !ended) fds[count++] = {pidfd.get(), POLLIN, 0};
     double wait = ended ? ended_at + job.grace_seconds - t : deadline - t;
-    // Sample memory, or look for the end without a pidfd, every 10 ms.
-    if (!ended && (watch_memory || !pidfd.open())) wait = std::min(wait, 0.01);
+    // Look for the end every 10 ms without a pidfd, and sample memory when due.
+    if (!ended && !pidfd.open()) wait = std::min(wait, 0.01);
+    if (!ended && watch_memory) wait = std::min(wait, sampled_at + sample_every - t);
     const int ready = poll(fds, count, poll_ms(wait));
     if (ready < 0) {
       if (errno != EINTR) {
@@ -314,15 +536,31 @@ Result run(const Job& job) {
   // The child is not reaped yet, so the group id is still its own: nothing
   // it started survives the run.
   kill(-pid, SIGKILL);
-  delist(slot);  // before the reaping frees the id for reuse
+  listing.end();  // before the reaping frees the id for reuse
   in_write.reset();
   out_read.reset();
   err_read.reset();
   int status = 0;
   rusage usage{};
-  const bool reaped = reap(pid, pidfd.get(), status, usage);
+  bool have_status = reap(pid, pidfd.get(), status, usage);
   r.seconds = (ended ? ended_at : now()) - start;
-  if (reaped) r.peak_mib = std::max(r.peak_mib, static_cast<double>(usage.ru_maxrss) / 1024.0);
+  if (launched) {
+    const Report report = read_report(report_read.get());
+    if (report.kind == Report::not_started) {
+      r.start_errno = report.value;
+      return r;
+    }
+    // Without a report hop-launch was killed, and its own end stands.
+    if (report.kind == Report::ended) {
+      status = report.value;
+      have_status = true;
+      r.peak_mib = std::max(r.peak_mib, report.peak_mib);
+    }
+  } else if (have_status) {
+    // Started directly, the child's figure holds the caller's peak as well.
+    const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (peak > caller_peak_mib) r.peak_mib = std::max(r.peak_mib, peak);
+  }
 
   if (over_output) {
     r.end = End::output_cap;
@@ -330,13 +568,14 @@ Result run(const Job& job) {
     r.end = End::memory;
   } else if (timed_out) {
     r.end = End::timeout;
-  } else if (!reaped) {
+  } else if (!have_status) {
     r.end = End::signaled;
     r.signal = SIGKILL;
   } else if (watch_memory && r.peak_mib > limit_mib) {
     r.end = End::memory;  // went over between two samples
   } else if (WIFSIGNALED(status)) {
-    r.end = End::signaled;
+    // It ended before we sent anything: a SIGKILL came from elsewhere.
+    r.end = WTERMSIG(status) == SIGKILL ? End::killed : End::signaled;
     r.signal = WTERMSIG(status);
   } else {
     r.end = End::exited;
@@ -346,10 +585,23 @@ Result run(const Job& job) {
 }
 
 void kill_running() {
-  for (std::atomic<pid_t>& child : running_children) {
-    const pid_t pid = child.load();
+  stopping.store(true);
+  scans_underway.fetch_add(1);
+  // A start underway has all signals blocked in its thread, so it is not
+  // this one: wait for its child to be listed (a bounded wait, for a start
+  // stuck in the kernel).
+  timespec wait{0, 100000}, t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  const time_t until = t.tv_sec + 3;
+  while (starts_underway.load() > 0 && t.tv_sec < until) {
+    nanosleep(&wait, nullptr);
+    clock_gettime(CLOCK_MONOTONIC, &t);
+  }
+  for (std::atomic<pid_t>& slot : slots) {
+    const pid_t pid = slot.load();
     if (pid > 0) kill(-pid, SIGKILL);
   }
+  scans_underway.fetch_sub(1);
 }
 
 }  // namespace hop::process

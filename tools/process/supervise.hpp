@@ -4,6 +4,12 @@
 // until the child is reaped, whatever its pipes do, and nothing the child
 // started outlives the run: the whole group is killed before the child is
 // reaped. Thread-safe; many runs may go on at once.
+//
+// With a memory limit the executable is started through hop-launch
+// (libexec/hopsuite beside bin/), so that its peak memory is its own and not
+// the caller's. Without a limit, or without hop-launch, it is started
+// directly, and its figure at the end counts only when it is above the
+// caller's own peak (which the kernel folds into it at exec).
 #pragma once
 
 #include <cstddef>
@@ -31,7 +37,7 @@ struct Job {
   bool close_stdout_reader = false;
 
   double seconds = 10;              // wall clock, from the start until reaped
-  std::int64_t memory_mib = 0;      // resident memory of the child; 0: none
+  std::int64_t memory_mib = 0;      // resident memory of the child and all it started; 0: none
   std::size_t output_cap = SIZE_MAX;  // more standard output than this ends the run
   std::size_t error_cap = 1 << 16;    // standard error kept (the rest is read and dropped)
   // After the child exits, how long a process it started may keep its
@@ -40,12 +46,14 @@ struct Job {
 };
 
 enum class End {
-  exited,      // ended by itself with `exit_status`
-  signaled,    // ended by a signal it did not get from us
-  timeout,     // killed at the deadline
-  memory,      // killed over the memory limit (or its peak went over it)
-  output_cap,  // killed for writing more than the output cap
-  not_started  // could not be started: `start_errno`
+  exited,       // ended by itself with `exit_status`
+  signaled,     // ended by a signal it did not get from us, SIGKILL apart
+  timeout,      // killed at the deadline
+  memory,       // killed over the memory limit (or its peak went over it)
+  output_cap,   // killed for writing more than the output cap
+  not_started,  // could not be started: `start_errno`
+  killed        // ended by a SIGKILL that did not come from us: the kernel's
+                // out-of-memory killer, as a rule
 };
 
 struct Result {
@@ -57,13 +65,19 @@ struct Result {
   std::string out;
   std::string err;
   double seconds = 0;    // wall time until reaped
-  double peak_mib = 0;   // largest resident memory seen (sampled and at the end)
+  // Peak resident memory: the largest of the child's own peak, as the kernel
+  // counts it at the end, and, with a memory limit, the total of the child
+  // and all it started, sampled every 10 ms while it runs (less often when
+  // hundreds of runs go on at once).
+  double peak_mib = 0;
 };
 
 Result run(const Job& job);
 
-// Kills the process group of every run still going on. Async-signal-safe:
-// for a handler of SIGINT or SIGTERM, so that nothing outlives the caller.
+// Kills the process group of every run still going on, after waiting for
+// starts underway; from then on no run starts (run() ends as not_started with
+// EINTR). Async-signal-safe: for a handler of SIGINT or SIGTERM that ends the
+// process, so that nothing outlives the caller.
 void kill_running();
 
 }  // namespace hop::process

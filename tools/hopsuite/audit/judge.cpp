@@ -22,7 +22,8 @@ Fault fault_of(const Outcome& o) {
     case OutcomeKind::memory_limit: return Fault::memory_limit;
     case OutcomeKind::output_too_large: return Fault::output_limit;
     case OutcomeKind::crash:
-    case OutcomeKind::missing: return Fault::crash;
+    case OutcomeKind::missing:
+    case OutcomeKind::cannot_start: return Fault::crash;
   }
   return Fault::crash;
 }

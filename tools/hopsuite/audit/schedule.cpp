@@ -211,7 +211,7 @@ class Engine {
       if (run.started) run.outcome = runner_(program, Input{slot.bytes, slot.file()});
     }
     // A program that cannot start says nothing about the tests: the run stops.
-    if (run.outcome.kind == OutcomeKind::missing) {
+    if (run.outcome.kind == OutcomeKind::missing || run.outcome.kind == OutcomeKind::cannot_start) {
       throw Trouble("cannot start " + std::string(program.name) + ": " + run.outcome.reason);
     }
   }

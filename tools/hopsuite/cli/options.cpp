@@ -140,8 +140,8 @@ CLI::Option* add_compare_option(CLI::App* cmd, std::string& compare) {
 CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib) {
   return cmd
       ->add_option("--memory", mib,
-                   "MiB of resident memory each program may use; over it, the run ends as "
-                   "\"memory limit\"")
+                   "MiB of resident memory each program, with all it starts, may use; over it, the run "
+                   "ends as \"memory limit\"")
       ->capture_default_str()
       ->transform(whole_number(1, 1 << 20));
 }

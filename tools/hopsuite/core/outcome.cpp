@@ -22,6 +22,7 @@ std::string_view outcome_name(OutcomeKind kind) {
     case OutcomeKind::crash: return "crash";
     case OutcomeKind::output_too_large: return "output too large";
     case OutcomeKind::missing: return "missing executable";
+    case OutcomeKind::cannot_start: return "cannot start";
   }
   return "failure";
 }
@@ -77,7 +78,8 @@ Outcome supervised(hop::process::Job& job, std::string_view program, const Limit
   o.peak_mib = r.peak_mib;
   switch (r.end) {
     case hop::process::End::not_started:
-      o.kind = cannot_be_found(r.start_errno) ? OutcomeKind::missing : OutcomeKind::failure;
+      // Not the program's failure: it never ran.
+      o.kind = cannot_be_found(r.start_errno) ? OutcomeKind::missing : OutcomeKind::cannot_start;
       o.reason = "cannot start " + executable + ": " + std::strerror(r.start_errno);
       break;
     case hop::process::End::timeout:
@@ -88,6 +90,10 @@ Outcome supervised(hop::process::Job& job, std::string_view program, const Limit
       o.kind = OutcomeKind::memory_limit;
       o.reason = "peak memory " + mib_text(r.peak_mib) + " over the limit of " +
                  std::to_string(limits.memory_mib) + " MiB";
+      break;
+    case hop::process::End::killed:
+      o.kind = OutcomeKind::memory_limit;
+      o.reason = "killed by SIGKILL from outside, as the out-of-memory killer does";
       break;
     case hop::process::End::output_cap:
       o.kind = OutcomeKind::output_too_large;
@@ -107,6 +113,9 @@ Outcome supervised(hop::process::Job& job, std::string_view program, const Limit
         o.kind = OutcomeKind::failure;
         o.out = r.out;
         o.reason = own_line(r.err, program);
+        // The programs' own line for an allocation that failed (an address
+        // space capped with ulimit -v, or a table beyond the machine).
+        if (o.reason == "cannot allocate memory") o.kind = OutcomeKind::memory_limit;
         if (o.reason.empty()) o.reason = "exit status " + std::to_string(r.exit_status) + " without a message";
       }
       break;

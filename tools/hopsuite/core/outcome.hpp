@@ -10,10 +10,15 @@
 
 namespace hopsuite {
 
-enum class OutcomeKind { answer, failure, timeout, memory_limit, crash, output_too_large, missing };
+// memory_limit also stands for a program that could not allocate memory or
+// was killed by the system's out-of-memory killer; missing is an executable
+// that is not there (or not executable), cannot_start one that is there but
+// could not be started now (being rewritten, or the system out of
+// resources). Neither of the last two is a failure of the program.
+enum class OutcomeKind { answer, failure, timeout, memory_limit, crash, output_too_large, missing, cannot_start };
 
 // "answer", "failure", "timeout", "memory limit", "crash", "output too large",
-// "missing executable".
+// "missing executable", "cannot start".
 std::string_view outcome_name(OutcomeKind kind);
 
 struct Outcome {
@@ -22,13 +27,13 @@ struct Outcome {
   std::string reason;   // failure: the program's own line without "<program>: ";
                         // other kinds: a plain description
   double seconds = 0;   // wall time of the run
-  double peak_mib = 0;  // peak resident memory of the child (0 for in-memory runs)
+  double peak_mib = 0;  // peak resident memory of the program and what it started (0 in memory)
   bool ok() const { return kind == OutcomeKind::answer; }
 };
 
 struct Limits {
   double seconds = 10;               // wall clock, holds until the child is reaped
-  std::int64_t memory_mib = 2048;    // peak resident memory of the child
+  std::int64_t memory_mib = 2048;    // peak resident memory of the program and all it starts
   std::size_t output_cap = 1 << 20;  // more standard output than this: output_too_large
 };
 

@@ -116,6 +116,7 @@ std::string cell_text(const audit::Run& run) {
     case OutcomeKind::memory_limit: return "memory";
     case OutcomeKind::output_too_large: return "too long";
     case OutcomeKind::missing: return "missing";
+    case OutcomeKind::cannot_start: return "cannot start";
     default: return std::string(outcome_name(o.kind));
   }
 }

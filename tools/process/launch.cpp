@@ -1,0 +1,72 @@
+// hop-launch: the small process the supervised runner puts between itself
+// and the program it runs, so that the program's peak memory is its own.
+//
+// At exec the kernel folds the peak of the address space being replaced into
+// the new program's figure; started straight from a large workbench, every
+// program would carry the workbench's size. This process is small, and the
+// program is its child, so the figure it reads at the end is the program's
+// (and that of the children the program waited for), as /usr/bin/time gives.
+//
+//   hop-launch PATH [ARG...]      runs PATH with argv[0] = PATH
+//
+// The runner's pipe is descriptor 3. One line goes there:
+//   "E <errno>\n"                       PATH could not be started
+//   "X <wait status> <peak KiB>\n"      PATH ended
+// Kept to the C library: its own resident size is what every program is
+// charged with.
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kReport = 3;
+
+void report(const char* line, int length) {
+  while (length > 0) {
+    const ssize_t put = write(kReport, line, static_cast<size_t>(length));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    line += put;
+    length -= static_cast<int>(put);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || fcntl(kReport, F_SETFD, FD_CLOEXEC) != 0) return 127;
+  // What the program leaves behind when it ends comes back to this process,
+  // so the runner finds the program's whole tree below it.
+  prctl(PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L);
+
+  char line[96];
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, argv[1], nullptr, nullptr, argv + 1, environ);
+  if (error != 0) {
+    report(line, snprintf(line, sizeof line, "E %d\n", error));
+    return 127;
+  }
+  // The program holds its own copies: the runner sees the end of its output
+  // when the program's side closes, not this one's.
+  close(STDIN_FILENO);
+  close(STDOUT_FILENO);
+  close(STDERR_FILENO);
+
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t got = wait4(-1, &status, 0, &usage);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) return 127;
+  }
+  report(line, snprintf(line, sizeof line, "X %d %ld\n", status, usage.ru_maxrss));
+  return 0;
+}
