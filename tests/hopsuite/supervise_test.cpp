@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -379,6 +380,19 @@ TEST(SuperviseInterrupt, NoRunOutlivesAnInterruptAtARandomMoment) {
     left += left_after_interrupt(pid, {"sleep", seconds});
   }
   EXPECT_EQ(left, 0u);
+}
+
+// A test file replaced by a FIFO must not block the run at its open: the
+// program reads the end of an empty input at once.
+TEST(Supervise, AFifoInPlaceOfTheInputFileDoesNotBlock) {
+  TempDir dir;
+  const std::string fifo = dir / "01.in";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome o = hopsuite::run_supervised_on_file(program_path("hopheap"), "hopheap", fifo, within(20));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+  EXPECT_EQ(o.kind, OutcomeKind::failure);
+  EXPECT_EQ(o.reason.rfind("input ends early", 0), 0u) << o.reason;
 }
 
 TEST(Supervise, ManyRunsAtOnceFromThreads) {

@@ -383,118 +383,155 @@ int spawn(const Job& job, const Streams& s, pid_t& pid) {
   return spawned;
 }
 
-}  // namespace
+// The pipes and files of one run, closed when it ends.
+struct Plumbing {
+  Fd in_read, in_write, out_read, out_write, err_read, err_write, in_file, report_read, report_write;
+};
 
-Result run(const Job& job) {
-  ignore_sigpipe();
-  Result r;
-  const double start = now();
-
-  Fd in_read, in_write, out_read, out_write, err_read, err_write;
+// Opens the pipes and the input file; false with `r` saying why.
+bool open_plumbing(const Job& job, Plumbing& p, Result& r) {
   const bool pipe_in = !job.stdin_path;
   const bool pipe_out = !job.stdout_path && !job.close_stdout;
-  if ((pipe_in && !make_pipe(in_read, in_write)) || (pipe_out && !make_pipe(out_read, out_write)) ||
-      !make_pipe(err_read, err_write)) {
+  if ((pipe_in && !make_pipe(p.in_read, p.in_write)) || (pipe_out && !make_pipe(p.out_read, p.out_write)) ||
+      !make_pipe(p.err_read, p.err_write)) {
     r.start_errno = errno ? errno : EMFILE;
-    return r;
+    return false;
   }
-  if (job.close_stdout_reader) out_read.reset();  // before the start: no reader anywhere
+  if (job.close_stdout_reader) p.out_read.reset();  // before the start: no reader anywhere
+  if (!job.stdin_path) return true;
   // Opened here, not in the child: a file that cannot be opened is the
   // caller's trouble, never taken for an executable that cannot start.
-  Fd in_file;
-  if (job.stdin_path) {
-    in_file.reset(::open(job.stdin_path->c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in_file.open()) {
-      r.start_errno = errno;
-      r.input_unopened = true;
-      return r;
-    }
+  // Without waiting: a FIFO put in its place never blocks the run.
+  p.in_file.reset(::open(job.stdin_path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!p.in_file.open()) {
+    r.start_errno = errno;
+    r.input_unopened = true;
+    return false;
   }
-  Streams streams;
-  streams.in = pipe_in ? in_read.get() : in_file.get();
-  streams.out = pipe_out ? out_write.get() : -1;
-  if (job.stdout_path && !job.close_stdout) streams.out_path = &*job.stdout_path;
-  streams.err = err_write.get();
-  // Watched for memory, the child is started through hop-launch. Its pipe
-  // ends on its descriptor 3, so it must not be descriptor 3 here: a copy
-  // onto itself would keep its close-on-exec flag.
-  const bool watch_memory = job.memory_mib > 0;
-  Fd report_read, report_write;
-  if (watch_memory && !launcher().empty() && make_pipe(report_read, report_write)) {
-    if (report_write.get() == 3) report_write.reset(fcntl(3, F_DUPFD_CLOEXEC, 4));
-    streams.report = report_write.get();
-  }
+  fcntl(p.in_file.get(), F_SETFL, 0);
+  return true;
+}
 
-  Listing listing;
-  if (!listing.begin()) {
-    r.start_errno = EINTR;
-    return r;
+// The child's streams. Watched for memory, the child is started through
+// hop-launch, whose pipe ends on its descriptor 3, so it must not be
+// descriptor 3 here: a copy onto itself would keep its close-on-exec flag.
+Streams streams_of(const Job& job, Plumbing& p) {
+  Streams s;
+  s.in = job.stdin_path ? p.in_file.get() : p.in_read.get();
+  s.out = p.out_write.open() ? p.out_write.get() : -1;
+  if (job.stdout_path && !job.close_stdout) s.out_path = &*job.stdout_path;
+  s.err = p.err_write.get();
+  if (job.memory_mib > 0 && !launcher().empty() && make_pipe(p.report_read, p.report_write)) {
+    if (p.report_write.get() == 3) p.report_write.reset(fcntl(3, F_DUPFD_CLOEXEC, 4));
+    s.report = p.report_write.get();
   }
-  pid_t pid = -1;
+  return s;
+}
+
+// Starts the child, through hop-launch when it can; listed for the
+// interrupt handler before anything else can happen. 0 or the errno.
+int start_child(const Job& job, Plumbing& p, Listing& listing, pid_t& pid, bool& launched) {
+  Streams streams = streams_of(job, p);
   int spawned = spawn(job, streams, pid);
-  const bool launched = streams.report >= 0 && spawned == 0;
+  launched = streams.report >= 0 && spawned == 0;
   if (streams.report >= 0 && spawned != 0) {  // hop-launch itself cannot start: go without it
     streams.report = -1;
     spawned = spawn(job, streams, pid);
   }
   listing.started(spawned == 0 ? pid : 0);
-  in_read.reset();
-  out_write.reset();
-  err_write.reset();
-  report_write.reset();
-  if (spawned != 0) {
-    r.start_errno = spawned;
-    return r;
-  }
-  const double caller_peak_mib = launched ? 0 : own_peak_mib();
+  p.in_read.reset();
+  p.out_write.reset();
+  p.err_write.reset();
+  p.report_write.reset();
+  return spawned;
+}
 
-  Fd pidfd(open_pidfd(pid));
+// How the watch over a running child ended.
+struct Watch {
+  bool ended = false, timed_out = false, over_memory = false, over_output = false;
+  double ended_at = 0;
+};
+
+// Feeds the input and collects the output that is ready; one poll round.
+void pump(const Job& job, Plumbing& p, const pollfd* fds, nfds_t count, int pidfd, std::size_t& written,
+          Result& r, Watch& w) {
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    const int fd = fds[i].fd;
+    if (fd == pidfd) continue;
+    if (fd == p.in_write.get()) {
+      const ssize_t put = write(fd, job.input.data() + written, job.input.size() - written);
+      if (put > 0) written += static_cast<std::size_t>(put);
+      // A program stops reading after the last number it needs.
+      const bool gone = put < 0 && errno != EAGAIN && errno != EINTR;
+      if (gone || (written == job.input.size() && !job.keep_stdin_open)) p.in_write.reset();
+      continue;
+    }
+    char buf[65536];
+    const ssize_t got = read(fd, buf, sizeof buf);
+    const bool is_out = fd == p.out_read.get();
+    if (got > 0) {
+      const auto n = static_cast<std::size_t>(got);
+      if (is_out) {
+        r.out.append(buf, n);
+        if (r.out.size() > job.output_cap) w.over_output = true;
+      } else {
+        r.err.append(buf, std::min(n, job.error_cap - std::min(job.error_cap, r.err.size())));
+      }
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      (is_out ? p.out_read : p.err_read).reset();
+    }
+  }
+}
+
+// Watches the child until it ends and its streams close, or a limit is hit.
+Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, double start, Plumbing& p, Result& r) {
+  Watch w;
   std::size_t written = 0;
-  if (in_write.open()) {
-    fcntl(in_write.get(), F_SETFL, O_NONBLOCK);
-    if (job.input.empty() && !job.keep_stdin_open) in_write.reset();
+  if (p.in_write.open()) {
+    fcntl(p.in_write.get(), F_SETFL, O_NONBLOCK);
+    if (job.input.empty() && !job.keep_stdin_open) p.in_write.reset();
   }
   const double deadline = start + job.seconds;
+  const bool watch_memory = job.memory_mib > 0;
   const auto limit_mib = static_cast<double>(job.memory_mib);
-  bool ended = false, timed_out = false, over_memory = false, over_output = false;
-  double ended_at = 0, sampled_at = 0;
-
+  double sampled_at = 0;
   for (;;) {
-    if (!ended && has_ended(pid)) {
-      ended = true;
-      ended_at = now();
+    if (!w.ended && has_ended(pid)) {
+      w.ended = true;
+      w.ended_at = now();
     }
-    if (ended && !out_read.open() && !err_read.open()) break;
+    if (w.ended && !p.out_read.open() && !p.err_read.open()) break;
     const double t = now();
-    if (ended && t >= ended_at + job.grace_seconds) break;  // judged by its own exit
-    if (!ended && t >= deadline) {
-      timed_out = true;
+    if (w.ended && t >= w.ended_at + job.grace_seconds) break;  // judged by its own exit
+    if (!w.ended && t >= deadline) {
+      w.timed_out = true;
       break;
     }
     // Every 10 ms, or less often when hundreds of runs go on at once; the
     // program's own peak at the end is exact whatever the sampling missed.
     const double sample_every = 0.01 * std::max(1, runs_underway.load() / 32);
-    if (watch_memory && !ended && t >= sampled_at + sample_every) {
+    if (watch_memory && !w.ended && t >= sampled_at + sample_every) {
       sampled_at = t;
       // The whole tree: a program is charged for what it starts.
       r.peak_mib = std::max(r.peak_mib, tree_mib(pid, !launched));
       if (r.peak_mib > limit_mib) {
-        over_memory = true;
+        w.over_memory = true;
         break;
       }
     }
 
     pollfd fds[4];
     nfds_t count = 0;
-    if (out_read.open()) fds[count++] = {out_read.get(), POLLIN, 0};
-    if (err_read.open()) fds[count++] = {err_read.get(), POLLIN, 0};
-    const bool feeding = in_write.open() && written < job.input.size();
-    if (feeding) fds[count++] = {in_write.get(), POLLOUT, 0};
-    if (pidfd.open() && !ended) fds[count++] = {pidfd.get(), POLLIN, 0};
-    double wait = ended ? ended_at + job.grace_seconds - t : deadline - t;
+    if (p.out_read.open()) fds[count++] = {p.out_read.get(), POLLIN, 0};
+    if (p.err_read.open()) fds[count++] = {p.err_read.get(), POLLIN, 0};
+    const bool feeding = p.in_write.open() && written < job.input.size();
+    if (feeding) fds[count++] = {p.in_write.get(), POLLOUT, 0};
+    if (pidfd.open() && !w.ended) fds[count++] = {pidfd.get(), POLLIN, 0};
+    double wait = w.ended ? w.ended_at + job.grace_seconds - t : deadline - t;
     // Look for the end every 10 ms without a pidfd, and sample memory when due.
-    if (!ended && !pidfd.open()) wait = std::min(wait, 0.01);
-    if (!ended && watch_memory) wait = std::min(wait, sampled_at + sample_every - t);
+    if (!w.ended && !pidfd.open()) wait = std::min(wait, 0.01);
+    if (!w.ended && watch_memory) wait = std::min(wait, sampled_at + sample_every - t);
     const int ready = poll(fds, count, poll_ms(wait));
     if (ready < 0) {
       if (errno != EINTR) {
@@ -503,49 +540,71 @@ Result run(const Job& job) {
       }
       continue;
     }
-    for (nfds_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      const int fd = fds[i].fd;
-      if (fd == pidfd.get()) continue;
-      if (fd == in_write.get()) {
-        const ssize_t put = write(fd, job.input.data() + written, job.input.size() - written);
-        if (put > 0) written += static_cast<std::size_t>(put);
-        // A program stops reading after the last number it needs.
-        const bool gone = put < 0 && errno != EAGAIN && errno != EINTR;
-        if (gone || (written == job.input.size() && !job.keep_stdin_open)) in_write.reset();
-        continue;
-      }
-      char buf[65536];
-      const ssize_t got = read(fd, buf, sizeof buf);
-      const bool is_out = fd == out_read.get();
-      if (got > 0) {
-        const auto n = static_cast<std::size_t>(got);
-        if (is_out) {
-          r.out.append(buf, n);
-          if (r.out.size() > job.output_cap) over_output = true;
-        } else {
-          r.err.append(buf, std::min(n, job.error_cap - std::min(job.error_cap, r.err.size())));
-        }
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        (is_out ? out_read : err_read).reset();
-      }
-    }
-    if (over_output) break;
+    pump(job, p, fds, count, pidfd.get(), written, r, w);
+    if (w.over_output) break;
   }
+  return w;
+}
+
+// How the run ended, from what the watch saw and the child's status.
+void classify(const Job& job, const Watch& w, bool have_status, int status, Result& r) {
+  if (w.over_output) {
+    r.end = End::output_cap;
+  } else if (w.over_memory) {
+    r.end = End::memory;
+  } else if (w.timed_out) {
+    r.end = End::timeout;
+  } else if (!have_status) {
+    r.end = End::signaled;
+    r.signal = SIGKILL;
+  } else if (job.memory_mib > 0 && r.peak_mib > static_cast<double>(job.memory_mib)) {
+    r.end = End::memory;  // went over between two samples
+  } else if (WIFSIGNALED(status)) {
+    // It ended before we sent anything: a SIGKILL came from elsewhere.
+    r.end = WTERMSIG(status) == SIGKILL ? End::killed : End::signaled;
+    r.signal = WTERMSIG(status);
+  } else {
+    r.end = End::exited;
+    r.exit_status = WEXITSTATUS(status);
+  }
+}
+
+}  // namespace
+
+Result run(const Job& job) {
+  ignore_sigpipe();
+  Result r;
+  const double start = now();
+  Plumbing p;
+  if (!open_plumbing(job, p, r)) return r;
+  Listing listing;
+  if (!listing.begin()) {
+    r.start_errno = EINTR;
+    return r;
+  }
+  pid_t pid = -1;
+  bool launched = false;
+  if (const int spawned = start_child(job, p, listing, pid, launched); spawned != 0) {
+    r.start_errno = spawned;
+    return r;
+  }
+  const double caller_peak_mib = launched ? 0 : own_peak_mib();
+  Fd pidfd(open_pidfd(pid));
+  const Watch w = watch(job, pid, pidfd, launched, start, p, r);
 
   // The child is not reaped yet, so the group id is still its own: nothing
   // it started survives the run.
   kill(-pid, SIGKILL);
   listing.end();  // before the reaping frees the id for reuse
-  in_write.reset();
-  out_read.reset();
-  err_read.reset();
+  p.in_write.reset();
+  p.out_read.reset();
+  p.err_read.reset();
   int status = 0;
   rusage usage{};
   bool have_status = reap(pid, pidfd.get(), status, usage);
-  r.seconds = (ended ? ended_at : now()) - start;
+  r.seconds = (w.ended ? w.ended_at : now()) - start;
   if (launched) {
-    const Report report = read_report(report_read.get());
+    const Report report = read_report(p.report_read.get());
     if (report.kind == Report::not_started) {
       r.start_errno = report.value;
       return r;
@@ -561,26 +620,7 @@ Result run(const Job& job) {
     const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (peak > caller_peak_mib) r.peak_mib = std::max(r.peak_mib, peak);
   }
-
-  if (over_output) {
-    r.end = End::output_cap;
-  } else if (over_memory) {
-    r.end = End::memory;
-  } else if (timed_out) {
-    r.end = End::timeout;
-  } else if (!have_status) {
-    r.end = End::signaled;
-    r.signal = SIGKILL;
-  } else if (watch_memory && r.peak_mib > limit_mib) {
-    r.end = End::memory;  // went over between two samples
-  } else if (WIFSIGNALED(status)) {
-    // It ended before we sent anything: a SIGKILL came from elsewhere.
-    r.end = WTERMSIG(status) == SIGKILL ? End::killed : End::signaled;
-    r.signal = WTERMSIG(status);
-  } else {
-    r.end = End::exited;
-    r.exit_status = WEXITSTATUS(status);
-  }
+  classify(job, w, have_status, status, r);
   return r;
 }
 
