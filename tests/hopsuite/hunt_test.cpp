@@ -335,7 +335,7 @@ TEST(Hunt, BadRequestsAreClearErrors) {
       {{"hunt", "cheapfirst", "--compare", "bytes"}, "--compare"},
       {{"hunt"}, "program"},
       {{"hunt", "cheapfirst", "--min-n", "9", "--max-n", "8"}, "--min-n and --min-k must not exceed the largest n, 8"},
-      {{"hunt", "lexorders", "--min-k", "11", "--max-n", "30"}, "the largest n, 10 for lexorders"},
+      {{"hunt", "lexorders", "--min-k", "11", "--max-n", "30"}, "the largest n, 9 for lexorders"},
       {{"hunt", "cheapfirst", "--seconds", "nan"}, "'nan' is not a number of seconds (0 or more"},
       {{"hunt", "cheapfirst", "--seconds", "-1"}, "'-1' is not a number of seconds"},
       {{"hunt", "cheapfirst", "--seed", "-1"}, "'-1' is not a seed: a whole number from 0 to 18446744073709551615"},

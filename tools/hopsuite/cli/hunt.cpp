@@ -224,8 +224,10 @@ void add_hunt(CLI::App& app, int& status) {
       "solver a difference is a fault, reported as such. Exit status 0 when a difference was "
       "found (and confirmed), 1 when none was found, 2 on trouble. Bounds: each test is "
       "small, and the exhaustive solvers are held to the n their cost allows (subsettable "
-      "costs 2^n * n steps and as much memory: n <= 20; lexorders (n - 1)! * (n - 1) steps: "
-      "n <= 10), so one test takes well under a second and --seconds holds as a hard "
+      "costs " + std::string(cost_cap("subsettable").growth) + " steps and as much memory: n <= " +
+      std::to_string(cost_cap("subsettable").max_n) + "; lexorders " + std::string(cost_cap("lexorders").growth) +
+      " steps: n <= " + std::to_string(cost_cap("lexorders").max_n) +
+      "), so one test takes well under a second and --seconds holds as a hard "
       "wall-clock limit over the search and the shrinking; the confirmation runs each "
       "executable once under the remaining time (at least 1 s) and a 2048 MiB memory limit. "
       "--min-n and --min-k keep the search, and the shrinking, away from trivial inputs."));

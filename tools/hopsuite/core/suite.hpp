@@ -11,6 +11,7 @@
 
 #include "hopsuite/core/outcome.hpp"
 #include "hopsuite/core/executables.hpp"
+#include "solvers/meaning.hpp"
 #include "solvers/solvers.hpp"
 
 namespace hopsuite {
@@ -47,18 +48,10 @@ struct InputFacts {
   bool unit_weights = false;
 };
 
-// The table's max_n of the first program with this method (0: none).
-constexpr std::int32_t table_max_n(hop::solvers::Method method) {
-  for (const Program& p : hop::solvers::all_programs()) {
-    if (p.method == method) return p.max_n;
-  }
-  return 0;
-}
-
 // The exhaustive methods' limits, by default the table's.
 struct ReferenceLimits {
-  std::int32_t subset_max_n = table_max_n(hop::solvers::Method::subset_table);  // 2^n rows of n entries
-  std::int32_t order_max_n = table_max_n(hop::solvers::Method::orderings);      // (n - 1)! orderings
+  std::int32_t subset_max_n = hop::solvers::max_n(hop::solvers::Method::subset_table);  // 2^n rows of n entries
+  std::int32_t order_max_n = hop::solvers::max_n(hop::solvers::Method::orderings);      // (n - 1)! orderings
 };
 
 // How the table relates a program to the reference answer (nullptr: not at all).

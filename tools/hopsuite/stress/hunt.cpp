@@ -29,15 +29,14 @@ void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std:
 
 CostCap cost_cap(std::string_view program) {
   const Program* p = program_named(program);
-  if (!p) return {INT32_MAX, ""};
-  switch (p->method) {
-    case hop::solvers::Method::subset_table:
-      return {20, "2^n * n"};  // 2^20 * 20 entries, 80 MiB
-    case hop::solvers::Method::orderings:
-      return {10, "(n - 1)! * (n - 1)"};  // 9! * 9 lookups
-    default:
-      return {INT32_MAX, ""};  // polynomial in n and at most 8 vertices
-  }
+  const std::int32_t limit = p ? hop::solvers::max_n(p->method) : 0;
+  if (limit == 0) return {INT32_MAX, ""};  // polynomial in n, and the tests are small
+  // A test within its budget, at most the table's limit.
+  constexpr double kTestSteps = 1 << 25;
+  const hop::solvers::MethodTraits& method = hop::solvers::traits(p->method);
+  std::int32_t n = limit;
+  while (n > 1 && method.steps(hop::solvers::size_of(n, 0, 0)) > kTestSteps) --n;
+  return {n, method.growth};
 }
 
 Hunt::Hunt(const Judge& judge, const HuntOptions& options)

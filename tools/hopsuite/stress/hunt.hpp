@@ -29,9 +29,9 @@ struct HuntOptions {
 // vertex numbers shuffled against the hidden order, min_k <= k <= n.
 void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std::int32_t>& order);
 
-// The exhaustive solvers cost 2^n * n (subsettable) and (n - 1)! * (n - 1)
-// (lexorders) steps, and subsettable as much memory: an in-memory test is
-// kept within about 2^25 steps by capping n. Other programs: no cap.
+// The exhaustive solvers' steps grow faster than any power of n: an
+// in-memory test is kept within the table's limit and about 2^25 steps of
+// the method by capping n. Other programs: no cap.
 struct CostCap {
   std::int32_t max_n;
   std::string_view growth;  // "2^n * n", ...

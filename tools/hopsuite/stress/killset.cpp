@@ -38,12 +38,14 @@ Mask variant_mask() {
 void judge(KillTest& t) {
   const auto all = programs();
   const Outcome& ref = t.outcomes[reference_index()];
+  const InputFacts facts{t.problem.n, t.problem.k, unit_weights(t.problem)};
   t.token_kills = t.exact_kills = t.disagreeing = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Mask bit = Mask{1} << i;
     const Outcome& got = t.outcomes[i];
     if (all[i].role == Role::reference) {
-      if (!same(expected_of(all[i].name, ref), got, Compare::exact)) t.disagreeing |= bit;
+      const bool held = exemption(all[i].name, facts, ReferenceLimits{}).empty();
+      if (held && !same(expected_of(all[i].name, ref), got, Compare::exact)) t.disagreeing |= bit;
       continue;
     }
     if (!same(ref, got, Compare::tokens)) t.token_kills |= bit;

@@ -29,8 +29,8 @@ struct KillTest {
   Mask disagreeing = 0;           // reference solvers that do not write what they must
 };
 
-// Fills in the masks from the outcomes. The tests have unit weights and
-// k >= 1, so every reference solver is held to every test.
+// Fills in the masks from the outcomes; a reference solver counts only on
+// the tests it is held to (with unit weights and k >= 1, all of them).
 void judge(KillTest& t);
 
 // Every program in memory on `p`, judged.
