@@ -100,20 +100,21 @@ int run_hunt(HuntCommand& c) {
     throw Trouble(std::string(kReference) + " is the reference; name another program");
   }
   HuntOptions& o = c.hunt;
-  if (o.min_weight > o.max_weight) throw Trouble("--min-weight is above --max-weight");
-  if (o.max_weight >= hop::INF) {
+  SmallBounds& b = o.bounds;
+  if (b.weights.min > b.weights.max) throw Trouble("--min-weight is above --max-weight");
+  if (b.weights.max >= hop::INF) {
     throw Trouble("--max-weight must stay below INF = 1073741823, or the inputs are not valid");
   }
   std::string header;
   const CostCap cap = cost_cap(target->name);
-  if (o.max_n > cap.max_n) {
-    o.max_n = cap.max_n;
+  if (b.max_n > cap.max_n) {
+    b.max_n = cap.max_n;
     header += "(" + std::string(target->name) + " costs " + std::string(cap.growth) +
               " steps a test: n is capped at " + std::to_string(cap.max_n) + ")\n";
   }
-  if (std::max(o.min_n, o.min_k) > o.max_n) {
-    throw Trouble("--min-n and --min-k must not exceed the largest n, " + std::to_string(o.max_n) +
-                  (o.max_n == cap.max_n ? " for " + std::string(target->name) : std::string()));
+  if (std::max(b.min_n, b.min_k) > b.max_n) {
+    throw Trouble("--min-n and --min-k must not exceed the largest n, " + std::to_string(b.max_n) +
+                  (b.max_n == cap.max_n ? " for " + std::string(target->name) : std::string()));
   }
   if (!c.out.empty()) {
     try {
@@ -122,8 +123,8 @@ int run_hunt(HuntCommand& c) {
       throw Trouble(std::string("--out: ") + t.what());
     }
   }
-  if (held_on_unit_weights_only(target->name) && !o.unit) {
-    o.unit = true;
+  if (held_on_unit_weights_only(target->name) && !b.weights.unit) {
+    b.weights.unit = true;
     header += "(" + std::string(target->name) + " is held to unit weights only: every weight is 1)\n";
   }
   const Compare mode = compare_named(c.compare);
@@ -238,13 +239,13 @@ void add_hunt(CLI::App& app, int& status) {
                   "whitespace-separated tokens must be equal")
       ->capture_default_str()
       ->check(CLI::IsMember({"exact", "tokens"}));
-  add_whole_option(cmd, "--min-n", c->hunt.min_n, "smallest vertex count, also while shrinking", 1, 30);
-  add_whole_option(cmd, "--max-n", c->hunt.max_n, "largest vertex count", 1, 30);
-  add_whole_option(cmd, "--min-k", c->hunt.min_k, "smallest hop count, also while shrinking", 0, 30);
-  add_whole_option(cmd, "--max-m", c->hunt.max_m, "largest edge count", 0, 1000);
-  add_whole_option(cmd, "--min-weight", c->hunt.min_weight, "smallest weight", INT32_MIN, INT32_MAX);
-  add_whole_option(cmd, "--max-weight", c->hunt.max_weight, "largest weight (below INF)", INT32_MIN, INT32_MAX);
-  cmd->add_flag("--unit", c->hunt.unit, "every weight is 1");
+  add_whole_option(cmd, "--min-n", c->hunt.bounds.min_n, "smallest vertex count, also while shrinking", 1, 30);
+  add_whole_option(cmd, "--max-n", c->hunt.bounds.max_n, "largest vertex count", 1, 30);
+  add_whole_option(cmd, "--min-k", c->hunt.bounds.min_k, "smallest hop count, also while shrinking", 0, 30);
+  add_whole_option(cmd, "--max-m", c->hunt.bounds.max_m, "largest edge count", 0, 1000);
+  add_whole_option(cmd, "--min-weight", c->hunt.bounds.weights.min, "smallest weight", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "--max-weight", c->hunt.bounds.weights.max, "largest weight (below INF)", INT32_MIN, INT32_MAX);
+  cmd->add_flag("--unit", c->hunt.bounds.weights.unit, "every weight is 1");
   add_whole_option(cmd, "--tests", c->max_tests, "give up after this many tests", 1, std::int64_t{1} << 50);
   cmd->add_option("--seconds", c->max_seconds,
                   "give up after this many seconds of wall-clock time, shrinking included "

@@ -27,10 +27,9 @@ namespace {
 struct KillsetOptions {
   std::string out;
   bool force = false;
-  std::uint64_t seed = 1;
   std::string bin;
-  std::int32_t max_n = 6;
-  std::int32_t pool = 4000;
+  KillsetSettings settings;
+  std::int32_t max_n = 6;  // the bounds follow from it
   Limits limits = [] {
     Limits l;
     l.seconds = 60;
@@ -184,7 +183,9 @@ int run_killset(const KillsetOptions& o) {
   const std::string bin = folder_of_all_programs(o.bin, "; nothing was written");
   inspect_folder(o);
 
-  KillSet set = build_kill_set({o.seed, o.max_n, o.pool});
+  KillsetSettings settings = o.settings;
+  settings.bounds = kill_bounds(o.max_n);
+  KillSet set = build_kill_set(settings);
   if (set.tests.empty()) throw Trouble("no test kills any variant; is hopheap built?");
   for (const KillTest& t : set.tests) {
     if (!check_input(t.input).valid()) throw Trouble("internal: a chosen test is not valid");
@@ -209,7 +210,7 @@ int run_killset(const KillsetOptions& o) {
   }
   std::string expectations_name = "expectations.txt";
   for (int i = 2; !folder.may_write(expectations_name); ++i) expectations_name = "expectations-" + std::to_string(i) + ".txt";
-  files.emplace_back(expectations_name, expectations(names, o.seed));
+  files.emplace_back(expectations_name, expectations(names, o.settings.seed));
   // Half of a test that is no longer ours keeps its other half.
   std::set<std::string> keep;
   for (const std::string& name : folder.names()) {
@@ -291,9 +292,9 @@ void add_killset(CLI::App& app, int& status) {
   cmd->add_flag("--force", o->force,
                 "write into a folder that holds files hopsuite did not write: they are left "
                 "alone and the tests take free numbers");
-  add_seed_option(cmd, o->seed, "seed of the random candidate tests");
+  add_seed_option(cmd, o->settings.seed, "seed of the random candidate tests");
   add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, 9);
-  add_whole_option(cmd, "--pool", o->pool, "number of random candidate tests", 1, 1000000);
+  add_whole_option(cmd, "--pool", o->settings.pool, "number of random candidate tests", 1, 1000000);
   add_bin_option(cmd, o->bin);
   add_timeout_option(cmd, o->limits.seconds, "seconds each executable may take when the tests are confirmed");
   add_memory_option(cmd, o->limits.memory_mib);

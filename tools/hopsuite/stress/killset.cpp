@@ -94,21 +94,28 @@ void drop_redundant(std::vector<KillTest>& tests) {
   }
 }
 
+SmallBounds kill_bounds(std::int32_t max_n) {
+  SmallBounds b;
+  b.max_n = max_n;
+  b.max_m = 2 * max_n;
+  b.min_k = 1;
+  b.weights.unit = true;
+  return b;
+}
+
 KillSet build_kill_set(const KillsetSettings& settings) {
-  // A pool of random small tests: unit weights, k >= 1, acyclic.
-  HuntOptions shape;
-  shape.seed = settings.seed;
-  shape.max_n = settings.max_n;
-  shape.max_m = 2 * settings.max_n;
-  shape.unit = true;
+  // A pool of random small acyclic tests. k is drawn from 0 up and then
+  // lifted to min_k, as it always was: a seed keeps giving the same tests.
+  SmallBounds draw = settings.bounds;
+  draw.min_k = 0;
   Rng rng(settings.seed);
   KillSet set;
   std::vector<KillTest> pool;
   std::vector<std::int32_t> order;
   for (std::int32_t i = 0; i < settings.pool; ++i) {
     Problem p;
-    random_problem(rng, shape, p, order);
-    p.k = std::max(p.k, 1);
+    random_problem(rng, draw, p, order);
+    p.k = std::max(p.k, settings.bounds.min_k);
     pool.push_back(evaluate(p));
     if (pool.back().disagreeing && set.fault_count++ < 5) set.faulty.push_back(pool.back());
   }
@@ -118,7 +125,7 @@ KillSet build_kill_set(const KillsetSettings& settings) {
       const KillTest t = evaluate(candidate);
       return t.disagreeing == 0 && (t.token_kills & want) == want;
     };
-    set.tests.push_back(evaluate(shrink(pool[c.test].problem, keeps, {1, 1, 1})));
+    set.tests.push_back(evaluate(shrink(pool[c.test].problem, keeps, settings.bounds)));
   }
   drop_redundant(set.tests);
   return set;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hopsuite/input/problem.hpp"
+#include "hopsuite/input/small_bounds.hpp"
 #include "hopsuite/core/suite.hpp"
 
 namespace hopsuite {
@@ -48,10 +49,14 @@ std::vector<Cover> greedy_cover(const std::vector<KillTest>& pool, Mask alive);
 // Drops, last first, each test whose token kills the others already cover.
 void drop_redundant(std::vector<KillTest>& tests);
 
+// The killset's tests: up to max_n vertices and 2 max_n edges, unit weights
+// and k >= 1, so every reference solver is held to every test.
+SmallBounds kill_bounds(std::int32_t max_n);
+
 struct KillsetSettings {
   std::uint64_t seed = 1;
-  std::int32_t max_n = 6;
   std::int32_t pool = 4000;
+  SmallBounds bounds = kill_bounds(6);
 };
 
 struct KillSet {
