@@ -2,6 +2,7 @@
 // checks the relations of the table of programs (see harness.hpp).
 #include "fuzz/harness.hpp"
 
+#include "hop/arc_lists.hpp"
 #include "solvers/meaning.hpp"
 
 #include <algorithm>
@@ -38,25 +39,12 @@ bool in_model(const Peek& p) {
 
 bool all_edges(const Peek& p, bool (*test)(const Edge&)) { return std::all_of(p.edges.begin(), p.edges.end(), test); }
 
-// Kahn's method over the parsed edges; the caller has checked the vertices.
+// The caller has checked the vertices.
 bool acyclic(const Peek& p) {
-  const auto n = static_cast<std::size_t>(p.header.n);
-  std::vector<std::int32_t> indegree(n, 0);
-  std::vector<std::vector<std::int32_t>> out(n);
-  for (const Edge& e : p.edges) {
-    out[static_cast<std::size_t>(e.from)].push_back(e.to);
-    ++indegree[static_cast<std::size_t>(e.to)];
-  }
-  std::vector<std::int32_t> queue;
-  for (std::size_t v = 0; v < n; ++v) {
-    if (indegree[v] == 0) queue.push_back(static_cast<std::int32_t>(v));
-  }
-  for (std::size_t i = 0; i < queue.size(); ++i) {
-    for (const std::int32_t v : out[static_cast<std::size_t>(queue[i])]) {
-      if (--indegree[static_cast<std::size_t>(v)] == 0) queue.push_back(v);
-    }
-  }
-  return queue.size() == n;
+  ArcLists arcs;
+  arcs.build(static_cast<std::size_t>(p.header.n), p.edges.size(), [&](std::size_t i) { return p.edges[i].from; },
+             [&](std::size_t i) { return p.edges[i].to; });
+  return arcs.acyclic();
 }
 
 // What the relations ask of the input.
