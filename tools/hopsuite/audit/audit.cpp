@@ -80,10 +80,6 @@ std::string read_file(const std::string& path) {
   return data;
 }
 
-bool out_of_limits(const Outcome& o) {
-  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
-}
-
 InputFacts facts_of(const TestRecord& t) {
   InputFacts f;
   if (t.n) f.n = *t.n;

@@ -9,6 +9,7 @@
 
 #include "hopsuite/render/best_walk.hpp"
 #include "hopsuite/render/drawing.hpp"
+#include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/input/validate.hpp"
 
@@ -88,22 +89,9 @@ std::string text_of(const json& j) {
 std::string str(const json& j, const char* key) { return text_of(field(j, key)); }
 std::string h(const json& j, const char* key) { return html_escaped(str(j, key)); }
 
-std::string fixed(double value, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
-}
+std::string seconds_text(const json& j) { return j.is_number() ? seconds_scaled(j.get<double>()) : ""; }
 
-std::string seconds_text(const json& j) {
-  if (!j.is_number()) return "";
-  const double s = j.get<double>();
-  return fixed(s, s < 10 ? 3 : 1) + " s";
-}
-
-std::string mib_text(const json& j) {
-  if (!j.is_number()) return "";
-  return fixed(j.get<double>(), 1) + " MiB";
-}
+std::string mib_text(const json& j) { return j.is_number() ? mib_fixed(j.get<double>()) : ""; }
 
 std::string cell_class(const std::string& cell) {
   for (const char* known : {"reference", "agrees", "disagrees", "limits", "kills", "same", "inseparable", "invalid"}) {

@@ -3,17 +3,12 @@
 
 #include <cstdio>
 
+#include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 
 namespace hopsuite::audit {
 
 namespace {
-
-std::string fixed(double value, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
-}
 
 std::string joined_tokens(const std::string& out) {
   std::string joined;
@@ -35,13 +30,6 @@ std::string shown_text(const std::string& text, std::size_t limit) {
   const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7f; });
   return plain && text.size() <= limit ? text : escaped(text, limit);
 }
-
-std::string seconds_text(double s) { return fixed(s, 3) + " s"; }
-
-bool out_of_limits(const Outcome& o) {
-  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
-}
-std::string mib_text(double m) { return m > 0 ? fixed(m, 1) + " MiB" : "-"; }
 
 std::string outcome_text(const Outcome& o) {
   if (o.ok()) return "wrote " + shown_answer(o.out);
@@ -186,7 +174,7 @@ std::string table(const Report& r) {
                   std::to_string(r.limits.memory_mib) + " MiB per run\n\n";
   std::vector<std::vector<std::string>> rows{{"program", "role", "verdict", "max time", "max memory"}};
   for (const ProgramVerdict& v : r.programs) {
-    rows.push_back({v.name, role_name(v.role), v.text, seconds_text(v.max_seconds), mib_text(v.max_peak_mib)});
+    rows.push_back({v.name, role_name(v.role), v.text, seconds_fixed(v.max_seconds), mib_or_dash(v.max_peak_mib)});
   }
   s += render_table(rows, "  ") + "\n";
   const std::string per_test = problems(r);
@@ -287,8 +275,8 @@ std::string run_table(const Report& r) {
       const Run& run = t.runs[i];
       const bool ran = run.not_run.empty();
       rows.push_back({std::string(all[i].name), role_name(all[i].role), answer_cell(run), line_end_cell(run),
-                      outcome_cell(run), ran ? seconds_text(run.outcome.seconds) : "-",
-                      ran ? mib_text(run.outcome.peak_mib) : "-", shown_text(run.note, 300)});
+                      outcome_cell(run), ran ? seconds_fixed(run.outcome.seconds) : "-",
+                      ran ? mib_or_dash(run.outcome.peak_mib) : "-", shown_text(run.note, 300)});
     }
     s += render_table(rows, "  ") + "\n";
   }
