@@ -10,6 +10,7 @@
 
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/folder/new_file.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/stress/hunt.hpp"
 #include "hopsuite/core/text.hpp"
@@ -200,7 +201,8 @@ int run_hunt(HuntCommand& c) {
   }
   if (!c.out.empty()) {
     try {
-      write_new_file(c.out, input);
+      check_new_file(c.out);  // again: it may have appeared during the search
+      write_new_file(folder_of(c.out), name_in_folder(c.out), input);
     } catch (const Trouble& t) {
       emit(s);
       throw Trouble(std::string("--out: ") + t.what());
