@@ -94,28 +94,33 @@ std::string confirm(const std::string& bin, const Program& target, const std::st
   return trouble;
 }
 
-int run_hunt(HuntCommand& c) {
-  const Program* target = program_named(c.program);
-  if (!target) throw Trouble("unknown program " + escaped(c.program) + "; one of: " + program_list());
+const Program& target_named(const std::string& name) {
+  const Program* target = program_named(name);
+  if (!target) throw Trouble("unknown program " + escaped(name) + "; one of: " + program_list());
   if (target->name == kReference) {
     throw Trouble(std::string(kReference) + " is the reference; name another program");
   }
-  HuntOptions& o = c.hunt;
-  SmallBounds& b = o.bounds;
+  return *target;
+}
+
+// Refuses bounds no valid input meets, caps n at what the target's cost
+// allows, and keeps to unit weights where only they hold it. Returns the
+// notes on what was changed.
+std::string settle_bounds(const HuntCommand& c, const Program& target, SmallBounds& b) {
   if (b.weights.min > b.weights.max) throw Trouble("--min-weight is above --max-weight");
   if (b.weights.max >= hop::INF) {
     throw Trouble("--max-weight must stay below INF = 1073741823, or the inputs are not valid");
   }
-  std::string header;
-  const CostCap cap = cost_cap(target->name);
+  std::string notes;
+  const CostCap cap = cost_cap(target.name);
   if (b.max_n > cap.max_n) {
     b.max_n = cap.max_n;
-    header += "(" + std::string(target->name) + " costs " + std::string(cap.growth) +
-              " steps a test: n is capped at " + std::to_string(cap.max_n) + ")\n";
+    notes += "(" + std::string(target.name) + " costs " + std::string(cap.growth) +
+             " steps a test: n is capped at " + std::to_string(cap.max_n) + ")\n";
   }
   if (std::max(b.min_n, b.min_k) > b.max_n) {
     throw Trouble("--min-n and --min-k must not exceed the largest n, " + std::to_string(b.max_n) +
-                  (b.max_n == cap.max_n ? " for " + std::string(target->name) : std::string()));
+                  (b.max_n == cap.max_n ? " for " + std::string(target.name) : std::string()));
   }
   if (!c.out.empty()) {
     try {
@@ -124,17 +129,16 @@ int run_hunt(HuntCommand& c) {
       throw Trouble(std::string("--out: ") + t.what());
     }
   }
-  if (held_on_unit_weights_only(target->name) && !b.weights.unit) {
+  if (held_on_unit_weights_only(target.name) && !b.weights.unit) {
     b.weights.unit = true;
-    header += "(" + std::string(target->name) + " is held to unit weights only: every weight is 1)\n";
+    notes += "(" + std::string(target.name) + " is held to unit weights only: every weight is 1)\n";
   }
-  const Compare mode = compare_named(c.compare);
-  const Judge judge(*target, mode);
-  Hunt hunt(judge, o);
-  Progress progress(stderr_is_terminal());
-  // Each test's cost is bounded, so looking at the clock after every test
-  // keeps --seconds a hard limit.
-  const auto out_of_time = [&] { return c.max_seconds > 0 && progress.seconds() >= c.max_seconds; };
+  return notes;
+}
+
+// Random tests until one differs (true), --tests run out or time is up.
+template <class OutOfTime>
+bool search(Hunt& hunt, const HuntCommand& c, Progress& progress, const OutOfTime& out_of_time) {
   bool found = false;
   while (hunt.tests() < c.max_tests && !out_of_time()) {
     if (hunt.step()) {
@@ -144,28 +148,28 @@ int run_hunt(HuntCommand& c) {
     progress.tick(hunt.tests());
   }
   progress.done();
-  const std::string against = std::string(target->name) + " against hopheap (compare: " +
-                              compare_name(mode) + ", seed " + std::to_string(o.seed) + ")";
-  if (!found) {
-    std::string s = header + "no difference found: " + against + ", " +
-                    plural(static_cast<std::int64_t>(hunt.tests()), "test", "tests") + "\n";
-    const Kinship* kin = kinship_of(target->name);
-    if (kin && kin->line_end_only && mode == Compare::tokens) {
-      s += "note: " + std::string(target->name) + " runs exactly the computation of " +
-           std::string(kin->twin) + " and only leaves out the line end; a token comparison never "
-           "tells them apart (use --compare exact)\n";
-    }
-    emit(s);
-    return kNegative;
-  }
+  return found;
+}
 
-  const Problem original = hunt.last();
-  const Problem minimal = hunt.shrunk(original, out_of_time);
-  const bool cut_short = out_of_time();
-  Outcome reference, got;
-  hunt.differs(minimal, &reference, &got);
-  const std::string input = to_text(minimal);
-  std::string s = header;
+std::string nothing_found(const Hunt& hunt, const Judge& judge, const std::string& against) {
+  const std::string_view name = judge.target().name;
+  std::string s = "no difference found: " + against + ", " +
+                  plural(static_cast<std::int64_t>(hunt.tests()), "test", "tests") + "\n";
+  const Kinship* kin = kinship_of(name);
+  if (kin && kin->line_end_only && judge.mode() == Compare::tokens) {
+    s += "note: " + std::string(name) + " runs exactly the computation of " + std::string(kin->twin) +
+         " and only leaves out the line end; a token comparison never tells them apart (use "
+         "--compare exact)\n";
+  }
+  return s;
+}
+
+// The difference found: where, the input shrunk to, both outcomes, and
+// what the target had to write.
+std::string difference_text(const Hunt& hunt, const Judge& judge, const std::string& against, const Problem& original,
+                            const Problem& minimal, bool cut_short, const Outcome& reference, const Outcome& got) {
+  const std::string_view name = judge.target().name;
+  std::string s;
   if (judge.is_reference()) {
     s += "!! REFERENCE DISAGREEMENT: a fault in a reference solver, not a kill\n";
     s += "!! " + against + ": disagrees on test " + std::to_string(hunt.tests()) + "\n";
@@ -174,24 +178,30 @@ int run_hunt(HuntCommand& c) {
   }
   s += std::string(cut_short ? "smallest input found before the time limit (" : "minimal input (") +
        describe(minimal) + "; shrunk from " + describe(original) + "):\n";
-  s += input + "\n";
-  const std::size_t width = std::max<std::size_t>(target->name.size(), 7) + 2;
+  s += to_text(minimal) + "\n";
+  const std::size_t width = std::max<std::size_t>(name.size(), 7) + 2;
   s += std::string(kReference) + ":" + std::string(width - kReference.size() - 1, ' ') + shown(reference) + "\n";
-  s += std::string(target->name) + ":" + std::string(width - target->name.size() - 1, ' ') +
-       shown(got) + "\n";
-  if (answers_existence(target->name)) {
-    s += "(" + std::string(target->name) + " must write " + shown(expected_of(target->name, reference)) + " here)\n";
+  s += std::string(name) + ":" + std::string(width - name.size() - 1, ' ') + shown(got) + "\n";
+  if (answers_existence(name)) {
+    s += "(" + std::string(name) + " must write " + shown(expected_of(name, reference)) + " here)\n";
   }
-  if (mode == Compare::exact && same(expected_of(target->name, reference), got, Compare::tokens)) {
+  if (judge.mode() == Compare::exact && same(expected_of(name, reference), got, Compare::tokens)) {
     s += "note: the two differ only in whitespace (the line end); --compare tokens looks for a "
          "different value\n";
   }
+  return s;
+}
+
+// Confirms the difference with the executables (unless --no-confirm) and
+// writes the input to --out, adding to `s` what came of both; the status.
+int confirm_and_keep(const HuntCommand& c, const Program& target, const std::string& input, const Outcome& reference,
+                     const Outcome& got, double seconds_used, std::string& s) {
   int result = kDone;
   if (!c.no_confirm) {
     const std::string bin = bin_folder(c.bin);
     // Within what is left of --seconds, but never less than a second.
-    const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - progress.seconds()) : 60;
-    const std::string trouble = confirm(bin, *target, input, reference, got, seconds);
+    const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - seconds_used) : 60;
+    const std::string trouble = confirm(bin, target, input, reference, got, seconds);
     if (trouble.empty()) {
       s += "confirmed by the executables in " + bin + "\n";
     } else {
@@ -209,6 +219,34 @@ int run_hunt(HuntCommand& c) {
     }
     s += "written to " + c.out + "\n";
   }
+  return result;
+}
+
+int run_hunt(HuntCommand& c) {
+  const Program& target = target_named(c.program);
+  const std::string notes = settle_bounds(c, target, c.hunt.bounds);
+  const Judge judge(target, compare_named(c.compare));
+  Hunt hunt(judge, c.hunt);
+  Progress progress(stderr_is_terminal());
+  // Each test's cost is bounded, so looking at the clock after every test
+  // keeps --seconds a hard limit.
+  const auto out_of_time = [&] { return c.max_seconds > 0 && progress.seconds() >= c.max_seconds; };
+  const bool found = search(hunt, c, progress, out_of_time);
+  const std::string against = std::string(target.name) + " against hopheap (compare: " +
+                              compare_name(judge.mode()) + ", seed " + std::to_string(c.hunt.seed) + ")";
+  if (!found) {
+    emit(notes + nothing_found(hunt, judge, against));
+    return kNegative;
+  }
+
+  const Problem original = hunt.last();
+  const Problem minimal = hunt.shrunk(original, out_of_time);
+  const bool cut_short = out_of_time();
+  Outcome reference, got;
+  hunt.differs(minimal, &reference, &got);
+  const std::string input = to_text(minimal);
+  std::string s = notes + difference_text(hunt, judge, against, original, minimal, cut_short, reference, got);
+  const int result = confirm_and_keep(c, target, input, reference, got, progress.seconds(), s);
   emit(s);
   return result;
 }
