@@ -322,7 +322,7 @@ void add_killset(CLI::App& app, int& status) {
                 "write into a folder that holds files hopsuite did not write: they are left "
                 "alone and the tests take free numbers");
   add_seed_option(cmd, o->settings.seed, "seed of the random candidate tests");
-  add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, 9);
+  add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, kill_max_n());
   add_whole_option(cmd, "--pool", o->settings.pool, "number of random candidate tests", 1, 1000000);
   add_bin_option(cmd, o->bin);
   add_timeout_option(cmd, o->limits.seconds, "seconds each executable may take when the tests are confirmed");

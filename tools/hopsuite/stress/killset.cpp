@@ -94,6 +94,12 @@ void drop_redundant(std::vector<KillTest>& tests) {
   }
 }
 
+std::int32_t kill_max_n() {
+  std::int32_t n = INT32_MAX;
+  for (const Program& p : programs()) n = std::min(n, cost_cap(p.name).max_n);
+  return n;
+}
+
 SmallBounds kill_bounds(std::int32_t max_n) {
   SmallBounds b;
   b.max_n = max_n;

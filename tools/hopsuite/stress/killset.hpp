@@ -49,6 +49,10 @@ std::vector<Cover> greedy_cover(const std::vector<KillTest>& pool, Mask alive);
 // Drops, last first, each test whose token kills the others already cover.
 void drop_redundant(std::vector<KillTest>& tests);
 
+// Every program runs on every candidate test, so a test has at most the
+// smallest n any program's cost allows (cost_cap).
+std::int32_t kill_max_n();
+
 // The killset's tests: up to max_n vertices and 2 max_n edges, unit weights
 // and k >= 1, so every reference solver is held to every test.
 SmallBounds kill_bounds(std::int32_t max_n);
