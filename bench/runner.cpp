@@ -22,6 +22,7 @@
 
 #include "solvers/heap/search.hpp"
 #include "hop/reader.hpp"
+#include "solvers/meaning.hpp"
 #include "solvers/solvers.hpp"
 
 namespace {
@@ -46,51 +47,17 @@ struct PlanRow {
   double target;  // time over the floor's
 };
 
-double lists(const Shape& s) { return 24 * s.n + 8 * s.m; }
-double heap_bytes(const Shape& s) { return lists(s) + 4 * (s.k + 1) * s.n; }
-double total_bytes(const Shape& s) { return lists(s) + 8 * (s.k + 1) * s.n; }
-double sweep_bytes(const Shape& s) { return 12 * s.m + 8 * s.n; }
-// Three edge arrays, lists, counts, order, distinct weights, depth table.
-double gatescan_bytes(const Shape& s) { return 12 * s.m + lists(s) + 4 * s.n * 3 + 4 * s.distinct_weights; }
-// No counts: the scan order instead of the topological order.
-double indexorder_bytes(const Shape& s) { return 12 * s.m + lists(s) + 4 * s.n * 2 + 4 * s.distinct_weights; }
-// Head lists, counts, order, depth table.
-double depth_bytes(const Shape& s) { return 24 * s.n + 4 * s.m + 4 * s.n * 3; }
-double subset_bytes(const Shape& s) { return lists(s) + std::ldexp(1.0, static_cast<int>(s.n)) * s.n * 4; }
-double lex_bytes(const Shape& s) { return 48 * s.distinct_pairs + 4 * s.n; }
-
+// The containers each method is described with, from its traits.
 double described_of(hop::solvers::Method method, const Shape& s) {
-  using hop::solvers::Method;
-  switch (method) {
-    case Method::heap_bottleneck: return heap_bytes(s);
-    case Method::heap_total: return total_bytes(s);
-    case Method::sweep: return sweep_bytes(s);
-    case Method::threshold_topo: return gatescan_bytes(s);
-    case Method::threshold_index: return indexorder_bytes(s);
-    case Method::depth: return depth_bytes(s);
-    case Method::greedy_walk: return lists(s);
-    case Method::subset_table: return subset_bytes(s);
-    case Method::orderings: return lex_bytes(s);
-  }
-  return 0;
+  return hop::solvers::traits(method).bytes({s.n, s.m, s.k, s.distinct_weights, s.distinct_pairs});
 }
 
 // Time over the floor's that each method aims at (0: none). The probes
 // whose gate never skips a vertex scan every arc, so they get more.
 double target_of(const hop::solvers::Program& p) {
-  using hop::solvers::Method;
-  switch (p.method) {
-    case Method::heap_bottleneck: return 13;
-    case Method::heap_total: return 18;
-    case Method::sweep: return 3;
-    case Method::threshold_topo: return p.name.ends_with("allsources") || p.name.ends_with("blankfill") ? 6 : 4;
-    case Method::threshold_index: return 4;
-    case Method::depth: return 3.5;
-    case Method::greedy_walk: return 2;
-    case Method::subset_table:
-    case Method::orderings: return 0;
-  }
-  return 0;
+  const bool full_scan = p.method == hop::solvers::Method::threshold_topo &&
+                         (p.name.ends_with("allsources") || p.name.ends_with("blankfill"));
+  return full_scan ? 6 : hop::solvers::traits(p.method).bench_target;
 }
 
 // Every program of the table on its bench input, in the table's order.

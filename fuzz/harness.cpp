@@ -2,6 +2,9 @@
 // checks the relations of the table of programs (see harness.hpp).
 #include "fuzz/harness.hpp"
 
+#include "hop/arc_lists.hpp"
+#include "solvers/meaning.hpp"
+
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -13,15 +16,13 @@ namespace {
 
 using solvers::Program;
 
-// Bounds of one iteration. Containers sized from the header are created
-// before the triples arrive, so their header values are bounded even when
-// the input is short.
+// Bounds of one iteration, applied to each method's costs. Containers sized
+// from the header are created before the triples arrive, so their header
+// values are bounded even when the input is short.
 constexpr std::int64_t kMaxVertices = 100'000;
 constexpr std::int64_t kMaxHeaderEdges = std::int64_t{1} << 20;
-constexpr std::int64_t kMaxTableEntries = 4'000'000;
-constexpr std::int64_t kMaxSteps = 20'000'000;
-constexpr std::int64_t kMaxSubsetVertices = 16;     // 2^16 rows of 16 entries
-constexpr std::int64_t kMaxOrderingVertices = 8;    // 7! = 5040 orderings
+constexpr double kMaxSteps = 20'000'000;
+constexpr double kMaxBytes = 1 << 24;
 constexpr std::int64_t kMaxNegativeTotalHops = 16;  // re-expansions under negative sums
 
 bool any_negative_weight(const Peek& p) {
@@ -36,87 +37,36 @@ bool in_model(const Peek& p) {
   });
 }
 
-bool weights_in(const Peek& p, std::int32_t lo, std::int32_t hi) {
-  return std::all_of(p.edges.begin(), p.edges.end(),
-                     [&](const Edge& e) { return e.weight >= lo && e.weight <= hi; });
+bool all_edges(const Peek& p, bool (*test)(const Edge&)) { return std::all_of(p.edges.begin(), p.edges.end(), test); }
+
+// The caller has checked the vertices.
+bool acyclic(const Peek& p) {
+  ArcLists arcs;
+  arcs.build(static_cast<std::size_t>(p.header.n), p.edges.size(), [&](std::size_t i) { return p.edges[i].from; },
+             [&](std::size_t i) { return p.edges[i].to; });
+  return arcs.acyclic();
 }
 
-// Kahn's method over the parsed edges; the caller has checked the vertices.
-bool acyclic(const Peek& p) {
-  const auto n = static_cast<std::size_t>(p.header.n);
-  std::vector<std::int32_t> indegree(n, 0);
-  std::vector<std::vector<std::int32_t>> out(n);
-  for (const Edge& e : p.edges) {
-    out[static_cast<std::size_t>(e.from)].push_back(e.to);
-    ++indegree[static_cast<std::size_t>(e.to)];
-  }
-  std::vector<std::int32_t> queue;
-  for (std::size_t v = 0; v < n; ++v) {
-    if (indegree[v] == 0) queue.push_back(static_cast<std::int32_t>(v));
-  }
-  for (std::size_t i = 0; i < queue.size(); ++i) {
-    for (const std::int32_t v : out[static_cast<std::size_t>(queue[i])]) {
-      if (--indegree[static_cast<std::size_t>(v)] == 0) queue.push_back(v);
-    }
-  }
-  return queue.size() == n;
+// What the relations ask of the input.
+solvers::InputFacts facts_of(const Peek& p) {
+  solvers::InputFacts f;
+  f.n = p.header.n;
+  f.k = p.header.k;
+  f.in_model = in_model(p);
+  if (!f.in_model) return f;
+  f.acyclic = acyclic(p);
+  f.below_inf = all_edges(p, [](const Edge& e) { return e.weight < INF; });
+  f.nonnegative = all_edges(p, [](const Edge& e) { return e.weight >= 0; });
+  f.unit_weights = all_edges(p, [](const Edge& e) { return e.weight == 1; });
+  f.increasing = all_edges(p, [](const Edge& e) { return e.from < e.to; });
+  return f;
 }
 
 std::string describe(const Ending& o) {
   return (o.ok ? "answer \"" : "failure \"") + o.text + "\"";
 }
 
-// The digits of an answer, without the line end.
-std::string digits(const Ending& o) {
-  return !o.text.empty() && o.text.back() == '\n' ? o.text.substr(0, o.text.size() - 1) : o.text;
-}
-
-bool agree(solvers::Agreement how, const Ending& mine, const Ending& with) {
-  using solvers::Agreement;
-  switch (how) {
-    case Agreement::identical:
-      return mine.ok == with.ok && mine.text == with.text;
-    case Agreement::line_end_only:
-      // The copy without line end runs the same computation: same answer
-      // digits, or the same failure.
-      if (mine.ok != with.ok) return false;
-      return mine.ok ? with.text == mine.text + "\n" : mine.text == with.text;
-    case Agreement::same_answer:
-      return mine.ok && with.ok && digits(mine) == digits(with);
-    case Agreement::walk_exists:
-      return mine.ok && with.ok && digits(mine) == (digits(with) == "-1" ? "-1" : "1");
-  }
-  return false;
-}
-
-bool holds(solvers::When when, const Peek& p) {
-  using solvers::When;
-  switch (when) {
-    case When::always:
-      return true;
-    case When::walks_model:
-      return in_model(p);
-    case When::acyclic_model:
-      return in_model(p) && weights_in(p, INT32_MIN, INF - 1) && acyclic(p);
-    case When::simple_paths_model:
-      return in_model(p) && weights_in(p, INT32_MIN, INF - 1);
-    case When::unit_acyclic:
-      return in_model(p) && weights_in(p, 1, 1) && acyclic(p);
-    case When::unit_acyclic_hops:
-      return in_model(p) && p.header.k >= 1 && weights_in(p, 1, 1) && acyclic(p);
-    case When::increasing_edges:
-      // The index-order scan is then a topological scan.
-      return in_model(p) && p.header.k >= 1 && weights_in(p, 0, INF - 1) &&
-             std::all_of(p.edges.begin(), p.edges.end(), [](const Edge& e) { return e.from < e.to; });
-  }
-  return false;
-}
-
-// A program with a size limit is held to nothing beyond it, unless the
-// hop-count guard answers at once.
-bool within_limit(const Program& program, const Peek& p) {
-  return program.max_n == 0 || p.header.n <= program.max_n || p.header.k >= p.header.n;
-}
+solvers::Said said(const Ending& o) { return {o.ok, o.text}; }
 
 }  // namespace
 
@@ -135,42 +85,22 @@ Peek peek(std::string_view input) {
 }
 
 bool too_costly(const Program& program, const Peek& p) {
-  using solvers::Method;
   if (!p.header_read) return false;  // fails at once
+  const solvers::MethodTraits& method = solvers::traits(program.method);
   const std::int64_t n = p.header.n, m = p.header.m, k = p.header.k;
-  const auto edges = static_cast<std::int64_t>(p.edges.size());
-  switch (program.method) {
-    case Method::heap_bottleneck:
-    case Method::heap_total:
-      if (n < 0) return false;  // fails before anything is sized
-      if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
-      if (!p.complete || k >= n || k < 0) return false;  // ends early, the guard, or no table
-      if ((k + 1) * n > kMaxTableEntries || k * (edges + 1) > kMaxSteps) return true;
-      return program.method == Method::heap_total && k > kMaxNegativeTotalHops && any_negative_weight(p);
-    case Method::sweep:
-      if (m < 0 || !p.complete || k >= n || n <= 0) return false;  // fails, or the guard answers
-      return n > kMaxVertices || std::max<std::int64_t>(k, 0) * (n + edges) > kMaxSteps;
-    case Method::threshold_topo:
-    case Method::threshold_index:
-      if (m < 0 || n < 0) return false;  // sized by m, then n, before any triple
-      return n > kMaxVertices || m > kMaxHeaderEdges;
-    case Method::depth:
-      if (n < 0) return false;  // a negative m only means no triple
-      return n > kMaxVertices || m > kMaxHeaderEdges;
-    case Method::subset_table:
-      if (n < 0) return false;
-      if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
-      if (!p.complete || k >= n || n >= 31) return false;  // the guard, or no row count
-      return n > kMaxSubsetVertices;
-    case Method::orderings:
-      if (!p.complete || k >= n || n <= 1) return false;
-      return n > kMaxOrderingVertices;
-    case Method::greedy_walk:
-      if (n < 0) return false;
-      if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
-      return p.complete && k > kMaxSteps;
-  }
-  return false;
+  // Containers sized from the header before any triple.
+  const bool sized = method.sized_by_header && n >= 0 && !(method.refuses_negative_m && m < 0);
+  if (sized && (n > kMaxVertices || m > kMaxHeaderEdges)) return true;
+  // The work itself, once every triple is read, unless the program fails or
+  // its guard answers first.
+  if (!p.complete || n < 0 || (method.refuses_negative_m && m < 0)) return false;
+  if (method.hop_guard && k >= n) return false;
+  if (method.refuses_n_above != 0 && n > method.refuses_n_above) return false;
+  if (!solvers::within_limit(solvers::max_n(program.method), n, k)) return true;
+  const solvers::Size size = solvers::size_of(static_cast<double>(n), static_cast<double>(p.edges.size()),
+                                              static_cast<double>(std::max<std::int64_t>(k, 0)));
+  if (method.steps(size) > kMaxSteps || method.bytes(size) > kMaxBytes) return true;
+  return method.negative_sums_reexpand && k > kMaxNegativeTotalHops && any_negative_weight(p);
 }
 
 bool too_costly(std::string_view program, const Peek& p) {
@@ -247,19 +177,18 @@ std::string check(const Program& program, std::string_view input, bool* skipped,
   if (!problem.empty()) return name + ": " + problem;
   if (std::string f = format_problem(program, mine); !f.empty()) return name + ": " + f;
 
+  std::optional<solvers::InputFacts> facts;  // found once, when a relation asks
   for (const solvers::Relation& r : relations) {
     if (r.program != program.name && r.with != program.name) continue;
-    const Program& a = *solvers::find_program(r.program);
-    const Program& b = *solvers::find_program(r.with);
-    const Program& other = r.program == program.name ? b : a;
+    const Program& other = *solvers::find_program(r.program == program.name ? r.with : r.program);
     if (too_costly(other, p)) continue;
-    if (r.when != solvers::When::always && (!within_limit(a, p) || !within_limit(b, p))) continue;
-    if (!holds(r.when, p)) continue;
+    if (!facts) facts = facts_of(p);
+    if (!solvers::holds(r, *facts)) continue;
     const Ending theirs = run(other, input, problem);
     if (!problem.empty()) return std::string(other.name) + ": " + problem;
     const Ending& first = r.program == program.name ? mine : theirs;
     const Ending& second = r.program == program.name ? theirs : mine;
-    if (!agree(r.agreement, first, second)) {
+    if (!solvers::agree(r.agreement, said(first), said(second))) {
       return std::string(r.program) + " and " + std::string(r.with) + " disagree: " + describe(first) +
              " vs " + describe(second);
     }

@@ -34,7 +34,8 @@ Peek peek(std::string_view input);
 
 // True when the header asks `program` for more memory or time than one fuzz
 // iteration may take; such inputs are skipped, the program is not changed.
-// The bound follows the program's method in the table of programs.
+// The bound is one iteration's budget applied to the costs of the program's
+// method (solvers/meaning.hpp).
 bool too_costly(const solvers::Program& program, const Peek& p);
 bool too_costly(std::string_view program, const Peek& p);  // false for unknown names
 

@@ -16,8 +16,8 @@ enum class Role { reference, variant };
 // The solvers a program is grouped with.
 enum class Family { heap, sweep, threshold, depth, exhaustive, walk };
 
-// How a program's time and memory grow with the header, for the cost model
-// of fuzzing and the described containers of the bench.
+// How a program's time and memory grow with the header; each method's costs
+// and limits are its row of traits in meaning.hpp.
 enum class Method {
   heap_bottleneck,  // (k + 1) x n table, frontier of hop states
   heap_total,       // the same with 64-bit sums; negative sums re-expand
@@ -41,8 +41,9 @@ struct Program {
   std::string_view bench_input{};
 };
 
-// Where a relation between two programs holds. Every case but `always` lies
-// inside the data model: n >= 1, m >= 0, k >= 0, vertex numbers 1..n.
+// Where a relation between two programs holds (decided by applies() in
+// meaning.hpp). Every case but `always` lies inside the data model: n >= 1,
+// m >= 0, k >= 0, vertex numbers 1..n.
 enum class When {
   always,              // every input, malformed ones included
   walks_model,         // the data model
@@ -54,7 +55,7 @@ enum class When {
                        // number, weights 0..INF-1, k >= 1
 };
 
-// How the two outcomes agree.
+// How the two outcomes agree (decided by agree() in meaning.hpp).
 enum class Agreement {
   identical,      // the same bytes, or the same failure
   line_end_only,  // `with` writes the same answer followed by "\n", or fails the same way

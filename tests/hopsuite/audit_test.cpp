@@ -373,9 +373,9 @@ TEST(AuditFix, FindsAValidSmallKillerForEverySeparableVariantWithinTheShape) {
   bounds.min_k = 2;
   for (const bool unit : {true, false}) {
     audit::Report folder = judged({record("01", unit ? kUnit : kTypical, std::nullopt)}, Compare::tokens);
-    const audit::Shape shape = audit::shape_of(folder, bounds);
+    const hopsuite::SmallBounds shape = audit::shape_of(folder, bounds);
     EXPECT_EQ(shape.max_n, 6);
-    EXPECT_EQ(shape.min_weight == 1 && shape.max_weight == 1, unit);
+    EXPECT_EQ(shape.weights.min == 1 && shape.weights.max == 1, unit);
     for (const std::string& v : kVariants) {
       if (!audit::separable(v, Compare::tokens)) continue;
       SCOPED_TRACE(v + (unit ? " unit" : ""));

@@ -112,9 +112,9 @@ TEST(Gen, KeepsEveryPromiseOfItsOptions) {
     o.cycles = pick.chance(1, 3);
     o.self_loops = pick.chance(1, 4);
     o.parallel = pick.chance(1, 3);
-    o.unit = pick.chance(1, 4);
-    o.min_weight = static_cast<std::int32_t>(pick.between(-5, 5));
-    o.max_weight = o.min_weight + static_cast<std::int32_t>(pick.between(0, 20));
+    o.weights.unit = pick.chance(1, 4);
+    o.weights.min = static_cast<std::int32_t>(pick.between(-5, 5));
+    o.weights.max = o.weights.min + static_cast<std::int32_t>(pick.between(0, 20));
     const std::uint64_t n = static_cast<std::uint64_t>(o.n);
     const std::uint64_t room = (o.cycles ? n * (n - 1) : n * (n - 1) / 2) + (o.self_loops ? n : 0);
     if (room == 0) continue;
@@ -135,11 +135,11 @@ TEST(Gen, KeepsEveryPromiseOfItsOptions) {
       if (!o.self_loops) {
         EXPECT_NE(e.u, e.v);
       }
-      if (o.unit) {
+      if (o.weights.unit) {
         EXPECT_EQ(e.w, 1);
       }
-      if (!o.unit) {
-        EXPECT_TRUE(e.w >= o.min_weight && e.w <= o.max_weight) << e.w;
+      if (!o.weights.unit) {
+        EXPECT_TRUE(e.w >= o.weights.min && e.w <= o.weights.max) << e.w;
       }
       pairs.insert({e.u, e.v});
     }
@@ -147,8 +147,8 @@ TEST(Gen, KeepsEveryPromiseOfItsOptions) {
       EXPECT_EQ(pairs.size(), p.edges.size()) << "parallel edges";
     }
     hopsuite::Bounds bounds;
-    bounds.min_weight = o.unit ? 1 : o.min_weight;
-    bounds.max_weight = o.unit ? 1 : o.max_weight;
+    bounds.min_weight = o.weights.unit ? 1 : o.weights.min;
+    bounds.max_weight = o.weights.unit ? 1 : o.weights.max;
     if (!o.cycles && !o.self_loops) {
       EXPECT_TRUE(hopsuite::check_input(hopsuite::to_text(p), bounds).valid()) << hopsuite::to_text(p);
     }

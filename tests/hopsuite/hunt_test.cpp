@@ -116,15 +116,15 @@ TEST(Shrink, EndsAtTheSmallestInputThatStillShowsWhatItShowed) {
     const char* what;
     hs::Problem start;
     std::function<bool(const hs::Problem&)> keeps;
-    hs::ShrinkBounds bounds;
+    hs::SmallBounds bounds;
     Size expected;
   };
   const std::vector<Row> rows = {
       // Two edges never share both ends here, so three vertices; k and the weights at their floor.
-      {"two distinct weights", chord, two_weights, {1, 9, 0, 1}, {3, 0, {1, 2}}},
-      {"within the bounds", chord, two_weights, {3, 9, 2, 4}, {4, 2, {3, 4}}},
+      {"two distinct weights", chord, two_weights, {.min_n = 1, .min_k = 0, .weights = {1, 9}}, {3, 0, {1, 2}}},
+      {"within the bounds", chord, two_weights, {.min_n = 4, .min_k = 2, .weights = {3, 9}}, {4, 2, {3, 4}}},
       // A walk of three hops in an acyclic graph: a path over four vertices.
-      {"a walk of three hops from vertex 1", dag, walk_of_three, {1, 9, 0, 1}, {4, 3, {1, 1, 1}}},
+      {"a walk of three hops from vertex 1", dag, walk_of_three, {.min_n = 1, .min_k = 0, .weights = {1, 9}}, {4, 3, {1, 1, 1}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -142,7 +142,8 @@ RC_GTEST_PROP(Shrink, KeepsTheDifferenceWithinTheBoundsDownToALocalMinimum, ()) 
   static const std::vector<std::string> variants = separable_variants();
   const std::string name = *rc::gen::elementOf(variants);
   const hs::Judge judge(*hs::program_named(name), hs::Compare::tokens);
-  const hs::ShrinkBounds bounds{1, 9, *rc::gen::inRange(0, 3), *rc::gen::inRange(1, 4)};
+  const int min_k = *rc::gen::inRange(0, 3);
+  const hs::SmallBounds bounds{.min_n = *rc::gen::inRange(1, 4), .min_k = min_k, .weights = {1, 9}};
   const TestGraph g = *gen_graph({.max_n = 7, .max_m = 12, .min_k = bounds.min_k, .max_k = 7,
                                   .min_w = 1, .max_w = 9, .acyclic = true});
   RC_PRE(g.n >= bounds.min_n);
@@ -153,8 +154,8 @@ RC_GTEST_PROP(Shrink, KeepsTheDifferenceWithinTheBoundsDownToALocalMinimum, ()) 
   const auto keeps = [&](const hs::Problem& c) {
     bool fits = c.n >= bounds.min_n && c.k >= bounds.min_k && !has_cycle(graph_of(c));
     for (const hs::Triple& e : c.edges) {
-      fits = fits && e.u >= 1 && e.u <= c.n && e.v >= 1 && e.v <= c.n && e.w >= bounds.min_weight &&
-             e.w <= bounds.max_weight;
+      fits = fits && e.u >= 1 && e.u <= c.n && e.v >= 1 && e.v <= c.n && e.w >= bounds.weights.min &&
+             e.w <= bounds.weights.max;
     }
     if (!fits && stray.empty()) stray = hs::to_text(c);
     return differs(judge, c);
@@ -335,7 +336,7 @@ TEST(Hunt, BadRequestsAreClearErrors) {
       {{"hunt", "cheapfirst", "--compare", "bytes"}, "--compare"},
       {{"hunt"}, "program"},
       {{"hunt", "cheapfirst", "--min-n", "9", "--max-n", "8"}, "--min-n and --min-k must not exceed the largest n, 8"},
-      {{"hunt", "lexorders", "--min-k", "11", "--max-n", "30"}, "the largest n, 10 for lexorders"},
+      {{"hunt", "lexorders", "--min-k", "11", "--max-n", "30"}, "the largest n, 9 for lexorders"},
       {{"hunt", "cheapfirst", "--seconds", "nan"}, "'nan' is not a number of seconds (0 or more"},
       {{"hunt", "cheapfirst", "--seconds", "-1"}, "'-1' is not a number of seconds"},
       {{"hunt", "cheapfirst", "--seed", "-1"}, "'-1' is not a seed: a whole number from 0 to 18446744073709551615"},

@@ -278,7 +278,7 @@ TEST(KillsetModel, ConfirmationJudgesTheRealOutcomesAndNamesEveryMismatch) {
 TEST(KillsetModel, BuildsAValidCoverOfTheVariants) {
   for (const std::uint64_t seed : {1, 2, 3}) {
     SCOPED_TRACE(seed);
-    const hopsuite::KillSet set = hopsuite::build_kill_set({seed, 6, 1500});
+    const hopsuite::KillSet set = hopsuite::build_kill_set({.seed = seed, .pool = 1500, .bounds = hopsuite::kill_bounds(6)});
     EXPECT_EQ(set.fault_count, 0u);
     ASSERT_FALSE(set.tests.empty());
     Mask killed = 0;

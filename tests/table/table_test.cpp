@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -174,6 +175,50 @@ TEST(ProgramTable, TheGuardSeesListsInEveryForm) {
   EXPECT_FALSE(flagged("{\"gatescan-capped\", \"gatescan-fewest\"}"));
   EXPECT_FALSE(flagged("{\"hopheap\", \"7\"}, {\"hopheap-bare\", \"7\"}, {\"hopheap-total\", \"12\"}"));
   EXPECT_FALSE(flagged("subsettable and lexorders agree"));
+}
+
+// What the table's methods, conditions and agreements mean is decided in
+// solvers/meaning.hpp alone: a `switch` over one of them, or a case label of
+// one, anywhere else is a second copy that can drift from it.
+std::vector<std::string> meaning_copies(const std::string& text) {
+  static const std::regex decision(
+      R"((switch\s*\(\s*[\w.>\-]*\b(method|when|how|agreement)\s*\))|(case\s+[\w:]*\b(Method|When|Agreement)::))");
+  std::vector<std::string> found;
+  std::size_t line = 1, counted = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), decision), end; it != end; ++it) {
+    const auto at = static_cast<std::size_t>(it->position());
+    line += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                                                text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    counted = at;
+    found.push_back(std::to_string(line) + ": " + it->str());
+  }
+  return found;
+}
+
+TEST(ProgramTable, OnlyTheMeaningHeaderDecidesWhatTheTableMeans) {
+  const fs::path meaning = kSource / "solvers" / "meaning.hpp";
+  ASSERT_TRUE(fs::exists(meaning));
+  ASSERT_FALSE(meaning_copies(read_file(meaning)).empty()) << "the guard no longer sees the meaning itself";
+  std::vector<std::string> found;
+  for (const fs::path& file : source_files()) {
+    if (file == meaning) continue;
+    for (const std::string& copy : meaning_copies(read_file(file))) {
+      found.push_back(fs::relative(file, kSource).string() + ":" + copy);
+    }
+  }
+  EXPECT_EQ(found, std::vector<std::string>{}) << "read solvers/meaning.hpp (traits, applies, agree) instead";
+}
+
+TEST(ProgramTable, TheMeaningGuardSeesCopiesInEveryForm) {
+  EXPECT_EQ(meaning_copies("switch (program.method) {\n    case Method::sweep:\n").size(), 2u);
+  EXPECT_EQ(meaning_copies("switch (p->method) {").size(), 1u);
+  EXPECT_EQ(meaning_copies("case hop::solvers::Method::orderings: return 10;").size(), 1u);
+  EXPECT_EQ(meaning_copies("  case solvers::When::acyclic_model:").size(), 1u);
+  EXPECT_EQ(meaning_copies("switch (how) {\n case Agreement::identical:").size(), 2u);
+  EXPECT_EQ(meaning_copies("a\nb\ncase When::always:")[0], "3: case When::");
+  // Reading a trait or comparing one value decides nothing on its own.
+  EXPECT_TRUE(meaning_copies("traits(p.method).max_n; if (p.method == Method::heap_total)").empty());
+  EXPECT_TRUE(meaning_copies("switch (kind) { case OutcomeKind::answer:").empty());
 }
 
 TEST(ProgramTable, RowsFitTogether) {

@@ -66,8 +66,8 @@ std::vector<std::string> kills_of(const Report& r, const std::vector<std::string
 
 }  // namespace
 
-Shape shape_of(const Report& report, const Bounds& bounds) {
-  Shape s;
+SmallBounds shape_of(const Report& report, const Bounds& bounds) {
+  SmallBounds s;
   bool unit = false;
   for (const TestRecord& t : report.tests) {
     if (!t.valid()) continue;
@@ -85,25 +85,22 @@ Shape shape_of(const Report& report, const Bounds& bounds) {
   s.min_k = std::max(bounds.min_k, zero_k ? 0 : std::min(1, bounds.max_k));
   s.max_k = std::max(bounds.max_k, s.min_k);
   if (unit) {
-    s.min_weight = s.max_weight = 1;
+    s.weights.min = s.weights.max = 1;
   } else {
-    s.min_weight = clamp32(1, bounds.min_weight, bounds.max_weight);
-    s.max_weight = clamp32(std::int64_t{s.min_weight} + 8, s.min_weight, bounds.max_weight);
+    s.weights.min = clamp32(1, bounds.min_weight, bounds.max_weight);
+    s.weights.max = clamp32(std::int64_t{s.weights.min} + 8, s.weights.min, bounds.max_weight);
   }
+  s.weights.unit = s.weights.min == 1 && s.weights.max == 1;
   return s;
 }
 
-std::optional<Problem> find_killer(std::string_view target, const Shape& shape, const Bounds& bounds,
+std::optional<Problem> find_killer(std::string_view target, const SmallBounds& shape, const Bounds& bounds,
                                    Compare compare, std::uint64_t seed, std::uint64_t budget) {
   const Program* program = program_named(target);
   if (!program) return std::nullopt;
-  HuntOptions o;
-  o.seed = seed;
-  o.max_n = shape.max_n;
-  o.max_m = shape.max_m;
-  o.min_weight = shape.min_weight;
-  o.max_weight = shape.max_weight;
-  o.unit = shape.min_weight == 1 && shape.max_weight == 1;
+  // Drawn from k >= 0 and clamped into the shape's k.
+  SmallBounds draw = shape;
+  draw.min_k = 0;
   Rng rng(seed);
   Problem p;
   std::vector<std::int32_t> order;
@@ -111,7 +108,7 @@ std::optional<Problem> find_killer(std::string_view target, const Shape& shape, 
     return c.k >= shape.min_k && c.k <= shape.max_k && sound_kill(evaluate(c, bounds, compare), target);
   };
   for (std::uint64_t i = 0; i < budget; ++i) {
-    random_problem(rng, o, p, order);
+    random_problem(rng, draw, p, order);
     p.k = std::clamp(p.k, shape.min_k, shape.max_k);
     // The reference and the target alone first: most candidates end here.
     const std::string text = to_text(p);
@@ -119,7 +116,7 @@ std::optional<Problem> find_killer(std::string_view target, const Shape& shape, 
       continue;
     }
     if (!keeps(p)) continue;
-    return shrink(p, keeps, {shape.min_weight, shape.max_weight, shape.min_k});
+    return shrink(p, keeps, shape);
   }
   return std::nullopt;
 }
@@ -145,7 +142,7 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::survives) survivors.emplace_back(v.name);
   }
-  const Shape shape = shape_of(report, options.bounds);
+  const SmallBounds shape = shape_of(report, options.bounds);
   std::vector<std::string> alive = survivors;
   constexpr std::uint64_t kBudget = 200000;
   for (const std::string& target : survivors) {

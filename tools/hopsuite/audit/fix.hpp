@@ -9,24 +9,17 @@
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/audit/naming.hpp"
 #include "hopsuite/input/problem.hpp"
+#include "hopsuite/input/small_bounds.hpp"
 
 namespace hopsuite::audit {
 
 // The shape of the tests --fix makes: what the folder's tests and the bounds allow.
-struct Shape {
-  std::int32_t max_n = 8;
-  std::int32_t max_m = 16;
-  std::int32_t min_k = 0;
-  std::int32_t max_k = 8;
-  std::int32_t min_weight = 1;
-  std::int32_t max_weight = 9;
-};
-Shape shape_of(const Report& report, const Bounds& bounds);
+SmallBounds shape_of(const Report& report, const Bounds& bounds);
 
 // A small acyclic test within `shape` on which `target` differs from the
 // reference, every held reference agrees and the input is valid under
 // `bounds`; in memory, then shrunk. None when the budget runs out.
-std::optional<Problem> find_killer(std::string_view target, const Shape& shape, const Bounds& bounds,
+std::optional<Problem> find_killer(std::string_view target, const SmallBounds& shape, const Bounds& bounds,
                                    Compare compare, std::uint64_t seed, std::uint64_t budget);
 
 // Writes one test as a unit: its answer, then its input, each a new file,

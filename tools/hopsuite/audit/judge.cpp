@@ -28,7 +28,7 @@ Fault fault_of(const Outcome& o) {
   return Fault::crash;
 }
 
-bool out_of_limits(const Outcome& o) {
+bool hit_a_limit(const Outcome& o) {
   const Fault f = fault_of(o);
   return f == Fault::time_limit || f == Fault::memory_limit;
 }
@@ -50,7 +50,7 @@ Against against_reference(const Outcome& reference, const Outcome& got) {
 
 void judge_reference_answer(Run& r, const Outcome* answer) {
   r.fault = fault_of(r.outcome);
-  r.cell = answer ? Cell::reference : out_of_limits(r.outcome) ? Cell::limits : Cell::disagrees;
+  r.cell = answer ? Cell::reference : hit_a_limit(r.outcome) ? Cell::limits : Cell::disagrees;
 }
 
 // Another reference solver: held to the reference answer unless exempt.
@@ -60,7 +60,7 @@ void judge_reference_solver(const TestRecord& t, const Program& p, Run& r, const
   if (r.exemption == Exemption::none && !answer) r.exemption = Exemption::no_reference_answer;
   if (r.exemption != Exemption::none) {
     r.cell = Cell::not_held;
-  } else if (out_of_limits(r.outcome)) {
+  } else if (hit_a_limit(r.outcome)) {
     r.cell = Cell::limits;
     r.fault = fault_of(r.outcome);
   } else if (same(expected_of(p.name, *answer), r.outcome, compare)) {
@@ -255,11 +255,8 @@ bool separable(std::string_view program, Compare mode) {
 Exemption exemption_of(std::string_view program, const InputFacts& facts, const ReferenceLimits& limits) {
   if (!worth_running(program, facts, limits)) return Exemption::too_large;
   if (program == kReference) return Exemption::none;
-  // Valid inputs are inside the data model, acyclic and below INF, so only
-  // the unit-weight condition is left to test.
   if (!relation_to_reference(program)) return Exemption::no_relation;
-  if (held_on_unit_weights_only(program) && !facts.unit_weights) return Exemption::not_unit_weights;
-  return Exemption::none;
+  return unmet_condition(program, facts).empty() ? Exemption::none : Exemption::condition_unmet;
 }
 
 void judge(Report& report, const ReferenceLimits& reference_limits) {

@@ -71,7 +71,7 @@ enum class Exemption {
   none,
   too_large,           // not started: n above the method's limit
   no_relation,         // the table relates it to no reference answer
-  not_unit_weights,    // held on unit weights only
+  condition_unmet,     // the input does not meet its relation's condition
   no_reference_answer  // hopheap gave none
 };
 

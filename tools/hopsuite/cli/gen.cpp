@@ -27,10 +27,10 @@ void add_gen(CLI::App& app, int& status) {
   add_whole_option(cmd, "-n,--vertices", o->n, "vertex count n (at least 1)", INT32_MIN, INT32_MAX);
   add_whole_option(cmd, "-m,--edges", o->m, "edge count m", INT32_MIN, INT32_MAX);
   add_whole_option(cmd, "-k,--hops", o->k, "hop count k", INT32_MIN, INT32_MAX);
-  add_whole_option(cmd, "--min-weight", o->min_weight, "smallest edge weight", INT32_MIN, INT32_MAX);
-  add_whole_option(cmd, "--max-weight", o->max_weight, "largest edge weight", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "--min-weight", o->weights.min, "smallest edge weight", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "--max-weight", o->weights.max, "largest edge weight", INT32_MIN, INT32_MAX);
   add_seed_option(cmd, o->seed, "seed of the random choices");
-  cmd->add_flag("--unit", o->unit, "every weight is 1");
+  cmd->add_flag("--unit", o->weights.unit, "every weight is 1");
   cmd->add_flag("--cycles", o->cycles, "edges may go in any direction, so directed cycles may occur (check rejects the input)");
   cmd->add_flag("--self-loops", o->self_loops, "edges from a vertex to itself may occur (check rejects the input)");
   cmd->add_flag("--parallel", o->parallel, "several edges between the same two vertices may occur");

@@ -10,6 +10,7 @@
 
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/folder/new_file.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/stress/hunt.hpp"
 #include "hopsuite/core/text.hpp"
@@ -93,27 +94,33 @@ std::string confirm(const std::string& bin, const Program& target, const std::st
   return trouble;
 }
 
-int run_hunt(HuntCommand& c) {
-  const Program* target = program_named(c.program);
-  if (!target) throw Trouble("unknown program " + escaped(c.program) + "; one of: " + program_list());
+const Program& target_named(const std::string& name) {
+  const Program* target = program_named(name);
+  if (!target) throw Trouble("unknown program " + escaped(name) + "; one of: " + program_list());
   if (target->name == kReference) {
     throw Trouble(std::string(kReference) + " is the reference; name another program");
   }
-  HuntOptions& o = c.hunt;
-  if (o.min_weight > o.max_weight) throw Trouble("--min-weight is above --max-weight");
-  if (o.max_weight >= hop::INF) {
+  return *target;
+}
+
+// Refuses bounds no valid input meets, caps n at what the target's cost
+// allows, and keeps to unit weights where only they hold it. Returns the
+// notes on what was changed.
+std::string settle_bounds(const HuntCommand& c, const Program& target, SmallBounds& b) {
+  if (b.weights.min > b.weights.max) throw Trouble("--min-weight is above --max-weight");
+  if (b.weights.max >= hop::INF) {
     throw Trouble("--max-weight must stay below INF = 1073741823, or the inputs are not valid");
   }
-  std::string header;
-  const CostCap cap = cost_cap(target->name);
-  if (o.max_n > cap.max_n) {
-    o.max_n = cap.max_n;
-    header += "(" + std::string(target->name) + " costs " + std::string(cap.growth) +
-              " steps a test: n is capped at " + std::to_string(cap.max_n) + ")\n";
+  std::string notes;
+  const CostCap cap = cost_cap(target.name);
+  if (b.max_n > cap.max_n) {
+    b.max_n = cap.max_n;
+    notes += "(" + std::string(target.name) + " costs " + std::string(cap.growth) +
+             " steps a test: n is capped at " + std::to_string(cap.max_n) + ")\n";
   }
-  if (std::max(o.min_n, o.min_k) > o.max_n) {
-    throw Trouble("--min-n and --min-k must not exceed the largest n, " + std::to_string(o.max_n) +
-                  (o.max_n == cap.max_n ? " for " + std::string(target->name) : std::string()));
+  if (std::max(b.min_n, b.min_k) > b.max_n) {
+    throw Trouble("--min-n and --min-k must not exceed the largest n, " + std::to_string(b.max_n) +
+                  (b.max_n == cap.max_n ? " for " + std::string(target.name) : std::string()));
   }
   if (!c.out.empty()) {
     try {
@@ -122,17 +129,16 @@ int run_hunt(HuntCommand& c) {
       throw Trouble(std::string("--out: ") + t.what());
     }
   }
-  if (held_on_unit_weights_only(target->name) && !o.unit) {
-    o.unit = true;
-    header += "(" + std::string(target->name) + " is held to unit weights only: every weight is 1)\n";
+  if (held_on_unit_weights_only(target.name) && !b.weights.unit) {
+    b.weights.unit = true;
+    notes += "(" + std::string(target.name) + " is held to unit weights only: every weight is 1)\n";
   }
-  const Compare mode = compare_named(c.compare);
-  const Judge judge(*target, mode);
-  Hunt hunt(judge, o);
-  Progress progress(stderr_is_terminal());
-  // Each test's cost is bounded, so looking at the clock after every test
-  // keeps --seconds a hard limit.
-  const auto out_of_time = [&] { return c.max_seconds > 0 && progress.seconds() >= c.max_seconds; };
+  return notes;
+}
+
+// Random tests until one differs (true), --tests run out or time is up.
+template <class OutOfTime>
+bool search(Hunt& hunt, const HuntCommand& c, Progress& progress, const OutOfTime& out_of_time) {
   bool found = false;
   while (hunt.tests() < c.max_tests && !out_of_time()) {
     if (hunt.step()) {
@@ -142,28 +148,28 @@ int run_hunt(HuntCommand& c) {
     progress.tick(hunt.tests());
   }
   progress.done();
-  const std::string against = std::string(target->name) + " against hopheap (compare: " +
-                              compare_name(mode) + ", seed " + std::to_string(o.seed) + ")";
-  if (!found) {
-    std::string s = header + "no difference found: " + against + ", " +
-                    plural(static_cast<std::int64_t>(hunt.tests()), "test", "tests") + "\n";
-    const Kinship* kin = kinship_of(target->name);
-    if (kin && kin->line_end_only && mode == Compare::tokens) {
-      s += "note: " + std::string(target->name) + " runs exactly the computation of " +
-           std::string(kin->twin) + " and only leaves out the line end; a token comparison never "
-           "tells them apart (use --compare exact)\n";
-    }
-    emit(s);
-    return kNegative;
-  }
+  return found;
+}
 
-  const Problem original = hunt.last();
-  const Problem minimal = hunt.shrunk(original, out_of_time);
-  const bool cut_short = out_of_time();
-  Outcome reference, got;
-  hunt.differs(minimal, &reference, &got);
-  const std::string input = to_text(minimal);
-  std::string s = header;
+std::string nothing_found(const Hunt& hunt, const Judge& judge, const std::string& against) {
+  const std::string_view name = judge.target().name;
+  std::string s = "no difference found: " + against + ", " +
+                  plural(static_cast<std::int64_t>(hunt.tests()), "test", "tests") + "\n";
+  const Kinship* kin = kinship_of(name);
+  if (kin && kin->line_end_only && judge.mode() == Compare::tokens) {
+    s += "note: " + std::string(name) + " runs exactly the computation of " + std::string(kin->twin) +
+         " and only leaves out the line end; a token comparison never tells them apart (use "
+         "--compare exact)\n";
+  }
+  return s;
+}
+
+// The difference found: where, the input shrunk to, both outcomes, and
+// what the target had to write.
+std::string difference_text(const Hunt& hunt, const Judge& judge, const std::string& against, const Problem& original,
+                            const Problem& minimal, bool cut_short, const Outcome& reference, const Outcome& got) {
+  const std::string_view name = judge.target().name;
+  std::string s;
   if (judge.is_reference()) {
     s += "!! REFERENCE DISAGREEMENT: a fault in a reference solver, not a kill\n";
     s += "!! " + against + ": disagrees on test " + std::to_string(hunt.tests()) + "\n";
@@ -172,24 +178,30 @@ int run_hunt(HuntCommand& c) {
   }
   s += std::string(cut_short ? "smallest input found before the time limit (" : "minimal input (") +
        describe(minimal) + "; shrunk from " + describe(original) + "):\n";
-  s += input + "\n";
-  const std::size_t width = std::max<std::size_t>(target->name.size(), 7) + 2;
+  s += to_text(minimal) + "\n";
+  const std::size_t width = std::max<std::size_t>(name.size(), 7) + 2;
   s += std::string(kReference) + ":" + std::string(width - kReference.size() - 1, ' ') + shown(reference) + "\n";
-  s += std::string(target->name) + ":" + std::string(width - target->name.size() - 1, ' ') +
-       shown(got) + "\n";
-  if (answers_existence(target->name)) {
-    s += "(" + std::string(target->name) + " must write " + shown(expected_of(target->name, reference)) + " here)\n";
+  s += std::string(name) + ":" + std::string(width - name.size() - 1, ' ') + shown(got) + "\n";
+  if (answers_existence(name)) {
+    s += "(" + std::string(name) + " must write " + shown(expected_of(name, reference)) + " here)\n";
   }
-  if (mode == Compare::exact && same(expected_of(target->name, reference), got, Compare::tokens)) {
+  if (judge.mode() == Compare::exact && same(expected_of(name, reference), got, Compare::tokens)) {
     s += "note: the two differ only in whitespace (the line end); --compare tokens looks for a "
          "different value\n";
   }
+  return s;
+}
+
+// Confirms the difference with the executables (unless --no-confirm) and
+// writes the input to --out, adding to `s` what came of both; the status.
+int confirm_and_keep(const HuntCommand& c, const Program& target, const std::string& input, const Outcome& reference,
+                     const Outcome& got, double seconds_used, std::string& s) {
   int result = kDone;
   if (!c.no_confirm) {
     const std::string bin = bin_folder(c.bin);
     // Within what is left of --seconds, but never less than a second.
-    const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - progress.seconds()) : 60;
-    const std::string trouble = confirm(bin, *target, input, reference, got, seconds);
+    const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - seconds_used) : 60;
+    const std::string trouble = confirm(bin, target, input, reference, got, seconds);
     if (trouble.empty()) {
       s += "confirmed by the executables in " + bin + "\n";
     } else {
@@ -199,13 +211,42 @@ int run_hunt(HuntCommand& c) {
   }
   if (!c.out.empty()) {
     try {
-      write_new_file(c.out, input);
+      check_new_file(c.out);  // again: it may have appeared during the search
+      write_new_file(folder_of(c.out), name_in_folder(c.out), input);
     } catch (const Trouble& t) {
       emit(s);
       throw Trouble(std::string("--out: ") + t.what());
     }
     s += "written to " + c.out + "\n";
   }
+  return result;
+}
+
+int run_hunt(HuntCommand& c) {
+  const Program& target = target_named(c.program);
+  const std::string notes = settle_bounds(c, target, c.hunt.bounds);
+  const Judge judge(target, compare_named(c.compare));
+  Hunt hunt(judge, c.hunt);
+  Progress progress(stderr_is_terminal());
+  // Each test's cost is bounded, so looking at the clock after every test
+  // keeps --seconds a hard limit.
+  const auto out_of_time = [&] { return c.max_seconds > 0 && progress.seconds() >= c.max_seconds; };
+  const bool found = search(hunt, c, progress, out_of_time);
+  const std::string against = std::string(target.name) + " against hopheap (compare: " +
+                              compare_name(judge.mode()) + ", seed " + std::to_string(c.hunt.seed) + ")";
+  if (!found) {
+    emit(notes + nothing_found(hunt, judge, against));
+    return kNegative;
+  }
+
+  const Problem original = hunt.last();
+  const Problem minimal = hunt.shrunk(original, out_of_time);
+  const bool cut_short = out_of_time();
+  Outcome reference, got;
+  hunt.differs(minimal, &reference, &got);
+  const std::string input = to_text(minimal);
+  std::string s = notes + difference_text(hunt, judge, against, original, minimal, cut_short, reference, got);
+  const int result = confirm_and_keep(c, target, input, reference, got, progress.seconds(), s);
   emit(s);
   return result;
 }
@@ -224,8 +265,10 @@ void add_hunt(CLI::App& app, int& status) {
       "solver a difference is a fault, reported as such. Exit status 0 when a difference was "
       "found (and confirmed), 1 when none was found, 2 on trouble. Bounds: each test is "
       "small, and the exhaustive solvers are held to the n their cost allows (subsettable "
-      "costs 2^n * n steps and as much memory: n <= 20; lexorders (n - 1)! * (n - 1) steps: "
-      "n <= 10), so one test takes well under a second and --seconds holds as a hard "
+      "costs " + std::string(cost_cap("subsettable").growth) + " steps and as much memory: n <= " +
+      std::to_string(cost_cap("subsettable").max_n) + "; lexorders " + std::string(cost_cap("lexorders").growth) +
+      " steps: n <= " + std::to_string(cost_cap("lexorders").max_n) +
+      "), so one test takes well under a second and --seconds holds as a hard "
       "wall-clock limit over the search and the shrinking; the confirmation runs each "
       "executable once under the remaining time (at least 1 s) and a 2048 MiB memory limit. "
       "--min-n and --min-k keep the search, and the shrinking, away from trivial inputs."));
@@ -236,13 +279,13 @@ void add_hunt(CLI::App& app, int& status) {
                   "whitespace-separated tokens must be equal")
       ->capture_default_str()
       ->check(CLI::IsMember({"exact", "tokens"}));
-  add_whole_option(cmd, "--min-n", c->hunt.min_n, "smallest vertex count, also while shrinking", 1, 30);
-  add_whole_option(cmd, "--max-n", c->hunt.max_n, "largest vertex count", 1, 30);
-  add_whole_option(cmd, "--min-k", c->hunt.min_k, "smallest hop count, also while shrinking", 0, 30);
-  add_whole_option(cmd, "--max-m", c->hunt.max_m, "largest edge count", 0, 1000);
-  add_whole_option(cmd, "--min-weight", c->hunt.min_weight, "smallest weight", INT32_MIN, INT32_MAX);
-  add_whole_option(cmd, "--max-weight", c->hunt.max_weight, "largest weight (below INF)", INT32_MIN, INT32_MAX);
-  cmd->add_flag("--unit", c->hunt.unit, "every weight is 1");
+  add_whole_option(cmd, "--min-n", c->hunt.bounds.min_n, "smallest vertex count, also while shrinking", 1, 30);
+  add_whole_option(cmd, "--max-n", c->hunt.bounds.max_n, "largest vertex count", 1, 30);
+  add_whole_option(cmd, "--min-k", c->hunt.bounds.min_k, "smallest hop count, also while shrinking", 0, 30);
+  add_whole_option(cmd, "--max-m", c->hunt.bounds.max_m, "largest edge count", 0, 1000);
+  add_whole_option(cmd, "--min-weight", c->hunt.bounds.weights.min, "smallest weight", INT32_MIN, INT32_MAX);
+  add_whole_option(cmd, "--max-weight", c->hunt.bounds.weights.max, "largest weight (below INF)", INT32_MIN, INT32_MAX);
+  cmd->add_flag("--unit", c->hunt.bounds.weights.unit, "every weight is 1");
   add_whole_option(cmd, "--tests", c->max_tests, "give up after this many tests", 1, std::int64_t{1} << 50);
   cmd->add_option("--seconds", c->max_seconds,
                   "give up after this many seconds of wall-clock time, shrinking included "

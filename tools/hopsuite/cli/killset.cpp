@@ -28,10 +28,9 @@ namespace {
 struct KillsetOptions {
   std::string out;
   bool force = false;
-  std::uint64_t seed = 1;
   std::string bin;
-  std::int32_t max_n = 6;
-  std::int32_t pool = 4000;
+  KillsetSettings settings;
+  std::int32_t max_n = 6;  // the bounds follow from it
   Limits limits = [] {
     Limits l;
     l.seconds = 60;
@@ -179,38 +178,48 @@ OwnedFolder inspect_folder(const KillsetOptions& o) {
   return folder;
 }
 
-int run_killset(const KillsetOptions& o) {
-  // Everything that can be checked before any work or any file.
-  if (o.out.empty()) throw Trouble("--out is empty; name the folder for the tests");
-  const std::string bin = folder_of_all_programs(o.bin, "; nothing was written");
-  inspect_folder(o);
-
-  KillSet set = build_kill_set({o.seed, o.max_n, o.pool});
+// The kill set, each test checked valid and run through the executables
+// in `bin`; `mismatches` gets where they wrote other than in memory.
+KillSet confirmed_kill_set(const KillsetOptions& o, const std::string& bin, std::vector<Mismatch>& mismatches) {
+  KillsetSettings settings = o.settings;
+  settings.bounds = kill_bounds(o.max_n);
+  KillSet set = build_kill_set(settings);
   if (set.tests.empty()) throw Trouble("no test kills any variant; is hopheap built?");
   for (const KillTest& t : set.tests) {
     if (!check_input(t.input).valid()) throw Trouble("internal: a chosen test is not valid");
   }
-  const std::vector<Mismatch> mismatches = confirm(set.tests, [&](const Program& p, const std::string& input) {
+  mismatches = confirm(set.tests, [&](const Program& p, const std::string& input) {
     return run_supervised(executable_path(bin, p.name), p.name, input, o.limits);
   });
+  return set;
+}
 
-  // Names: 01, 02, ... passing over every name that is not hopsuite's.
+struct Written {
+  std::vector<std::string> names;  // of the tests, without suffix
+  std::string expectations_name;
+};
+
+// Names 01, 02, ... passing over every name that is not hopsuite's, the
+// expectations file beside them, all written in one go.
+Written write_tests(const KillsetOptions& o, const KillSet& set) {
   OwnedFolder folder = inspect_folder(o);
   const TestNaming naming;
-  std::vector<std::string> names;
+  Written w;
   std::vector<std::pair<std::string, std::string>> files;
   std::uint64_t number = 1;
   for (const KillTest& t : set.tests) {
     while (!folder.may_write(naming.input_name(number)) || !folder.may_write(naming.answer_name(number))) ++number;
     const std::string input_name = naming.input_name(number);
-    names.push_back(input_name.substr(0, input_name.size() - naming.input_suffix.size()));
+    w.names.push_back(input_name.substr(0, input_name.size() - naming.input_suffix.size()));
     files.emplace_back(input_name, t.input);
     files.emplace_back(naming.answer_name(number), t.outcomes[reference_index()].out);
     ++number;
   }
-  std::string expectations_name = "expectations.txt";
-  for (int i = 2; !folder.may_write(expectations_name); ++i) expectations_name = "expectations-" + std::to_string(i) + ".txt";
-  files.emplace_back(expectations_name, expectations(names, o.seed));
+  w.expectations_name = "expectations.txt";
+  for (int i = 2; !folder.may_write(w.expectations_name); ++i) {
+    w.expectations_name = "expectations-" + std::to_string(i) + ".txt";
+  }
+  files.emplace_back(w.expectations_name, expectations(w.names, o.settings.seed));
   // Half of a test that is no longer ours keeps its other half.
   std::set<std::string> keep;
   for (const std::string& name : folder.names()) {
@@ -221,6 +230,50 @@ int run_killset(const KillsetOptions& o) {
     }
   }
   folder.write(files, keep);
+  return w;
+}
+
+// The pool tests on which a reference solver disagreed, the first few shown.
+std::string faults_text(const KillSet& set) {
+  const auto all = programs();
+  std::string s = "!! REFERENCE SOLVERS DISAGREE: a fault in a reference solver, never a kill\n";
+  for (const KillTest& t : set.faulty) {
+    for (std::size_t j = 0; j < all.size(); ++j) {
+      if (t.disagreeing & (Mask{1} << j)) {
+        s += "!!   " + std::string(all[j].name) + " wrote " + said(t.outcomes[j]) + " where hopheap wrote " +
+             escaped(t.outcomes[reference_index()].out) + " on: " + escaped(t.input, 80) + "\n";
+      }
+    }
+  }
+  if (set.fault_count > 5) {
+    s += "!!   ... on " + plural(static_cast<std::int64_t>(set.fault_count), "random test", "random tests") +
+         " in all\n";
+  }
+  return s + "\n";
+}
+
+// Survivors of a token check other than the twins only the line end tells apart.
+std::string unexpected_survivors(Mask survivors) {
+  const auto all = programs();
+  std::string s;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Kinship* kin = kinship_of(all[i].name);
+    if ((survivors & (Mask{1} << i)) && !(kin && kin->line_end_only)) {
+      s += "\n!! " + std::string(all[i].name) + " survives every test under a token check\n";
+    }
+  }
+  return s;
+}
+
+int run_killset(const KillsetOptions& o) {
+  // Everything that can be checked before any work or any file.
+  if (o.out.empty()) throw Trouble("--out is empty; name the folder for the tests");
+  const std::string bin = folder_of_all_programs(o.bin, "; nothing was written");
+  inspect_folder(o);
+
+  std::vector<Mismatch> mismatches;
+  const KillSet set = confirmed_kill_set(o, bin, mismatches);
+  const Written w = write_tests(o, set);
 
   Mask survivors = variant_mask();
   Mask disagreeing = 0;
@@ -228,43 +281,20 @@ int run_killset(const KillsetOptions& o) {
     survivors &= ~t.token_kills;
     disagreeing |= t.disagreeing;
   }
-  const auto all = programs();
   std::string s;
-  if (set.fault_count || disagreeing) {
-    s += "!! REFERENCE SOLVERS DISAGREE: a fault in a reference solver, never a kill\n";
-    for (const KillTest& t : set.faulty) {
-      for (std::size_t j = 0; j < all.size(); ++j) {
-        if (t.disagreeing & (Mask{1} << j)) {
-          s += "!!   " + std::string(all[j].name) + " wrote " + said(t.outcomes[j]) + " where hopheap wrote " +
-               escaped(t.outcomes[reference_index()].out) + " on: " + escaped(t.input, 80) + "\n";
-        }
-      }
-    }
-    if (set.fault_count > 5) {
-      s += "!!   ... on " + plural(static_cast<std::int64_t>(set.fault_count), "random test", "random tests") +
-           " in all\n";
-    }
-    s += "\n";
-  }
+  if (set.fault_count || disagreeing) s += faults_text(set);
   s += "kill set: " + plural(static_cast<std::int64_t>(set.tests.size()), "test", "tests") + " in " + o.out +
-       " (" + names.front() + ".in to " + names.back() + ".in, NAME.ans = hopheap's exact output, " +
-       expectations_name + "; " + std::string(kManifestName) + " lists what hopsuite wrote)\n";
-  const std::string trouble = mismatch_text(mismatches, names);
+       " (" + w.names.front() + ".in to " + w.names.back() + ".in, NAME.ans = hopheap's exact output, " +
+       w.expectations_name + "; " + std::string(kManifestName) + " lists what hopsuite wrote)\n";
+  const std::string trouble = mismatch_text(mismatches, w.names);
   if (!trouble.empty()) s += "\nexecutables: " + trouble;
   else s += "kill matrix from the executables in " + bin + ":\n";
-  s += matrix(set.tests, names) + "\n" + explanation(set.tests, names);
-  bool unexpected = false;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const Mask bit = Mask{1} << i;
-    const Kinship* kin = kinship_of(all[i].name);
-    if ((survivors & bit) && !(kin && kin->line_end_only)) {
-      s += "\n!! " + std::string(all[i].name) + " survives every test under a token check\n";
-      unexpected = true;
-    }
-  }
+  s += matrix(set.tests, w.names) + "\n" + explanation(set.tests, w.names);
+  const std::string unexpected = unexpected_survivors(survivors);
+  s += unexpected;
   emit(s);
   if (!trouble.empty()) note("hopsuite: killset: executables: " + trouble);
-  if (set.fault_count || disagreeing || unexpected) return kNegative;
+  if (set.fault_count || disagreeing || !unexpected.empty()) return kNegative;
   return trouble.empty() ? kDone : kTrouble;
 }
 
@@ -292,9 +322,9 @@ void add_killset(CLI::App& app, int& status) {
   cmd->add_flag("--force", o->force,
                 "write into a folder that holds files hopsuite did not write: they are left "
                 "alone and the tests take free numbers");
-  add_seed_option(cmd, o->seed, "seed of the random candidate tests");
-  add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, 9);
-  add_whole_option(cmd, "--pool", o->pool, "number of random candidate tests", 1, 1000000);
+  add_seed_option(cmd, o->settings.seed, "seed of the random candidate tests");
+  add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, kill_max_n());
+  add_whole_option(cmd, "--pool", o->settings.pool, "number of random candidate tests", 1, 1000000);
   add_bin_option(cmd, o->bin);
   add_timeout_option(cmd, o->limits.seconds, "seconds each executable may take when the tests are confirmed");
   add_memory_option(cmd, o->limits.memory_mib);

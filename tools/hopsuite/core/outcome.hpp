@@ -31,6 +31,11 @@ struct Outcome {
   bool ok() const { return kind == OutcomeKind::answer; }
 };
 
+// A run stopped by its time or memory limit, which says nothing of the program's answer.
+inline bool out_of_limits(const Outcome& o) {
+  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
+}
+
 struct Limits {
   double seconds = 10;               // wall clock, holds until the child is reaped
   std::int64_t memory_mib = 2048;    // peak resident memory of the program and all it starts

@@ -47,13 +47,26 @@ std::string compare_name(Compare mode) { return mode == Compare::exact ? "exact 
 
 Compare compare_named(std::string_view option) { return option == "exact" ? Compare::exact : Compare::tokens; }
 
+// The table's limit, or the one the options set for an exhaustive method.
 std::int64_t size_limit(std::string_view program, const ReferenceLimits& limits) {
   using hop::solvers::Method;
   const Program* p = program_named(program);
   if (!p) return INT64_MAX;
-  if (p->method == Method::subset_table) return limits.subset_max_n;
-  if (p->method == Method::orderings) return limits.order_max_n;
-  return p->max_n > 0 ? p->max_n : INT64_MAX;
+  const std::int32_t limit = p->method == Method::subset_table ? limits.subset_max_n
+                             : p->method == Method::orderings  ? limits.order_max_n
+                                                               : hop::solvers::max_n(p->method);
+  return limit > 0 ? limit : INT64_MAX;
+}
+
+// A valid input is inside the data model, acyclic and below INF; of the
+// rest the workbench knows the unit weights.
+hop::solvers::InputFacts facts_of_valid(const InputFacts& facts) {
+  hop::solvers::InputFacts f;
+  f.in_model = f.acyclic = f.below_inf = true;
+  f.n = facts.n;
+  f.k = facts.k;
+  f.unit_weights = f.nonnegative = facts.unit_weights;
+  return f;
 }
 
 const hop::solvers::Relation* relation_to_reference(std::string_view program) {
@@ -65,13 +78,12 @@ const hop::solvers::Relation* relation_to_reference(std::string_view program) {
 
 bool answers_existence(std::string_view program) {
   const auto* r = relation_to_reference(program);
-  return r && r->agreement == hop::solvers::Agreement::walk_exists;
+  return r && hop::solvers::answers_existence(r->agreement);
 }
 
 bool held_on_unit_weights_only(std::string_view program) {
-  using hop::solvers::When;
   const auto* r = relation_to_reference(program);
-  return r && (r->when == When::unit_acyclic || r->when == When::unit_acyclic_hops);
+  return r && hop::solvers::asks_unit_weights(r->when);
 }
 
 bool size_limited(std::string_view program, const ReferenceLimits& limits) {
@@ -82,10 +94,30 @@ bool worth_running(std::string_view program, const InputFacts& facts, const Refe
   return facts.n <= size_limit(program, limits) || facts.k >= facts.n;
 }
 
+std::string_view unmet_condition(std::string_view program, const InputFacts& facts) {
+  const hop::solvers::Relation* r = relation_to_reference(program);
+  return r ? hop::solvers::unmet(r->when, facts_of_valid(facts)) : std::string_view();
+}
+
+std::string exemption(std::string_view program, const InputFacts& facts,
+                      const ReferenceLimits& limits) {
+  if (!worth_running(program, facts, limits)) {
+    return "skipped: n = " + std::to_string(facts.n) + " > " + std::to_string(size_limit(program, limits));
+  }
+  if (program == kReference) return "";
+  if (!relation_to_reference(program)) return "not held: no relation to " + std::string(kReference);
+  const std::string_view unmet = unmet_condition(program, facts);
+  return unmet.empty() ? "" : "not held: " + std::string(unmet);
+}
+
 Outcome expected_of(std::string_view program, const Outcome& reference) {
-  if (!answers_existence(program) || !reference.ok()) return reference;
+  const auto* r = relation_to_reference(program);
+  if (!r || !reference.ok()) return reference;
+  const std::string_view digits = hop::solvers::digits_of(reference.out);
+  const std::string_view implied = hop::solvers::implied_digits(r->agreement, digits);
+  if (implied == digits) return reference;
   Outcome o = reference;
-  o.out = reference.out == "-1\n" ? "-1\n" : "1\n";
+  o.out = std::string(implied) + (program_named(program)->line_end ? "\n" : "");
   return o;
 }
 
@@ -93,8 +125,7 @@ const std::vector<Kinship>& kinships() {
   static const std::vector<Kinship> all = [] {
     std::vector<Kinship> k;
     for (const hop::solvers::Relation& r : hop::solvers::relations()) {
-      if (r.when != hop::solvers::When::always) continue;
-      k.push_back({r.program, r.with, r.agreement == hop::solvers::Agreement::line_end_only});
+      if (hop::solvers::inseparable(r)) k.push_back({r.program, r.with, hop::solvers::only_line_end(r)});
     }
     return k;
   }();

@@ -11,6 +11,7 @@
 
 #include "hopsuite/core/outcome.hpp"
 #include "hopsuite/core/executables.hpp"
+#include "solvers/meaning.hpp"
 #include "solvers/solvers.hpp"
 
 namespace hopsuite {
@@ -47,18 +48,10 @@ struct InputFacts {
   bool unit_weights = false;
 };
 
-// The table's max_n of the first program with this method (0: none).
-constexpr std::int32_t table_max_n(hop::solvers::Method method) {
-  for (const Program& p : hop::solvers::all_programs()) {
-    if (p.method == method) return p.max_n;
-  }
-  return 0;
-}
-
 // The exhaustive methods' limits, by default the table's.
 struct ReferenceLimits {
-  std::int32_t subset_max_n = table_max_n(hop::solvers::Method::subset_table);  // 2^n rows of n entries
-  std::int32_t order_max_n = table_max_n(hop::solvers::Method::orderings);      // (n - 1)! orderings
+  std::int32_t subset_max_n = hop::solvers::max_n(hop::solvers::Method::subset_table);  // 2^n rows of n entries
+  std::int32_t order_max_n = hop::solvers::max_n(hop::solvers::Method::orderings);      // (n - 1)! orderings
 };
 
 // How the table relates a program to the reference answer (nullptr: not at all).
@@ -79,6 +72,15 @@ bool worth_running(std::string_view program, const InputFacts& facts, const Refe
 std::int64_t size_limit(std::string_view program, const ReferenceLimits& limits);
 // Whether worth_running depends on the input at all (a size limit applies).
 bool size_limited(std::string_view program, const ReferenceLimits& limits);
+
+// The condition of its relation to the reference answer that a valid input
+// with these facts does not meet, in words ("weights not all 1"); empty when
+// it is met or there is no relation.
+std::string_view unmet_condition(std::string_view program, const InputFacts& facts);
+
+// Empty when the reference solver `program` must agree with hopheap on a
+// valid input with these facts; otherwise why it is not held to it.
+std::string exemption(std::string_view program, const InputFacts& facts, const ReferenceLimits& limits);
 
 // What a reference solver that is held to an input must write, given
 // hopheap's outcome. One that answers whether a walk exists writes 1 for any

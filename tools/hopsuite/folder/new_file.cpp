@@ -9,11 +9,8 @@
 #include <cstring>
 
 #include "hopsuite/core/trouble.hpp"
-#include "hopsuite/folder/owned_folder.hpp"
 
 namespace hopsuite {
-
-namespace {
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -21,7 +18,10 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
+std::string name_in_folder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 void check_new_file(const std::string& path) {
   struct stat st {};
@@ -36,12 +36,6 @@ void check_new_file(const std::string& path) {
   if (access(folder.c_str(), W_OK) != 0) {
     throw Trouble("cannot write " + path + ": " + std::strerror(errno));
   }
-}
-
-void write_new_file(const std::string& path, std::string_view bytes) {
-  check_new_file(path);
-  const auto slash = path.rfind('/');
-  write_new_file(folder_of(path), slash == std::string::npos ? path : path.substr(slash + 1), bytes);
 }
 
 }  // namespace hopsuite

@@ -1,8 +1,8 @@
-// Writing a result into a file the user names: only ever a new file.
+// Writing a result into a file the user names: only ever a new file, checked
+// before any work and written with write_new_file (owned_folder.hpp).
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace hopsuite {
 
@@ -10,9 +10,8 @@ namespace hopsuite {
 // does not: checked before any work is done.
 void check_new_file(const std::string& path);
 
-// Writes `bytes` to a new file atomically: a temporary name in the same
-// folder, then a link to `path`, which fails rather than replace a file that
-// appeared meanwhile. Nothing partial is left behind. Throws Trouble.
-void write_new_file(const std::string& path, std::string_view bytes);
+// The folder of `path` ("." when it names none) and the name in it.
+std::string folder_of(const std::string& path);
+std::string name_in_folder(const std::string& path);
 
 }  // namespace hopsuite

@@ -40,7 +40,7 @@ class Builder {
     }
     rng_.shuffle(edges_);
     for (Triple& e : edges_) {
-      e.w = o_.unit ? 1 : static_cast<std::int32_t>(rng_.between(o_.min_weight, o_.max_weight));
+      e.w = o_.weights.draw(rng_);
     }
     return {o_.n, o_.k, std::move(edges_)};
   }
@@ -61,7 +61,7 @@ class Builder {
       throw GenError("n and m above " + std::to_string(kLargest) + " are not supported");
     }
     if (o_.k < 0) throw GenError("k must be at least 0");
-    if (o_.min_weight > o_.max_weight) throw GenError("--min-weight is above --max-weight");
+    if (o_.weights.min > o_.weights.max) throw GenError("--min-weight is above --max-weight");
     const std::uint64_t room = pair_count();
     if (room == 0 && o_.m > 0) {
       throw GenError("a single vertex has no room for an edge; allow --self-loops");

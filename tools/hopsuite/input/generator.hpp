@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "hopsuite/input/problem.hpp"
+#include "hopsuite/input/small_bounds.hpp"
 
 namespace hopsuite {
 
@@ -12,9 +13,7 @@ struct GenOptions {
   std::int32_t n = 6;
   std::int32_t m = 8;
   std::int32_t k = 3;
-  std::int32_t min_weight = 1;
-  std::int32_t max_weight = 100;
-  bool unit = false;        // every weight 1
+  Weights weights{1, 100};
   bool cycles = false;      // edges in any direction, so directed cycles may occur
   bool self_loops = false;  // edges from a vertex to itself may occur
   bool parallel = false;    // several edges between the same two vertices may occur

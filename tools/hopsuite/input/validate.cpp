@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "hop/arc_lists.hpp"
 #include "hopsuite/core/text.hpp"
 
 namespace hopsuite {
@@ -284,13 +285,20 @@ class Checker {
   // Self-loops one by one, then one directed cycle among the other edges.
   void check_cycles(const std::vector<Triple>& edges, const std::vector<Position>& at) {
     if (!vertices_checkable()) return;
+    const std::vector<std::size_t> arcs = arcs_reporting_loops(edges, at);
+    const VertexIds ids(*out_.n, edges, arcs);
+    hop::ArcLists lists;
+    lists.build(ids.count(), arcs.size(), [&](std::size_t i) { return ids.of(edges[arcs[i]].u); },
+                [&](std::size_t i) { return ids.of(edges[arcs[i]].v); });
+    if (lists.acyclic()) return;
+    report_cycle(edges, at, cycle_among_left(edges, arcs, ids, lists));
+  }
+
+  // The edges between two vertices of the graph that are not self-loops,
+  // each self-loop reported on the way.
+  std::vector<std::size_t> arcs_reporting_loops(const std::vector<Triple>& edges, const std::vector<Position>& at) {
     const std::int32_t n = *out_.n;
-    // Only the vertices that edges touch matter (n itself may be huge), so
-    // they are renumbered 0, 1, ... in increasing order; when n is not far
-    // above the edge count, vertex x is simply x - 1 (no sort, no searches).
-    const bool dense = static_cast<std::uint64_t>(n) <= 2 * static_cast<std::uint64_t>(edges.size()) + 1024;
     std::vector<std::size_t> arcs;
-    std::vector<std::int32_t> ids;
     for (std::size_t i = 0; i < edges.size(); ++i) {
       const Triple& e = edges[i];
       if (e.u < 1 || e.u > n || e.v < 1 || e.v > n) continue;
@@ -300,64 +308,70 @@ class Checker {
         continue;
       }
       arcs.push_back(i);
-      if (dense) continue;
-      ids.push_back(e.u);
-      ids.push_back(e.v);
     }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    const auto id = [&](std::int32_t x) {
-      if (dense) return static_cast<std::size_t>(x - 1);
-      return static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), x) - ids.begin());
-    };
-    const std::size_t count = dense ? static_cast<std::size_t>(n) : ids.size();
-    std::vector<std::int32_t> indegree(count, 0);
-    std::vector<std::size_t> first(count + 1, 0);
-    for (const std::size_t a : arcs) {
-      ++first[id(edges[a].u) + 1];
-      ++indegree[id(edges[a].v)];
-    }
-    for (std::size_t x = 0; x < count; ++x) first[x + 1] += first[x];
-    std::vector<std::size_t> heads(arcs.size());
-    {
-      std::vector<std::size_t> next(first.begin(), first.end() - 1);
-      for (const std::size_t a : arcs) heads[next[id(edges[a].u)]++] = id(edges[a].v);
-    }
-    std::vector<std::size_t> queue;
-    for (std::size_t x = 0; x < count; ++x) {
-      if (indegree[x] == 0) queue.push_back(x);
-    }
-    for (std::size_t front = 0; front < queue.size(); ++front) {
-      const std::size_t x = queue[front];
-      for (std::size_t j = first[x]; j < first[x + 1]; ++j) {
-        if (--indegree[heads[j]] == 0) queue.push_back(heads[j]);
-      }
-    }
-    if (queue.size() == count) return;
+    return arcs;
+  }
 
-    // Every vertex left over has an in-edge from another left-over vertex, so
-    // walking such in-edges backwards must come round to a vertex again.
+  // Only the vertices that edges touch matter (n itself may be huge), so
+  // they are numbered 0, 1, ... in increasing order; when n is not far above
+  // the edge count, vertex x is simply x - 1 (no sort, no searches).
+  class VertexIds {
+   public:
+    VertexIds(std::int32_t n, const std::vector<Triple>& edges, const std::vector<std::size_t>& arcs)
+        : dense_(static_cast<std::uint64_t>(n) <= 2 * static_cast<std::uint64_t>(edges.size()) + 1024),
+          n_(static_cast<std::size_t>(n)) {
+      if (dense_) return;
+      for (const std::size_t a : arcs) {
+        ids_.push_back(edges[a].u);
+        ids_.push_back(edges[a].v);
+      }
+      std::sort(ids_.begin(), ids_.end());
+      ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    }
+    std::size_t count() const { return dense_ ? n_ : ids_.size(); }
+    std::size_t of(std::int32_t x) const {
+      if (dense_) return static_cast<std::size_t>(x - 1);
+      return static_cast<std::size_t>(std::lower_bound(ids_.begin(), ids_.end(), x) - ids_.begin());
+    }
+
+   private:
+    bool dense_;
+    std::size_t n_;
+    std::vector<std::int32_t> ids_;
+  };
+
+  // Every vertex left over has an in-arc from another left-over vertex, so
+  // walking such in-arcs backwards must come round to a vertex again. The
+  // arcs of that cycle in forward order, starting with the earliest in the input.
+  static std::vector<std::size_t> cycle_among_left(const std::vector<Triple>& edges, const std::vector<std::size_t>& arcs,
+                                                   const VertexIds& ids, const hop::ArcLists& lists) {
+    const std::size_t count = ids.count();
     std::vector<std::int64_t> into(count, -1);
     for (const std::size_t a : arcs) {
-      const std::size_t u = id(edges[a].u), v = id(edges[a].v);
-      if (indegree[u] > 0 && indegree[v] > 0 && into[v] < 0) into[v] = static_cast<std::int64_t>(a);
+      const std::size_t u = ids.of(edges[a].u), v = ids.of(edges[a].v);
+      if (lists.left(u) && lists.left(v) && into[v] < 0) into[v] = static_cast<std::int64_t>(a);
     }
     std::size_t x = 0;
-    while (indegree[x] == 0) ++x;
+    while (!lists.left(x)) ++x;
     std::vector<std::int64_t> seen(count, -1);
     std::vector<std::size_t> walk;
     while (seen[x] < 0) {
       seen[x] = static_cast<std::int64_t>(walk.size());
       walk.push_back(x);
-      x = id(edges[static_cast<std::size_t>(into[x])].u);
+      x = ids.of(edges[static_cast<std::size_t>(into[x])].u);
     }
-    // Edges of the cycle in forward order, starting with the earliest in the input.
     std::vector<std::size_t> cycle;
     for (auto j = static_cast<std::size_t>(seen[x]); j < walk.size(); ++j) {
       cycle.push_back(static_cast<std::size_t>(into[walk[j]]));
     }
     std::reverse(cycle.begin(), cycle.end());
     std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
+    return cycle;
+  }
+
+  // The cycle as a path and its triples, the first twelve of each.
+  void report_cycle(const std::vector<Triple>& edges, const std::vector<Position>& at,
+                    const std::vector<std::size_t>& cycle) {
     std::string path = std::to_string(edges[cycle[0]].u);
     std::string triples;
     const std::size_t shown = std::min<std::size_t>(cycle.size(), 12);
@@ -406,7 +420,8 @@ class FastPath {
   // Per thread and kept between inputs: an audit validates one large input
   // after another, and fresh pages cost more here than the parsing.
   struct Buffers {
-    std::vector<std::uint32_t> tails, heads, first, indegree, grouped, order;
+    std::vector<std::uint32_t> tails, heads;
+    hop::ArcLists arcs;
   };
 
  public:
@@ -480,32 +495,13 @@ class FastPath {
     return true;
   }
 
-  // Kahn's order over vertices 1..n; a huge n with few edges is left to the
-  // checker, which renumbers the vertices the edges touch.
+  // A huge n with few edges is left to the checker, which numbers only the
+  // vertices the edges touch.
   static bool acyclic(std::int32_t n, std::size_t edges, Buffers& b) {
     if (static_cast<std::uint64_t>(n) > 2 * static_cast<std::uint64_t>(edges) + 1024) return false;
-    const auto count = static_cast<std::size_t>(n) + 1;  // vertex 0 unused
-    b.first.assign(count + 1, 0);
-    b.indegree.assign(count, 0);
-    for (std::size_t i = 0; i < edges; ++i) {
-      ++b.first[b.tails[i] + 1];
-      ++b.indegree[b.heads[i]];
-    }
-    for (std::size_t x = 0; x < count; ++x) b.first[x + 1] += b.first[x];
-    b.grouped.resize(edges);
-    b.order.assign(b.first.begin(), b.first.end() - 1);  // each tail's next slot
-    for (std::size_t i = 0; i < edges; ++i) b.grouped[b.order[b.tails[i]]++] = b.heads[i];
-    b.order.clear();  // now the queue, and the order found
-    for (std::uint32_t x = 1; x < count; ++x) {
-      if (b.indegree[x] == 0) b.order.push_back(x);
-    }
-    for (std::size_t front = 0; front < b.order.size(); ++front) {
-      const std::uint32_t x = b.order[front];
-      for (std::uint32_t j = b.first[x]; j < b.first[x + 1]; ++j) {
-        if (--b.indegree[b.grouped[j]] == 0) b.order.push_back(b.grouped[j]);
-      }
-    }
-    return b.order.size() == count - 1;
+    b.arcs.build(static_cast<std::size_t>(n), edges, [&](std::size_t i) { return b.tails[i] - 1; },
+                 [&](std::size_t i) { return b.heads[i] - 1; });
+    return b.arcs.acyclic();
   }
 
   const char* p_;

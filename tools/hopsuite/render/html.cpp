@@ -9,6 +9,7 @@
 
 #include "hopsuite/render/best_walk.hpp"
 #include "hopsuite/render/drawing.hpp"
+#include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/words.hpp"
 
@@ -68,16 +69,6 @@ template <class T>
 std::string number_text(T value) {
   return nlohmann::json(value).dump();
 }
-
-std::string fixed(double value, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
-}
-
-std::string seconds_text(double s) { return fixed(s, s < 10 ? 3 : 1) + " s"; }
-
-std::string mib_text(double m) { return fixed(m, 1) + " MiB"; }
 
 std::string cell_class(audit::Cell cell) {
   std::string name(audit::cell_name(cell));
@@ -179,7 +170,7 @@ std::string programs_table(const Report& r) {
          "</td><td class=\"" + verdict_class(v.verdict) + "\" data-verdict=\"" +
          std::string(audit::verdict_name(v.verdict)) + "\">" + html_escaped(render::verdict_text(v)) +
          "</td><td class=\"mono\">" + html_escaped(tests_named(v.tests)) + "</td><td class=\"num\">" +
-         seconds_text(v.max_seconds) + "</td><td class=\"num\">" + mib_text(v.max_peak_mib) + "</td></tr>\n";
+         seconds_scaled(v.max_seconds) + "</td><td class=\"num\">" + mib_fixed(v.max_peak_mib) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
 }
@@ -222,7 +213,7 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
   if (run.started && run.outcome.ok()) tip += " " + escaped(run.outcome.out);
   const std::string reason = run.started ? run.outcome.reason : render::note_text(r, t, i);
   if (!reason.empty()) tip += " (" + reason + ")";
-  tip += "; " + seconds_text(run.outcome.seconds) + ", " + mib_text(run.outcome.peak_mib);
+  tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + mib_fixed(run.outcome.peak_mib);
   return "<td class=\"" + cell_class(run.cell) + "\" data-program=\"" + html_escaped(program) + "\" data-cell=\"" +
          html_escaped(cell) + "\" title=\"" + html_escaped(tip) + "\">" + html_escaped(cell_text(run)) + "</td>";
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hopsuite/audit/naming.hpp"
+#include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/words.hpp"
 
@@ -14,12 +15,6 @@ using render::problem_lines;
 using render::verdict_text;
 
 namespace {
-
-std::string fixed(double value, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
-}
 
 std::string joined_tokens(const std::string& out) {
   std::string joined;
@@ -41,13 +36,6 @@ std::string shown_text(const std::string& text, std::size_t limit) {
   const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7f; });
   return plain && text.size() <= limit ? text : escaped(text, limit);
 }
-
-std::string seconds_text(double s) { return fixed(s, 3) + " s"; }
-
-bool out_of_limits(const Outcome& o) {
-  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
-}
-std::string mib_text(double m) { return m > 0 ? fixed(m, 1) + " MiB" : "-"; }
 
 std::string outcome_text(const Outcome& o) {
   if (o.ok()) return "wrote " + shown_answer(o.out);
@@ -233,8 +221,8 @@ std::string table_of(const Report& r) {
                   std::to_string(r.limits.memory_mib) + " MiB per run\n\n";
   std::vector<std::vector<std::string>> rows{{"program", "role", "verdict", "max time", "max memory"}};
   for (const ProgramVerdict& v : r.programs) {
-    rows.push_back({std::string(v.name), role_name(v.role), verdict_text(v), seconds_text(v.max_seconds),
-                    mib_text(v.max_peak_mib)});
+    rows.push_back({std::string(v.name), role_name(v.role), verdict_text(v), seconds_fixed(v.max_seconds),
+                    mib_or_dash(v.max_peak_mib)});
   }
   s += render_table(rows, "  ") + "\n";
   const std::string per_test = problems(r);
@@ -341,8 +329,8 @@ std::string run_table(const Report& report) {
       const Run& run = t.runs[i];
       const bool ran = run.started;
       rows.push_back({std::string(all[i].name), role_name(all[i].role), answer_cell(run), line_end_cell(run),
-                      outcome_cell(run), ran ? seconds_text(run.outcome.seconds) : "-",
-                      ran ? mib_text(run.outcome.peak_mib) : "-", shown_text(note_text(r, t, i), 300)});
+                      outcome_cell(run), ran ? seconds_fixed(run.outcome.seconds) : "-",
+                      ran ? mib_or_dash(run.outcome.peak_mib) : "-", shown_text(note_text(r, t, i), 300)});
     }
     s += render_table(rows, "  ") + "\n";
   }

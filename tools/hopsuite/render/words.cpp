@@ -12,17 +12,13 @@ using audit::Against;
 using audit::Cell;
 using audit::Exemption;
 
-bool out_of_limits(const Outcome& o) {
-  return o.kind == OutcomeKind::timeout || o.kind == OutcomeKind::memory_limit;
-}
-
 std::string exemption_text(Exemption e, std::string_view program, const audit::TestRecord& t,
                            const ReferenceLimits& limits) {
   switch (e) {
     case Exemption::too_large:
       return "skipped: n = " + std::to_string(t.facts().n) + " > " + std::to_string(size_limit(program, limits));
     case Exemption::no_relation: return "not held: no relation to " + std::string(kReference);
-    case Exemption::not_unit_weights: return "not held: weights not all 1";
+    case Exemption::condition_unmet: return "not held: " + std::string(unmet_condition(program, t.facts()));
     case Exemption::no_reference_answer: return "no reference answer";
     case Exemption::none: break;
   }

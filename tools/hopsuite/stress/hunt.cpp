@@ -7,14 +7,14 @@
 
 namespace hopsuite {
 
-void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std::int32_t>& order) {
-  p.n = static_cast<std::int32_t>(rng.between(std::max({1, o.min_n, o.min_k}), o.max_n));
-  p.k = static_cast<std::int32_t>(rng.between(o.min_k, p.n));
+void random_problem(Rng& rng, const SmallBounds& b, Problem& p, std::vector<std::int32_t>& order) {
+  p.n = static_cast<std::int32_t>(rng.between(std::max({1, b.min_n, b.min_k}), b.max_n));
+  p.k = static_cast<std::int32_t>(rng.between(b.min_k, p.n));
   const auto n = static_cast<std::size_t>(p.n);
   order.resize(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::int32_t>(i) + 1;
   rng.shuffle(order);
-  const auto m = p.n == 1 ? 0 : static_cast<std::size_t>(rng.between(0, o.max_m));
+  const auto m = p.n == 1 ? 0 : static_cast<std::size_t>(rng.between(0, b.max_m));
   p.edges.resize(m);
   for (Triple& e : p.edges) {
     auto i = static_cast<std::size_t>(rng.below(n));
@@ -23,21 +23,20 @@ void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std:
     if (i > j) std::swap(i, j);
     e.u = order[i];
     e.v = order[j];
-    e.w = o.unit ? 1 : static_cast<std::int32_t>(rng.between(o.min_weight, o.max_weight));
+    e.w = b.weights.draw(rng);
   }
 }
 
 CostCap cost_cap(std::string_view program) {
   const Program* p = program_named(program);
-  if (!p) return {INT32_MAX, ""};
-  switch (p->method) {
-    case hop::solvers::Method::subset_table:
-      return {20, "2^n * n"};  // 2^20 * 20 entries, 80 MiB
-    case hop::solvers::Method::orderings:
-      return {10, "(n - 1)! * (n - 1)"};  // 9! * 9 lookups
-    default:
-      return {INT32_MAX, ""};  // polynomial in n and at most 8 vertices
-  }
+  const std::int32_t limit = p ? hop::solvers::max_n(p->method) : 0;
+  if (limit == 0) return {INT32_MAX, ""};  // polynomial in n, and the tests are small
+  // A test within its budget, at most the table's limit.
+  constexpr double kTestSteps = 1 << 25;
+  const hop::solvers::MethodTraits& method = hop::solvers::traits(p->method);
+  std::int32_t n = limit;
+  while (n > 1 && method.steps(hop::solvers::size_of(n, 0, 0)) > kTestSteps) --n;
+  return {n, method.growth};
 }
 
 Hunt::Hunt(const Judge& judge, const HuntOptions& options)
@@ -45,7 +44,7 @@ Hunt::Hunt(const Judge& judge, const HuntOptions& options)
 
 bool Hunt::step() {
   ++tests_;
-  random_problem(rng_, options_, problem_, order_);
+  random_problem(rng_, options_.bounds, problem_, order_);
   return differs(problem_);
 }
 
@@ -60,9 +59,7 @@ bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
 }
 
 Problem Hunt::shrunk(const Problem& p, const std::function<bool()>& stop) {
-  const ShrinkBounds bounds{options_.unit ? 1 : options_.min_weight,
-                            options_.unit ? 1 : options_.max_weight, options_.min_k, options_.min_n};
-  return shrink(p, [this, &stop](const Problem& c) { return !stop() && differs(c); }, bounds);
+  return shrink(p, [this, &stop](const Problem& c) { return !stop() && differs(c); }, options_.bounds);
 }
 
 }  // namespace hopsuite

@@ -9,6 +9,7 @@
 
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/rng.hpp"
+#include "hopsuite/input/small_bounds.hpp"
 #include "hopsuite/stress/shrink.hpp"
 #include "hopsuite/core/suite.hpp"
 
@@ -16,22 +17,17 @@ namespace hopsuite {
 
 struct HuntOptions {
   std::uint64_t seed = 1;
-  std::int32_t min_n = 1;
-  std::int32_t min_k = 0;
-  std::int32_t max_n = 8;
-  std::int32_t max_m = 16;
-  std::int32_t min_weight = 1;
-  std::int32_t max_weight = 9;
-  bool unit = false;  // every weight 1
+  SmallBounds bounds;  // max_k is not used: k goes up to n
 };
 
-// Draws a random acyclic problem with max(min_n, min_k) to max_n vertices,
-// vertex numbers shuffled against the hidden order, min_k <= k <= n.
-void random_problem(Rng& rng, const HuntOptions& o, Problem& p, std::vector<std::int32_t>& order);
+// Draws a random acyclic problem with max(min_n, min_k) to max_n vertices and
+// up to max_m edges, vertex numbers shuffled against the hidden order,
+// min_k <= k <= n.
+void random_problem(Rng& rng, const SmallBounds& b, Problem& p, std::vector<std::int32_t>& order);
 
-// The exhaustive solvers cost 2^n * n (subsettable) and (n - 1)! * (n - 1)
-// (lexorders) steps, and subsettable as much memory: an in-memory test is
-// kept within about 2^25 steps by capping n. Other programs: no cap.
+// The exhaustive solvers' steps grow faster than any power of n: an
+// in-memory test is kept within the table's limit and about 2^25 steps of
+// the method by capping n. Other programs: no cap.
 struct CostCap {
   std::int32_t max_n;
   std::string_view growth;  // "2^n * n", ...

@@ -38,12 +38,14 @@ Mask variant_mask() {
 void judge(KillTest& t) {
   const auto all = programs();
   const Outcome& ref = t.outcomes[reference_index()];
+  const InputFacts facts{t.problem.n, t.problem.k, unit_weights(t.problem)};
   t.token_kills = t.exact_kills = t.disagreeing = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Mask bit = Mask{1} << i;
     const Outcome& got = t.outcomes[i];
     if (all[i].role == Role::reference) {
-      if (!same(expected_of(all[i].name, ref), got, Compare::exact)) t.disagreeing |= bit;
+      const bool held = exemption(all[i].name, facts, ReferenceLimits{}).empty();
+      if (held && !same(expected_of(all[i].name, ref), got, Compare::exact)) t.disagreeing |= bit;
       continue;
     }
     if (!same(ref, got, Compare::tokens)) t.token_kills |= bit;
@@ -92,21 +94,34 @@ void drop_redundant(std::vector<KillTest>& tests) {
   }
 }
 
+std::int32_t kill_max_n() {
+  std::int32_t n = INT32_MAX;
+  for (const Program& p : programs()) n = std::min(n, cost_cap(p.name).max_n);
+  return n;
+}
+
+SmallBounds kill_bounds(std::int32_t max_n) {
+  SmallBounds b;
+  b.max_n = max_n;
+  b.max_m = 2 * max_n;
+  b.min_k = 1;
+  b.weights.unit = true;
+  return b;
+}
+
 KillSet build_kill_set(const KillsetSettings& settings) {
-  // A pool of random small tests: unit weights, k >= 1, acyclic.
-  HuntOptions shape;
-  shape.seed = settings.seed;
-  shape.max_n = settings.max_n;
-  shape.max_m = 2 * settings.max_n;
-  shape.unit = true;
+  // A pool of random small acyclic tests. k is drawn from 0 up and then
+  // lifted to min_k, as it always was: a seed keeps giving the same tests.
+  SmallBounds draw = settings.bounds;
+  draw.min_k = 0;
   Rng rng(settings.seed);
   KillSet set;
   std::vector<KillTest> pool;
   std::vector<std::int32_t> order;
   for (std::int32_t i = 0; i < settings.pool; ++i) {
     Problem p;
-    random_problem(rng, shape, p, order);
-    p.k = std::max(p.k, 1);
+    random_problem(rng, draw, p, order);
+    p.k = std::max(p.k, settings.bounds.min_k);
     pool.push_back(evaluate(p));
     if (pool.back().disagreeing && set.fault_count++ < 5) set.faulty.push_back(pool.back());
   }
@@ -116,7 +131,7 @@ KillSet build_kill_set(const KillsetSettings& settings) {
       const KillTest t = evaluate(candidate);
       return t.disagreeing == 0 && (t.token_kills & want) == want;
     };
-    set.tests.push_back(evaluate(shrink(pool[c.test].problem, keeps, {1, 1, 1})));
+    set.tests.push_back(evaluate(shrink(pool[c.test].problem, keeps, settings.bounds)));
   }
   drop_redundant(set.tests);
   return set;

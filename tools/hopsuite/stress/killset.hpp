@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hopsuite/input/problem.hpp"
+#include "hopsuite/input/small_bounds.hpp"
 #include "hopsuite/core/suite.hpp"
 
 namespace hopsuite {
@@ -29,8 +30,8 @@ struct KillTest {
   Mask disagreeing = 0;           // reference solvers that do not write what they must
 };
 
-// Fills in the masks from the outcomes. The tests have unit weights and
-// k >= 1, so every reference solver is held to every test.
+// Fills in the masks from the outcomes; a reference solver counts only on
+// the tests it is held to (with unit weights and k >= 1, all of them).
 void judge(KillTest& t);
 
 // Every program in memory on `p`, judged.
@@ -48,10 +49,18 @@ std::vector<Cover> greedy_cover(const std::vector<KillTest>& pool, Mask alive);
 // Drops, last first, each test whose token kills the others already cover.
 void drop_redundant(std::vector<KillTest>& tests);
 
+// Every program runs on every candidate test, so a test has at most the
+// smallest n any program's cost allows (cost_cap).
+std::int32_t kill_max_n();
+
+// The killset's tests: up to max_n vertices and 2 max_n edges, unit weights
+// and k >= 1, so every reference solver is held to every test.
+SmallBounds kill_bounds(std::int32_t max_n);
+
 struct KillsetSettings {
   std::uint64_t seed = 1;
-  std::int32_t max_n = 6;
   std::int32_t pool = 4000;
+  SmallBounds bounds = kill_bounds(6);
 };
 
 struct KillSet {

@@ -12,7 +12,7 @@ namespace {
 
 class Shrinker {
  public:
-  Shrinker(Problem p, const std::function<bool(const Problem&)>& keeps, const ShrinkBounds& b)
+  Shrinker(Problem p, const std::function<bool(const Problem&)>& keeps, const SmallBounds& b)
       : p_(std::move(p)), keeps_(keeps), b_(b) {}
 
   Problem run() {
@@ -91,13 +91,13 @@ class Shrinker {
     bool any = false;
     for (std::size_t i = 0; i < p_.edges.size(); ++i) {
       const std::int32_t w = p_.edges[i].w;
-      std::set<std::int32_t> tries{b_.min_weight};
+      std::set<std::int32_t> tries{b_.weights.lowest()};
       for (const Triple& e : p_.edges) {
         if (e.w < w) tries.insert(e.w);
       }
-      if (w > b_.min_weight) tries.insert(w - 1);
+      if (w > b_.weights.lowest()) tries.insert(w - 1);
       for (const std::int32_t t : tries) {
-        if (t >= w || t < b_.min_weight) continue;
+        if (t >= w || t < b_.weights.lowest()) continue;
         Problem c = p_;
         c.edges[i].w = t;
         if (accept(std::move(c))) {
@@ -129,10 +129,10 @@ class Shrinker {
   bool compact_weights() {
     std::map<std::int32_t, std::int32_t> rank;
     for (const Triple& e : p_.edges) rank[e.w] = 0;
-    std::int64_t next = b_.min_weight;
+    std::int64_t next = b_.weights.lowest();
     bool changes = false;
     for (auto& [w, r] : rank) {
-      if (next > b_.max_weight) return false;
+      if (next > b_.weights.highest()) return false;
       r = static_cast<std::int32_t>(next++);
       changes |= r != w;
     }
@@ -144,13 +144,13 @@ class Shrinker {
 
   Problem p_;
   const std::function<bool(const Problem&)>& keeps_;
-  ShrinkBounds b_;
+  SmallBounds b_;
 };
 
 }  // namespace
 
 Problem shrink(Problem p, const std::function<bool(const Problem&)>& keeps,
-               const ShrinkBounds& bounds) {
+               const SmallBounds& bounds) {
   return Shrinker(std::move(p), keeps, bounds).run();
 }
 

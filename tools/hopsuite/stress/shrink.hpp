@@ -6,20 +6,15 @@
 #include <functional>
 
 #include "hopsuite/input/problem.hpp"
+#include "hopsuite/input/small_bounds.hpp"
 
 namespace hopsuite {
 
-struct ShrinkBounds {
-  std::int32_t min_weight = 1;
-  std::int32_t max_weight = 9;
-  std::int32_t min_k = 0;
-  std::int32_t min_n = 1;
-};
-
 // `keeps` must hold for `p`; the result is a problem for which it still
 // holds and from which no single step below makes it smaller. Every step
-// keeps an acyclic graph acyclic and stays within the bounds.
+// keeps an acyclic graph acyclic, n, m and k from growing, and stays within
+// min_n, min_k and the bounds' weights.
 Problem shrink(Problem p, const std::function<bool(const Problem&)>& keeps,
-               const ShrinkBounds& bounds);
+               const SmallBounds& bounds);
 
 }  // namespace hopsuite
