@@ -2,6 +2,8 @@
 // to the one outcome of a run.
 #include "hopsuite/core/outcome.hpp"
 
+#include "hopsuite/core/format.hpp"
+
 #include <signal.h>
 
 #include <cerrno>
@@ -27,25 +29,8 @@ std::string_view outcome_name(OutcomeKind kind) {
   return "failure";
 }
 
-std::string seconds_text(double seconds) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4g s", seconds);
-  return buf;
-}
-
-std::string bytes_text(std::size_t bytes) {
-  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 namespace {
 
-std::string mib_text(double mib) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f MiB", mib);
-  return buf;
-}
 
 // The program's own line: the first line of standard error without its
 // "<program>: " prefix.
@@ -88,7 +73,7 @@ Outcome supervised(hop::process::Job& job, std::string_view program, const Limit
       break;
     case hop::process::End::memory:
       o.kind = OutcomeKind::memory_limit;
-      o.reason = "peak memory " + mib_text(r.peak_mib) + " over the limit of " +
+      o.reason = "peak memory " + mib_whole(r.peak_mib) + " over the limit of " +
                  std::to_string(limits.memory_mib) + " MiB";
       break;
     case hop::process::End::killed:

@@ -54,8 +54,4 @@ Outcome run_supervised(const std::string& executable, std::string_view program,
 Outcome run_supervised_on_file(const std::string& executable, std::string_view program,
                                const std::string& input_path, const Limits& limits);
 
-// "3 s", "0.5 s"; "1 MiB", "64 KiB", "100 bytes".
-std::string seconds_text(double seconds);
-std::string bytes_text(std::size_t bytes);
-
 }  // namespace hopsuite
