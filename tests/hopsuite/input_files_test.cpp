@@ -15,10 +15,25 @@ namespace {
 
 constexpr const char* kValid = "3 2 2\n1 2 5\n2 3 7\n";  // 18 bytes
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // hopsuite with at most 2 GiB of address space: a command that reads an
 // endless input ends with "out of memory" instead of taking the machine.
+// The sanitizer runtime cannot start under such a cap; it bounds each
+// allocation itself.
 RunResult bounded_hopsuite(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  std::vector<std::string> all{"-c", "ulimit -v 2097152; exec \"$@\"", "bash", program_path("hopsuite")};
+  const std::string cap = kSanitized ? "" : "ulimit -v 2097152; ";
+  std::vector<std::string> all{"-c", cap + "exec \"$@\"", "bash", program_path("hopsuite")};
   all.insert(all.end(), args.begin(), args.end());
   RunOptions o = options;
   o.timeout_seconds = 30;
