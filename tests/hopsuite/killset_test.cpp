@@ -2,6 +2,8 @@
 // the command end to end on setters' folders.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -442,6 +444,120 @@ TEST(Killset, RefusesUpFrontAndWritesNothing) {
   }
   EXPECT_EQ(snapshot(dir.path()), before);
   EXPECT_EQ(snapshot(dir / "foreign-record"), (std::map<std::string, std::string>{{"hopsuite-manifest.txt", "my notes\n"}}));
+}
+
+std::string manifest_of(const std::map<std::string, std::string>& files) {
+  hopsuite::Manifest m;
+  for (const auto& [name, bytes] : files) m.emplace(name, hopsuite::sha256_hex(bytes));
+  return hopsuite::render_manifest(m);
+}
+
+// A manifest edited by hand must not turn a setter's file into one that
+// killset replaces or removes: it may list only names killset writes.
+TEST(Killset, RefusesAManifestListingANameItNeverWrites) {
+  const std::string code = "int main() { return 0; }\n";
+  for (const std::string name : {"solution.cpp", "7.in", "00.ans", "01.txt", "expectations-1.txt", "expectations-02.txt"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string d = dir.path().string();
+    spit(dir / name, code);
+    spit(dir / "hopsuite-manifest.txt", manifest_of({{name, code}}));
+    const auto before = snapshot(dir.path());
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--force"}}) {
+      const RunResult r = killset_into(d, more);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "hopsuite: killset: " + dir / "hopsuite-manifest.txt" + " lists \"" + name +
+                           "\", a file hopsuite never writes there; the record was edited by hand, so hopsuite "
+                           "replaces and removes nothing in " + d + " (take that line out, or choose another folder)\n");
+      EXPECT_EQ(snapshot(dir.path()), before);
+    }
+  }
+}
+
+// Each file of an earlier run that a run replaces or removes is named.
+TEST(Killset, NamesEveryEarlierFileItReplacesOrRemoves) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  const RunResult first = killset_into(d);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out.find("replaced"), std::string::npos) << first.out;
+  EXPECT_EQ(first.out.find("removed"), std::string::npos) << first.out;
+  const auto ours = snapshot(dir.path());
+  ASSERT_EQ(ours.count("20.in"), 0u);
+
+  // As an earlier run with other tests would have left the folder: another
+  // answer under 01.ans, a test 20 and a second expectations file.
+  auto earlier = ours;
+  earlier.erase("hopsuite-manifest.txt");
+  earlier["01.ans"] = "5\n";
+  earlier["20.in"] = "1 0 0\n";
+  earlier["20.ans"] = "0\n";
+  earlier["expectations-2.txt"] = "# hopsuite killset\n";
+  for (const auto& [name, bytes] : earlier) spit(dir / name, bytes);
+  spit(dir / "hopsuite-manifest.txt", manifest_of(earlier));
+
+  const RunResult again = killset_into(d);
+  ASSERT_EQ(again.status, 0) << again.err;
+  const auto lines = lines_of(again.out);
+  EXPECT_EQ(lines.at(1), "replaced (written by an earlier killset, unchanged since): 01.ans") << again.out;
+  EXPECT_EQ(lines.at(2),
+            "removed (written by an earlier killset, unchanged since, no longer in the set): 20.ans, 20.in, "
+            "expectations-2.txt")
+      << again.out;
+  EXPECT_EQ(snapshot(dir.path()), ours);
+
+  // Nothing to replace or remove: nothing named.
+  const RunResult same = killset_into(d);
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, first.out);
+}
+
+TEST(Killset, OneTestIsNamedOnce) {
+  TempDir dir;
+  const RunResult r = hopsuite({"killset", "--out", dir / "t", "--pool", "1"});
+  ASSERT_NE(r.status, 2) << r.err;
+  EXPECT_EQ(r.out.rfind("kill set: 1 test in " + dir / "t" + " (01.in, NAME.ans = hopheap's exact output", 0), 0u)
+      << r.out;
+}
+
+// What sits under the manifest's name or a listed name is opened without
+// blocking and read only so far: a FIFO or a giant is refused at once.
+TEST(Killset, AFifoOrAGiantInTheFolderIsRefusedAtOnce) {
+  const std::string rest = "; hopsuite keeps its record of the files it wrote under this name, so it cannot write "
+                           "into ";
+  {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "hopsuite-manifest.txt").c_str(), 0644), 0);
+    const RunResult r = hopsuite({"killset", "--out", dir.path().string(), "--pool", "500"}, "", 30);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "hopsuite: killset: cannot read " + dir / "hopsuite-manifest.txt" + ": a FIFO, not a regular file" +
+                         rest + dir.path().string() + " (move that file, or choose another folder)\n");
+  }
+  {
+    // A listed test that is now a FIFO is no longer ours.
+    TempDir dir;
+    spit(dir / "hopsuite-manifest.txt", manifest_of({{"01.in", "1 0 0\n"}}));
+    ASSERT_EQ(::mkfifo((dir / "01.in").c_str(), 0644), 0);
+    const RunResult r = hopsuite({"killset", "--out", dir.path().string(), "--pool", "500"}, "", 30);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("holds files hopsuite did not write (\"01.in (changed since hopsuite wrote it)\")"),
+              std::string::npos)
+        << r.err;
+  }
+  {
+    // Sparse: no disk, but far past what a record of hopsuite's ever holds.
+    TempDir dir;
+    spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::kManifestMarker) + "\n");
+    std::filesystem::resize_file(dir / "hopsuite-manifest.txt", hopsuite::kMaxManifestBytes + 1);
+    const RunResult r = hopsuite({"killset", "--out", dir.path().string(), "--pool", "500"}, "", 30);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "hopsuite: killset: " + dir / "hopsuite-manifest.txt" +
+                         " holds more than 16777216 bytes, far more than hopsuite's record of the files it wrote" +
+                         rest + dir.path().string() + " (move that file, or choose another folder)\n");
+  }
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ TEST(Options, NonsenseIsRefusedWithAShortReadableMessage) {
       {{"run", "--timeout", "0", "x.in"}, "--timeout: '0' " + seconds},
       {{"run", "--timeout", "-1", "x.in"}, "--timeout: '-1' " + seconds},
       {{"run", "--timeout", "1e999", "x.in"}, "--timeout: '1e999' " + seconds},
+      // Decimal only: hexadecimal would make 0x10 sixteen seconds.
+      {{"run", "--timeout", "0x10", "x.in"}, "--timeout: '0x10' " + seconds},
+      {{"run", "--timeout", "1e3", "x.in"}, "--timeout: '1e3' " + seconds},
+      {{"run", "--timeout", "+2", "x.in"}, "--timeout: '+2' " + seconds},
+      {{"run", "--timeout", "1.5.", "x.in"}, "--timeout: '1.5.' " + seconds},
+      {{"check", "--max-input-bytes", "0"}, "--max-input-bytes: '0' is not a whole number from 1 to 9223372036854775807"},
+      {{"dot", "--max-input-bytes", "1k"}, "--max-input-bytes: '1k' is not a whole number from 1 to 9223372036854775807"},
       {{"run", "--memory", "0", "x.in"}, "--memory: '0' is not a whole number from 1 to 1048576"},
       {{"run", "--memory", "2.5", "x.in"}, "--memory: '2.5' is not a whole number from 1 to 1048576"},
       {{"gen", "--seed", "-1"}, "--seed: '-1' " + seed},
@@ -48,6 +55,27 @@ TEST(Options, NonsenseIsRefusedWithAShortReadableMessage) {
             hopsuite({"gen", "--seed", "0018446744073709551615"}).out);
   // Leading zeros never make a number octal.
   EXPECT_EQ(hopsuite({"gen", "--seed", "010", "-n", "010"}).out, hopsuite({"gen", "--seed", "10", "-n", "10"}).out);
+}
+
+TEST(Options, AWordThatIsNoSubcommandIsAnsweredWithTheSubcommands) {
+  const std::string all = "; the subcommands are gen, check, run, hunt, killset, dot and audit (hopsuite --help "
+                          "says what each does)\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+      {{"bogus"}, "hopsuite: \"bogus\" is not a subcommand" + all},
+      {{"--bogus", "bogus"}, "hopsuite: \"bogus\" is not a subcommand" + all},
+      {{}, "hopsuite: a subcommand is required" + all},
+  };
+  for (const auto& [args, err] : rows) {
+    const RunResult r = hopsuite(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, err);
+  }
+  // The decimal forms of seconds are all taken.
+  for (const char* seconds : {"2", "0.5", ".5", "2.", "010"}) {
+    const RunResult timed = hopsuite({"run", "--timeout", seconds, source_path("examples/typical.in")});
+    EXPECT_NE(timed.status, 2) << seconds << ": " << timed.err;
+  }
 }
 
 TEST(Options, HelpThatCannotBeWrittenIsNoSuccess) {

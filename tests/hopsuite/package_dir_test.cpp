@@ -21,6 +21,9 @@ using hopsuite::Trouble;
 
 std::vector<std::string> listing(const TempDir& dir) { return hopsuite::folder_names(dir.path().string()); }
 
+// The names these tests write: NN.in.
+bool writes_tests(const std::string& name) { return name.size() == 5 && name.ends_with(".in"); }
+
 TEST(WriteNewFile, WritesOnceAndNeverReplacesAnything) {
   TempDir dir;
   const std::string d = dir.path().string();
@@ -136,7 +139,7 @@ TEST(OwnedFolder, ReplacesOnlyWhatItWroteAndStillHolds) {
   TempDir root;
   const std::string d = root / "tests";
   {
-    OwnedFolder fresh(d);
+    OwnedFolder fresh(d, writes_tests);
     EXPECT_FALSE(fresh.exists());
     fresh.write({{"01.in", "a"}, {"02.in", "b"}, {"03.in", "c"}});
   }
@@ -145,7 +148,7 @@ TEST(OwnedFolder, ReplacesOnlyWhatItWroteAndStillHolds) {
                 hopsuite::sha256_hex("b") + "  02.in\n" + hopsuite::sha256_hex("c") + "  03.in\n");
   spit(root / "tests/02.in", "edited by the setter");
   spit(root / "tests/notes.txt", "mine");
-  OwnedFolder again(d);
+  OwnedFolder again(d, writes_tests);
   EXPECT_TRUE(again.is_ours("01.in"));
   EXPECT_FALSE(again.is_ours("02.in"));
   EXPECT_FALSE(again.may_write("02.in"));
@@ -155,7 +158,9 @@ TEST(OwnedFolder, ReplacesOnlyWhatItWroteAndStillHolds) {
   EXPECT_EQ(slurp(root / "tests/02.in"), "edited by the setter");
 
   // 01.in replaced, 03.in (ours, unchanged, not written again) removed, the rest untouched.
-  again.write({{"01.in", "A"}, {"04.in", "D"}});
+  const hopsuite::FolderChanges changes = again.write({{"01.in", "A"}, {"04.in", "D"}});
+  EXPECT_EQ(changes.replaced, std::vector<std::string>{"01.in"});
+  EXPECT_EQ(changes.removed, std::vector<std::string>{"03.in"});
   EXPECT_EQ(hopsuite::folder_names(d),
             (std::vector<std::string>{"01.in", "02.in", "04.in", "hopsuite-manifest.txt", "notes.txt"}));
   EXPECT_EQ(slurp(root / "tests/01.in"), "A");
@@ -169,13 +174,73 @@ TEST(OwnedFolder, ReplacesOnlyWhatItWroteAndStillHolds) {
   spit(root / "elsewhere", "D");
   fs::remove(root / "tests/04.in");
   fs::create_symlink(root / "elsewhere", root / "tests/04.in");
-  EXPECT_FALSE(OwnedFolder(d).is_ours("04.in"));
+  EXPECT_FALSE(OwnedFolder(d, writes_tests).is_ours("04.in"));
 
   // A manifest hopsuite did not write makes the folder unusable, not ignorable.
   spit(root / "tests/hopsuite-manifest.txt", "my own notes\n");
-  EXPECT_THROW(OwnedFolder{d}, Trouble);
+  EXPECT_THROW((OwnedFolder{d, writes_tests}), Trouble);
   spit(root / "plain", "x");
-  EXPECT_THROW(OwnedFolder{root / "plain"}, Trouble);
+  EXPECT_THROW((OwnedFolder{root / "plain", writes_tests}), Trouble);
+}
+
+// The setter edits a file of ours after the folder was read and before
+// the write reaches it: the checksum taken at that moment keeps it.
+TEST(OwnedFolder, AFileEditedAfterTheFolderWasReadIsNeitherReplacedNorRemoved) {
+  struct Row {
+    std::string edited;                                        // edited between reading and writing
+    std::vector<std::pair<std::string, std::string>> files;    // what the write asks for
+    std::string already;                                       // what the refusal says was done before
+  };
+  const std::vector<Row> rows = {
+      {"02.in", {{"01.in", "a"}, {"03.in", "c"}}, ""},                                  // 02.in is to go
+      {"01.in", {{"01.in", "A"}, {"02.in", "b"}, {"03.in", "c"}}, ""},                  // 01.in is to be replaced
+      {"01.in", {{"01.in", "a"}, {"02.in", "b"}, {"03.in", "c"}}, ""},                  // the same bytes again
+      {"03.in", {{"02.in", "B"}, {"03.in", "C"}}, " (before that, hopsuite replaced \"02.in\")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.edited + " " + ::testing::PrintToString(row.files));
+    TempDir dir;
+    const std::string d = dir.path().string();
+    OwnedFolder(d, writes_tests).write({{"01.in", "a"}, {"02.in", "b"}, {"03.in", "c"}});
+    OwnedFolder folder(d, writes_tests);
+    ASSERT_TRUE(folder.is_ours(row.edited));
+    spit(dir / row.edited, "the setter's own");
+    try {
+      folder.write(row.files);
+      ADD_FAILURE() << "wrote over " << row.edited;
+    } catch (const Trouble& t) {
+      EXPECT_EQ(std::string(t.what()),
+                dir / row.edited + " changed while hopsuite was writing; it is left alone" + row.already);
+    }
+    EXPECT_EQ(slurp(dir / row.edited), "the setter's own");
+    // The record never claims it: the next run sees a file that is no longer ours.
+    OwnedFolder next(d, writes_tests);
+    EXPECT_FALSE(next.is_ours(row.edited));
+    EXPECT_FALSE(next.may_write(row.edited));
+  }
+}
+
+// The manifest decides what hopsuite may replace or remove, so it may name
+// only what the command writes, and it is read only so far.
+TEST(OwnedFolder, RefusesAManifestListingANameTheCommandNeverWrites) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  spit(dir / "solution.cpp", "int main() {}\n");
+  spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::kManifestMarker) + "\n" +
+                                          hopsuite::sha256_hex("int main() {}\n") + "  solution.cpp\n");
+  try {
+    OwnedFolder{d, writes_tests};
+    ADD_FAILURE() << "took solution.cpp for its own";
+  } catch (const Trouble& t) {
+    EXPECT_EQ(std::string(t.what()).rfind(dir / "hopsuite-manifest.txt" + " lists \"solution.cpp\", a file hopsuite "
+                                          "never writes there", 0), 0u) << t.what();
+  }
+  // A name it does write is taken as before.
+  spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::kManifestMarker) + "\n" +
+                                          hopsuite::sha256_hex("int main() {}\n") + "  01.in\n");
+  spit(dir / "01.in", "int main() {}\n");
+  EXPECT_TRUE(OwnedFolder(d, writes_tests).is_ours("01.in"));
+  EXPECT_EQ(slurp(dir / "solution.cpp"), "int main() {}\n");
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // answer files, references, which variants survive, time and memory.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -37,29 +40,55 @@ struct AuditCli {
   std::string bin;
   std::string html;
   Bounds bounds;
+  std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
 };
 
 // An existing report file is replaced only when an earlier audit wrote it:
-// a JSON document whose tool is "hopsuite audit", or the audit's page.
+// a JSON document whose tool is "hopsuite audit", or the audit's page. Read
+// without following a link or waiting on a FIFO, and only so far.
 bool earlier_report(const std::string& path, bool json) {
-  std::ifstream in(path, std::ios::binary);
+  constexpr std::uint64_t kMaxReportBytes = std::uint64_t{256} << 20;
+  OpenedFile file;
+  try {
+    file = open_regular_file(path, false);
+  } catch (const Trouble&) {
+    return false;
+  }
+  const std::uint64_t wanted = json ? kMaxReportBytes : 4096;
+  std::string head;
+  char buf[1 << 16];
+  bool whole = false;
+  while (head.size() <= wanted) {
+    const ssize_t got = ::read(file.fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    whole = got == 0;
+    if (got <= 0) break;
+    head.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(file.fd);
   if (json) {
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (!whole || head.size() > kMaxReportBytes) return false;
+    const nlohmann::json doc = nlohmann::json::parse(head, nullptr, false);
     return doc.is_object() && doc.contains("tool") && doc["tool"] == "hopsuite audit";
   }
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  head.resize(std::min<std::size_t>(head.size(), 4096));
   return head.starts_with("<!DOCTYPE html>") && head.find("<title>hopsuite audit: ") != std::string::npos;
 }
 
 void check_report_target(const std::string& path, bool json) {
+  const fs::path target(path);
+  const std::string option = json ? "--json" : "--html";
   std::error_code ec;
   const auto st = fs::symlink_status(path, ec);
-  if (!fs::exists(st)) return;
-  if (!fs::is_regular_file(st) || !earlier_report(path, json)) {
-    throw Trouble(path + " exists and is not an audit report; choose another " +
-                  (json ? "--json" : "--html") + " file");
+  if (fs::exists(st) && (!fs::is_regular_file(st) || !earlier_report(path, json))) {
+    throw Trouble(path + " exists and is not an audit report; choose another " + option + " file");
+  }
+  // The report goes under a temporary name first, longer than its own.
+  try {
+    check_can_write(target.has_parent_path() ? target.parent_path().string() : ".", target.filename().string());
+  } catch (const Trouble& t) {
+    throw Trouble(std::string(t.what()) + " (" + option + " is written under a longer temporary name in its "
+                  "folder first; checked before the audit, nothing was run)");
   }
 }
 
@@ -152,6 +181,7 @@ void add_audit(CLI::App& app, int& status) {
   add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
   cmd->add_option("--html", c->html, "also write the audit as one self-contained HTML page to FILE");
   add_bound_options(*cmd, c->bounds);
+  add_max_input_bytes_option(cmd, c->max_input_bytes);
   cmd->callback([c, &status] { status = run(*c); });
 }
 

@@ -18,15 +18,16 @@ struct CheckOptions {
   std::vector<std::string> files{"-"};
   Bounds bounds;
   std::size_t max_reports = 100;
+  std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
 };
 
 // Prints the violations of one input; its exit status alone: valid, invalid,
-// or trouble (missing, unreadable, a folder).
+// or trouble (missing, unreadable, not a regular file, too long).
 int check_one(const std::string& path, const CheckOptions& o) {
   const std::string name = display_name(path);
   std::string input;
   try {
-    input = read_input(path);
+    input = read_input(path, o.max_input_bytes);
   } catch (const Trouble& t) {
     note(std::string("hopsuite: check: ") + t.what() + "\n");
     return kTrouble;
@@ -65,10 +66,12 @@ void add_check(CLI::App& app, int& status) {
       "this to a problem's own limits, and --strict also requires the canonical layout, so that "
       "check can serve as a problem package's validator. Each violation is reported as "
       "FILE:LINE:COLUMN (columns count bytes), in file order. Exit status 0 when every input "
-      "is valid, 1 when one is not, 2 when a file is missing, unreadable or a folder."));
+      "is valid, 1 when one is not, 2 when a file is missing, unreadable, not a regular file "
+      "(a FIFO or a device: pass such bytes on standard input as -) or longer than --max-input-bytes."));
   cmd->add_option("files", o->files, "input files; - or none for standard input");
   add_bound_options(*cmd, o->bounds);
   add_whole_option(cmd, "--max-reports", o->max_reports, "violations listed per input", 1, 1000000000);
+  add_max_input_bytes_option(cmd, o->max_input_bytes);
   cmd->callback([o, &status] {
     // Every file is checked; trouble with any of them outranks an invalid one.
     status = kDone;

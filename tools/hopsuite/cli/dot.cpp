@@ -6,6 +6,7 @@
 
 #include "hopsuite/render/best_walk.hpp"
 #include "hopsuite/cli/commands.hpp"
+#include "hopsuite/cli/options.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/core/suite.hpp"
 #include "hopsuite/core/text.hpp"
@@ -38,17 +39,22 @@ std::string render(const std::string& name, const Checked& c, const BestWalk& wa
 }  // namespace
 
 void add_dot(CLI::App& app, int& status) {
-  auto file = std::make_shared<std::string>("-");
+  struct DotOptions {
+    std::string file = "-";
+    std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
+  };
+  auto o = std::make_shared<DotOptions>();
   CLI::App* cmd = app.add_subcommand("dot", "draw an input as a Graphviz graph with an optimal walk");
   cmd->footer(wrap(
       "Write an input as a Graphviz graph (for example: hopsuite dot test.in | dot -Tsvg > "
       "test.svg), with an optimal walk of exactly k hops from vertex 1 highlighted; its "
       "bottleneck equals hopheap's answer. Inputs outside the data model are drawn as long as "
       "their numbers and vertex numbers can be read; their problems appear as comments."));
-  cmd->add_option("file", *file, "input file; - or none for standard input");
-  cmd->callback([file, &status] {
-    const std::string name = display_name(*file);
-    const std::string input = read_input(*file);
+  cmd->add_option("file", o->file, "input file; - or none for standard input");
+  add_max_input_bytes_option(cmd, o->max_input_bytes);
+  cmd->callback([o, &status] {
+    const std::string name = display_name(o->file);
+    const std::string input = read_input(o->file, o->max_input_bytes);
     const Checked c = check_input(input, {}, 20);
     if (!c.problem || c.problem->n < 1) {
       std::string why = c.violations.empty() ? "cannot read the input" : c.violations.front().message;

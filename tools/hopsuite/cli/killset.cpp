@@ -157,9 +157,25 @@ std::string listing(const std::vector<std::string>& names) {
   return s;
 }
 
+// The names killset writes: NN.in and NN.ans (NN from 01), expectations.txt
+// and expectations-N.txt (N from 2). Its manifest may list nothing else.
+bool killset_writes(const std::string& name) {
+  const TestNaming naming;
+  if (const auto n = naming.number_of(name)) {
+    return *n >= 1 && (name == naming.input_name(*n) || name == naming.answer_name(*n));
+  }
+  if (name == "expectations.txt") return true;
+  const std::string_view head = "expectations-", tail = ".txt";
+  if (!name.starts_with(head) || !name.ends_with(tail)) return false;
+  const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
+  // As written: no leading zero, and never 1.
+  return !number.empty() && number.size() <= 9 && number.front() != '0' && number != "1" &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The folder, refused unless it holds only what hopsuite wrote or --force.
 OwnedFolder inspect_folder(const KillsetOptions& o) {
-  OwnedFolder folder(o.out);
+  OwnedFolder folder(o.out, killset_writes);
   const std::vector<std::string> foreign = folder.foreign();
   if (!foreign.empty() && !o.force) {
     throw Trouble(o.out + " holds files hopsuite did not write (" + listing(foreign) +
@@ -197,6 +213,7 @@ KillSet confirmed_kill_set(const KillsetOptions& o, const std::string& bin, std:
 struct Written {
   std::vector<std::string> names;  // of the tests, without suffix
   std::string expectations_name;
+  FolderChanges changes;  // earlier files of ours replaced or removed
 };
 
 // Names 01, 02, ... passing over every name that is not hopsuite's, the
@@ -229,7 +246,7 @@ Written write_tests(const KillsetOptions& o, const KillSet& set) {
       if (!folder.may_write(partner)) keep.insert(name);
     }
   }
-  folder.write(files, keep);
+  w.changes = folder.write(files, keep);
   return w;
 }
 
@@ -250,6 +267,29 @@ std::string faults_text(const KillSet& set) {
          " in all\n";
   }
   return s + "\n";
+}
+
+// "01.in to 07.in", or "01.in" for one test.
+std::string range_text(const std::vector<std::string>& names) {
+  return names.size() == 1 ? names.front() + ".in" : names.front() + ".in to " + names.back() + ".in";
+}
+
+// Every earlier file of ours that this run changed, by name.
+std::string changes_text(const FolderChanges& changes) {
+  const auto every = [](const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& name : list) out += (out.empty() ? "" : ", ") + name;
+    return out;
+  };
+  std::string s;
+  if (!changes.replaced.empty()) {
+    s += "replaced (written by an earlier killset, unchanged since): " + every(changes.replaced) + "\n";
+  }
+  if (!changes.removed.empty()) {
+    s += "removed (written by an earlier killset, unchanged since, no longer in the set): " +
+         every(changes.removed) + "\n";
+  }
+  return s;
 }
 
 // Survivors of a token check other than the twins only the line end tells apart.
@@ -284,8 +324,8 @@ int run_killset(const KillsetOptions& o) {
   std::string s;
   if (set.fault_count || disagreeing) s += faults_text(set);
   s += "kill set: " + plural(static_cast<std::int64_t>(set.tests.size()), "test", "tests") + " in " + o.out +
-       " (" + w.names.front() + ".in to " + w.names.back() + ".in, NAME.ans = hopheap's exact output, " +
-       w.expectations_name + "; " + std::string(kManifestName) + " lists what hopsuite wrote)\n";
+       " (" + range_text(w.names) + ", NAME.ans = hopheap's exact output, " + w.expectations_name + "; " +
+       std::string(kManifestName) + " lists what hopsuite wrote)\n" + changes_text(w.changes);
   const std::string trouble = mismatch_text(mismatches, w.names);
   if (!trouble.empty()) s += "\nexecutables: " + trouble;
   else s += "kill matrix from the executables in " + bin + ":\n";
@@ -311,9 +351,10 @@ void add_killset(CLI::App& app, int& status) {
       "and of a token-comparing check.\n"
       "The folder is the setter's: hopsuite records what it wrote in " +
       std::string(kManifestName) +
-      " (a checksum and a name per line) and later replaces or removes only those files, and "
-      "only while they are unchanged. A folder holding anything else is refused unless --force; "
-      "then those files are left alone and the tests take free numbers. Each file is written "
+      " (a checksum and a name per line) and later replaces or removes only those files, only "
+      "while they are unchanged, and names each one it replaced or removed; a record listing a "
+      "name killset never writes (its own are NN.in, NN.ans and expectations.txt) is refused. "
+      "A folder holding anything else is refused unless --force; then those files are left alone and the tests take free numbers. Each file is written "
       "under a temporary name and renamed, so no partial file is ever left.\n"
       "Exit status 0 when every variant but the two -bare ones falls to a token check and every "
       "reference solver agrees, 1 when not, 2 on trouble (nothing is written when the "

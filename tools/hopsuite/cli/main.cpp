@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "hopsuite/cli/commands.hpp"
+#include "hopsuite/core/text.hpp"
 #include "hop/version.hpp"
 #include "process/supervise.hpp"
 
@@ -47,6 +50,26 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    // No subcommand, or a word that is none: name the ones there are.
+    std::string word;
+    for (int i = 1; i < argc && word.empty(); ++i) {
+      if (argv[i][0] != '-') word = argv[i];
+    }
+    const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
+    const bool extra = dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr;
+    if (app.get_subcommands().empty() && (required || extra)) {
+      std::string names;
+      const auto all = std::as_const(app).get_subcommands([](const CLI::App*) { return true; });
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == all.size() ? " and " : ", ") + all[i]->get_name();
+      }
+      std::fputs(("hopsuite: " + (word.empty() ? std::string("a subcommand is required") :
+                                                hopsuite::escaped(word, 40) + " is not a subcommand") +
+                  "; the subcommands are " + names + " (hopsuite --help says what each does)\n")
+                     .c_str(),
+                 stderr);
+      return hopsuite::kTrouble;
+    }
     const int code = app.exit(e);
     // Help that could not be written (a closed or full standard output) is no success.
     std::cout.flush();

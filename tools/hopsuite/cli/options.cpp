@@ -72,7 +72,13 @@ bool within(const std::string& text, std::int64_t lo, std::int64_t hi) {
 static std::string seconds_refusal(const std::string& text, bool zero_allowed) {
   const std::string refusal = shown_text(text) + " is not a number of seconds " +
                               (zero_allowed ? "(0 or more, such as 2 or 0.5)" : "above 0 (such as 2 or 0.5)");
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return refusal;
+  // Plain decimal digits with at most one point: no sign, exponent, blank,
+  // hexadecimal ("0x10" would be 16 s) or words such as inf.
+  const std::size_t point = text.find('.');
+  const std::string digits = point == std::string::npos ? text : text.substr(0, point) + text.substr(point + 1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return refusal;
+  }
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
@@ -122,6 +128,15 @@ CLI::Option* add_seed_option(CLI::App* cmd, std::uint64_t& seed, const std::stri
 
 CLI::Option* add_timeout_option(CLI::App* cmd, double& seconds, const std::string& what) {
   return cmd->add_option("--timeout", seconds, what)->capture_default_str()->check(positive_seconds());
+}
+
+CLI::Option* add_max_input_bytes_option(CLI::App* cmd, std::uint64_t& bytes) {
+  bytes = kDefaultMaxInputBytes;
+  return cmd
+      ->add_option("--max-input-bytes", bytes,
+                   "the most bytes read of each input; a longer one is refused")
+      ->capture_default_str()
+      ->transform(whole_number(1, INT64_MAX));
 }
 
 CLI::Option* add_jobs_option(CLI::App* cmd, unsigned& jobs) {

@@ -33,6 +33,10 @@ CLI::Option* add_seed_option(CLI::App* cmd, std::uint64_t& seed, const std::stri
 CLI::Option* add_timeout_option(CLI::App* cmd, double& seconds, const std::string& what);
 CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib);
 
+// --max-input-bytes N: the most bytes read of each input (default
+// kDefaultMaxInputBytes); a longer one is refused, naming the file.
+CLI::Option* add_max_input_bytes_option(CLI::App* cmd, std::uint64_t& bytes);
+
 // -j/--jobs N (default: the number of cores) and --compare tokens|exact
 // (default tokens): how run and audit run and judge.
 CLI::Option* add_jobs_option(CLI::App* cmd, unsigned& jobs);

@@ -26,6 +26,7 @@ struct RunCli {
   unsigned jobs = 1;
   Limits limits;
   ReferenceLimits reference_limits;
+  std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
 };
 
 int run(const RunCli& c) {
@@ -82,6 +83,7 @@ void add_run(CLI::App& app, int& status) {
   add_memory_option(cmd, c->limits.memory_mib);
   add_whole_option(cmd, "--subset-limit", c->reference_limits.subset_max_n, "largest n on which subsettable runs", 1, 30);
   add_whole_option(cmd, "--order-limit", c->reference_limits.order_max_n, "largest n on which lexorders runs", 1, 13);
+  add_max_input_bytes_option(cmd, c->max_input_bytes);
   cmd->callback([c, &status] { status = run(*c); });
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,27 +26,78 @@ void write_all(int fd, std::string_view text, const char* what) {
   }
 }
 
-}  // namespace
+std::string kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link";
+  return "a special file";
+}
 
-std::string display_name(const std::string& path) { return path == "-" ? "<stdin>" : path; }
-
-std::string read_input(const std::string& path) {
-  const bool stdin_wanted = path == "-";
-  const int fd = stdin_wanted ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Trouble("cannot open " + path + ": " + std::strerror(errno));
+// Everything `fd` still holds, refused once it passes `max_bytes`.
+std::string read_capped(int fd, const std::string& path, std::uint64_t max_bytes, std::uint64_t expected) {
   std::string data;
+  data.reserve(static_cast<std::size_t>(std::min(expected, max_bytes)) + 1);
   char buf[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd, buf, sizeof buf);
     if (got > 0) {
+      const std::size_t room = static_cast<std::size_t>(max_bytes - data.size());
+      if (static_cast<std::size_t>(got) > room) throw input_too_large(path, max_bytes);
       data.append(buf, static_cast<std::size_t>(got));
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
-    const int error = errno;
-    if (!stdin_wanted) ::close(fd);
-    if (got < 0) throw Trouble("cannot read " + display_name(path) + ": " + std::strerror(error));
+    if (got < 0) throw Trouble("cannot read " + display_name(path) + ": " + std::strerror(errno));
     return data;
+  }
+}
+
+}  // namespace
+
+std::string display_name(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+Trouble input_too_large(const std::string& path, std::uint64_t max_bytes) {
+  return Trouble("cannot read " + display_name(path) + ": more than " + std::to_string(max_bytes) +
+                 " bytes, the most hopsuite reads of one input (--max-input-bytes sets another)");
+}
+
+OpenedFile open_regular_file(const std::string& path, bool follow_link) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_link ? 0 : O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    if (errno == ELOOP && !follow_link) throw Trouble("cannot read " + path + ": a link, not a regular file");
+    throw Trouble("cannot open " + path + ": " + std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw Trouble("cannot read " + path + ": " + std::strerror(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) throw Trouble("cannot read " + path + ": " + std::strerror(EISDIR));
+    throw Trouble("cannot read " + path + ": " + kind_of(st.st_mode) + ", not a regular file");
+  }
+  return {fd, static_cast<std::uint64_t>(st.st_size)};
+}
+
+std::string read_input(const std::string& path, std::uint64_t max_bytes) {
+  if (path == "-") return read_capped(STDIN_FILENO, path, max_bytes, 0);
+  const OpenedFile file = open_regular_file(path);
+  // Refused before a byte is read: a sparse file of gigabytes costs nothing.
+  if (file.size > max_bytes) {
+    ::close(file.fd);
+    throw input_too_large(path, max_bytes);
+  }
+  try {
+    std::string data = read_capped(file.fd, path, max_bytes, file.size);
+    ::close(file.fd);
+    return data;
+  } catch (...) {
+    ::close(file.fd);
+    throw;
   }
 }
 

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <system_error>
 
-#include "hopsuite/core/trouble.hpp"
+#include "hopsuite/core/io.hpp"
 #include "hopsuite/core/text.hpp"
+#include "hopsuite/core/trouble.hpp"
 
 namespace hopsuite {
 
@@ -97,30 +99,104 @@ void move_without_replacing(const std::string& temp, const std::string& path) {
   fail("cannot write", path, error);
 }
 
-// The bytes of a plain file (a link is never followed); nothing when it
-// cannot be read.
-std::optional<std::string> read_plain_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+std::string hex_of(const unsigned char* digest, unsigned int size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * size);
+  for (unsigned int i = 0; i < size; ++i) {
+    out.push_back(kHex[digest[i] >> 4]);
+    out.push_back(kHex[digest[i] & 15]);
+  }
+  return out;
+}
+
+// The SHA-256 of a plain file's bytes, read as they come; nothing when it
+// is no plain file (a link is never followed, a FIFO never waited on), is
+// larger than any input hopsuite reads, or cannot be read.
+std::optional<std::string> plain_file_sum(const std::string& path) {
+  OpenedFile file;
+  try {
+    file = open_regular_file(path, false);
+  } catch (const Trouble&) {
     return std::nullopt;
   }
-  std::string data;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  bool ok = file.size <= kDefaultMaxInputBytes && context &&
+            EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+  std::uint64_t total = 0;
   char buf[1 << 15];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got > 0) {
-      data.append(buf, static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      ::close(fd);
-      if (got < 0) return std::nullopt;
-      return data;
+  while (ok) {
+    const ssize_t got = ::read(file.fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    total += static_cast<std::uint64_t>(got);
+    ok = total <= kDefaultMaxInputBytes &&
+         EVP_DigestUpdate(context.get(), buf, static_cast<std::size_t>(got)) == 1;
+  }
+  ::close(file.fd);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!ok || EVP_DigestFinal_ex(context.get(), digest, &size) != 1) return std::nullopt;
+  return hex_of(digest, size);
+}
+
+// The manifest of `dir`, whose file is at `path`: refused unless it is a
+// plain file of at most kMaxManifestBytes in hopsuite's format that lists
+// only names the command writes.
+Manifest read_manifest(const std::string& path, const std::string& dir, const WritesName& writes) {
+  const std::string cannot_write = "hopsuite keeps its record of the files it wrote under this name, so it cannot "
+                                   "write into " + dir + " (move that file, or choose another folder)";
+  OpenedFile file;
+  try {
+    file = open_regular_file(path, false);
+  } catch (const Trouble& t) {
+    throw Trouble(std::string(t.what()) + "; " + cannot_write);
+  }
+  std::string text;
+  bool too_large = file.size > kMaxManifestBytes;
+  char buf[1 << 15];
+  while (!too_large) {
+    const ssize_t got = ::read(file.fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(file.fd);
+      fail("cannot read", path, error);
+    }
+    if (got == 0) break;
+    too_large = text.size() + static_cast<std::size_t>(got) > kMaxManifestBytes;
+    if (!too_large) text.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(file.fd);
+  if (too_large) {
+    throw Trouble(path + " holds more than " + std::to_string(kMaxManifestBytes) +
+                  " bytes, far more than hopsuite's record of the files it wrote; " + cannot_write);
+  }
+  const std::optional<Manifest> manifest = parse_manifest(text);
+  if (!manifest) {
+    throw Trouble(path + " is not hopsuite's record of the files it wrote; hopsuite keeps that record under this "
+                  "name, so it cannot write into " + dir + " (move that file, or choose another folder)");
+  }
+  for (const auto& [name, sum] : *manifest) {
+    if (!writes(name)) {
+      throw Trouble(path + " lists " + escaped(name, 60) + ", a file hopsuite never writes there; the record "
+                    "was edited by hand, so hopsuite replaces and removes nothing in " + dir +
+                    " (take that line out, or choose another folder)");
     }
   }
+  return *manifest;
+}
+
+// "\"01.in\", \"01.ans\" and \"expectations.txt\""
+std::string names_list(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + escaped(names[i], 60);
+  }
+  return s;
 }
 
 }  // namespace
@@ -131,14 +207,7 @@ std::string sha256_hex(std::string_view bytes) {
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
     throw Trouble("cannot compute a SHA-256 digest");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * size);
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 15]);
-  }
-  return out;
+  return hex_of(digest, size);
 }
 
 void write_new_file(const std::string& dir, const std::string& name, std::string_view bytes) {
@@ -154,6 +223,11 @@ void replace_file(const std::string& dir, const std::string& name, std::string_v
     ::unlink(temp.c_str());
     fail("cannot write", path_of(dir, name), error);
   }
+}
+
+void check_can_write(const std::string& dir, const std::string& name) {
+  require_plain_name(name);
+  ::unlink(write_temporary(dir, name, "").c_str());
 }
 
 std::vector<std::string> folder_names(const std::string& dir) {
@@ -198,7 +272,7 @@ std::optional<Manifest> parse_manifest(std::string_view text) {
 
 // ---- the folder ----
 
-OwnedFolder::OwnedFolder(std::string dir) : dir_(std::move(dir)) {
+OwnedFolder::OwnedFolder(std::string dir, WritesName writes) : dir_(std::move(dir)), writes_(std::move(writes)) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(dir_, ec))) return;
   if (!fs::is_directory(fs::status(dir_, ec))) throw Trouble(dir_ + " exists and is not a folder");
@@ -206,22 +280,14 @@ OwnedFolder::OwnedFolder(std::string dir) : dir_(std::move(dir)) {
   names_ = folder_names(dir_);
   const std::string manifest_name(kManifestName);
   if (!std::binary_search(names_.begin(), names_.end(), manifest_name)) return;
-  const std::string manifest_path = path_of(dir_, manifest_name);
-  const auto text = read_plain_file(manifest_path);
-  const auto manifest = text ? parse_manifest(*text) : std::nullopt;
-  if (!manifest) {
-    throw Trouble(manifest_path + " is not hopsuite's record of the files it wrote; hopsuite keeps "
-                  "that record under this name, so it cannot write into " + dir_ +
-                  " (move that file, or choose another folder)");
-  }
+  const Manifest manifest = read_manifest(path_of(dir_, manifest_name), dir_, writes_);
   manifest_present_ = true;
-  for (auto it = manifest->begin(); it != manifest->end(); it = manifest->upper_bound(it->first)) {
+  for (auto it = manifest.begin(); it != manifest.end(); it = manifest.upper_bound(it->first)) {
     const std::string& name = it->first;
     if (!std::binary_search(names_.begin(), names_.end(), name)) continue;
-    const auto bytes = read_plain_file(path_of(dir_, name));
-    const std::string sum = bytes ? sha256_hex(*bytes) : "";
+    const std::string sum = plain_file_sum(path_of(dir_, name)).value_or("");
     bool matches = false;
-    for (auto [a, b] = manifest->equal_range(name); a != b; ++a) matches |= a->second == sum;
+    for (auto [a, b] = manifest.equal_range(name); a != b; ++a) matches |= a->second == sum;
     if (matches) {
       ours_[name] = sum;
     } else {
@@ -244,8 +310,8 @@ std::vector<std::string> OwnedFolder::foreign() const {
   return out;
 }
 
-void OwnedFolder::write(const std::vector<std::pair<std::string, std::string>>& files,
-                        const std::set<std::string>& keep) {
+FolderChanges OwnedFolder::write(const std::vector<std::pair<std::string, std::string>>& files,
+                                 const std::set<std::string>& keep) {
   Manifest now;  // what hopsuite has in the folder at this point
   for (const auto& [name, sum] : ours_) now.emplace(name, sum);
   Manifest during = now;
@@ -256,7 +322,7 @@ void OwnedFolder::write(const std::vector<std::pair<std::string, std::string>>& 
   std::set<std::string> writing;
   for (const auto& [name, bytes] : files) {
     require_plain_name(name);
-    if (name == kManifestName || !writing.insert(name).second || !may_write(name)) {
+    if (name == kManifestName || !writes_(name) || !writing.insert(name).second || !may_write(name)) {
       throw Trouble("internal: " + path_of(dir_, name) + " is not hopsuite's to write");
     }
     const std::string sum = sha256_hex(bytes);
@@ -269,48 +335,63 @@ void OwnedFolder::write(const std::vector<std::pair<std::string, std::string>>& 
     if (ec) throw Trouble("cannot create " + dir_ + ": " + ec.message());
     exists_ = true;
   }
-  const std::string manifest_name(kManifestName);
-  const auto record = [&](const Manifest& m) {
-    if (manifest_present_) {
-      replace_file(dir_, manifest_name, render_manifest(m));
-    } else {
-      write_new_file(dir_, manifest_name, render_manifest(m));
-      manifest_present_ = true;
-      names_.insert(std::upper_bound(names_.begin(), names_.end(), manifest_name), manifest_name);
+  FolderChanges changes;
+  try {
+    const std::string manifest_name(kManifestName);
+    const auto record = [&](const Manifest& m) {
+      if (manifest_present_) {
+        replace_file(dir_, manifest_name, render_manifest(m));
+      } else {
+        write_new_file(dir_, manifest_name, render_manifest(m));
+        manifest_present_ = true;
+        names_.insert(std::upper_bound(names_.begin(), names_.end(), manifest_name), manifest_name);
+      }
+    };
+    // Listed before it is written: a run that stops halfway leaves only files
+    // that the manifest calls hopsuite's.
+    record(during);
+    // A file of ours must still hold what we wrote right before it goes:
+    // the setter may have edited it since the folder was read.
+    const auto still_ours = [&](const std::string& name) {
+      if (plain_file_sum(path_of(dir_, name)) != ours_.at(name)) {
+        throw Trouble(path_of(dir_, name) + " changed while hopsuite was writing; it is left alone");
+      }
+    };
+    for (const auto& [name, bytes] : files) {
+      const std::string& sum = after.find(name)->second;
+      if (!is_ours(name)) {
+        write_new_file(dir_, name, bytes);
+        names_.insert(std::upper_bound(names_.begin(), names_.end(), name), name);
+      } else if (ours_.at(name) != sum) {
+        still_ours(name);
+        replace_file(dir_, name, bytes);
+        changes.replaced.push_back(name);
+      } else {
+        still_ours(name);  // the same bytes: nothing to write, but the record must stay true
+      }
+      ours_[name] = sum;
     }
-  };
-  // Listed before it is written: a run that stops halfway leaves only files
-  // that the manifest calls hopsuite's.
-  record(during);
-  // A file of ours must still hold what we wrote right before it goes.
-  const auto still_ours = [&](const std::string& name) {
-    const auto bytes = read_plain_file(path_of(dir_, name));
-    if (!bytes || sha256_hex(*bytes) != ours_.at(name)) {
-      throw Trouble(path_of(dir_, name) + " changed while hopsuite was writing; it is left alone");
+    for (auto it = ours_.begin(); it != ours_.end();) {
+      if (writing.count(it->first) || keep.count(it->first)) {
+        ++it;
+        continue;
+      }
+      still_ours(it->first);
+      const std::string path = path_of(dir_, it->first);
+      if (::unlink(path.c_str()) != 0) fail("cannot remove", path, errno);
+      changes.removed.push_back(it->first);
+      names_.erase(std::find(names_.begin(), names_.end(), it->first));
+      it = ours_.erase(it);
     }
-  };
-  for (const auto& [name, bytes] : files) {
-    if (is_ours(name)) {
-      still_ours(name);
-      replace_file(dir_, name, bytes);
-    } else {
-      write_new_file(dir_, name, bytes);
-      names_.insert(std::upper_bound(names_.begin(), names_.end(), name), name);
-    }
-    ours_[name] = after.find(name)->second;
+    record(after);
+  } catch (const Trouble& t) {
+    std::string done;
+    if (!changes.replaced.empty()) done += "replaced " + names_list(changes.replaced);
+    if (!changes.removed.empty()) done += (done.empty() ? "" : " and ") + std::string("removed ") + names_list(changes.removed);
+    if (done.empty()) throw;
+    throw Trouble(std::string(t.what()) + " (before that, hopsuite " + done + ")");
   }
-  for (auto it = ours_.begin(); it != ours_.end();) {
-    if (writing.count(it->first) || keep.count(it->first)) {
-      ++it;
-      continue;
-    }
-    still_ours(it->first);
-    const std::string path = path_of(dir_, it->first);
-    if (::unlink(path.c_str()) != 0) fail("cannot remove", path, errno);
-    names_.erase(std::find(names_.begin(), names_.end(), it->first));
-    it = ours_.erase(it);
-  }
-  record(after);
+  return changes;
 }
 
 }  // namespace hopsuite

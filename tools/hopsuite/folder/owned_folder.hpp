@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +26,11 @@ void write_new_file(const std::string& dir, const std::string& name, std::string
 // Only for files hopsuite wrote itself. Throws Trouble.
 void replace_file(const std::string& dir, const std::string& name, std::string_view bytes);
 
+// Creates and removes the temporary file that writing dir/name would use,
+// so that a name too long for it, or a folder that cannot be written, is
+// Trouble before any work rather than after it.
+void check_can_write(const std::string& dir, const std::string& name);
+
 // The names in a folder (files, links and subfolders alike), sorted; none
 // when it does not exist. Throws Trouble when it cannot be listed.
 std::vector<std::string> folder_names(const std::string& dir);
@@ -39,18 +45,35 @@ std::string sha256_hex(std::string_view bytes);
 inline constexpr std::string_view kManifestName = "hopsuite-manifest.txt";
 inline constexpr std::string_view kManifestMarker = "# hopsuite manifest 1";
 
+// Far more than any record of hopsuite's: a larger file under the
+// manifest's name is refused before it is read.
+inline constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{16} << 20;
+
 using Manifest = std::multimap<std::string, std::string>;  // name -> checksum
 std::string render_manifest(const Manifest& m);
 // Nothing when the text is not a manifest (marker missing, malformed line).
 std::optional<Manifest> parse_manifest(std::string_view text);
 
+// The names a command writes into its folder, such as 01.in or
+// expectations.txt: the only names its manifest may list, so that an
+// edited manifest never makes hopsuite replace or remove a setter's file.
+using WritesName = std::function<bool(const std::string& name)>;
+
+// What a write did to the files hopsuite had written before, for the
+// command to show: each name is one of its own.
+struct FolderChanges {
+  std::vector<std::string> replaced;  // written again with other bytes
+  std::vector<std::string> removed;   // no longer wanted
+};
+
 // A folder that a command writes into, as it stands, judged by its manifest.
 class OwnedFolder {
  public:
   // Reads the folder (which need not exist) and its manifest. Throws
-  // Trouble when the path is not a folder or cannot be read, or when a
-  // file under the manifest's name is not hopsuite's manifest.
-  explicit OwnedFolder(std::string dir);
+  // Trouble when the path is not a folder or cannot be read, when a file
+  // under the manifest's name is not hopsuite's manifest, or when the
+  // manifest lists a name that `writes` does not accept.
+  OwnedFolder(std::string dir, WritesName writes);
 
   const std::string& dir() const { return dir_; }
   bool exists() const { return exists_; }
@@ -65,16 +88,22 @@ class OwnedFolder {
   // "01.ans (changed since hopsuite wrote it)". The manifest is not listed.
   std::vector<std::string> foreign() const;
 
-  // Writes `files` (name, bytes), each a name that may_write(): creates the
-  // folder with its parents, replaces hopsuite's own files, creates the
-  // others as new files, removes hopsuite's own unchanged files that are
-  // neither among `files` nor in `keep`, and keeps the manifest true at
-  // every step. Never touches another file. Throws Trouble.
-  void write(const std::vector<std::pair<std::string, std::string>>& files,
-             const std::set<std::string>& keep = {});
+  // Writes `files` (name, bytes), each a name that may_write() and that
+  // the command writes: creates the folder with its parents, replaces
+  // hopsuite's own files (one that holds those bytes already stays as it
+  // is), creates the others as new files, removes
+  // hopsuite's own unchanged files that are neither among `files` nor in
+  // `keep`, and keeps the manifest true at every step. Right before a file
+  // of its own is replaced or removed its bytes are checked again: one
+  // edited since the folder was read is left alone and the write stops.
+  // Never touches another file. Throws Trouble, naming what was already
+  // replaced or removed.
+  FolderChanges write(const std::vector<std::pair<std::string, std::string>>& files,
+                      const std::set<std::string>& keep = {});
 
  private:
   std::string dir_;
+  WritesName writes_;
   bool exists_ = false;
   std::vector<std::string> names_;
   std::map<std::string, std::string> ours_;     // name -> checksum of its bytes now
