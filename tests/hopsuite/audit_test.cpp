@@ -588,6 +588,18 @@ TEST(AuditCommand, NamesAreShownEscapedAndLinksOutOfTheFolderAreNotTests) {
   EXPECT_NE(std::find(doc["ignored"].begin(), doc["ignored"].end(), "05.in"), doc["ignored"].end());
 }
 
+// The audit reads no test past the cap, and says which file and why.
+TEST(AuditCommand, ATestOverTheInputCapIsTroubleBeforeAnyVerdict) {
+  TempDir dir;
+  spit(dir.path() / "01.in", "3 2 2\n1 2 5\n2 3 7\n");  // 18 bytes
+  spit(dir.path() / "01.ans", "7\n");
+  EXPECT_EQ(hopsuite({"audit", dir.path().string(), "--max-input-bytes", "18"}).status, 1);
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--max-input-bytes", "17"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("hopsuite: audit: cannot read " + dir / "01.in" + ": more than 17 bytes", 0), 0u) << r.err;
+}
+
 TEST(AuditCommand, FixAddsKillingTestsAndKeepsEveryFileThenASecondAuditPasses) {
   for (const bool numbered : {false, true}) {
     SCOPED_TRACE(numbered ? "NN and NN.a" : "NN.in and NN.ans");

@@ -26,22 +26,32 @@ namespace hopsuite::audit {
 namespace {
 
 // The whole file into `data` (its capacity reused): a test may be tens of
-// megabytes. Only a regular file, opened without waiting (a FIFO put in a
-// test's place never blocks the audit), unless `any_file` (a pipe named on
-// purpose, read once).
-void read_file(const std::string& path, std::string& data, bool any_file = false) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (any_file ? 0 : O_NONBLOCK));
-  if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (!any_file && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
-    throw Trouble("cannot read " + path + ": not a regular file");
+// megabytes, but never more than `cap`. Only a regular file, opened without
+// waiting (a FIFO put in a test's place never blocks the audit), unless
+// `any_file` (a pipe named on purpose, read once).
+void read_file(const std::string& path, std::string& data, std::uint64_t cap, bool any_file = false) {
+  std::size_t expected = 0;
+  int fd = -1;
+  if (any_file) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
+  } else {
+    const OpenedFile f = open_regular_file(path);
+    fd = f.fd;
+    if (f.size > cap) {
+      ::close(fd);
+      throw input_too_large(path, cap);
+    }
+    expected = static_cast<std::size_t>(f.size);
   }
   data.clear();
   // Room for the whole file and the read that finds its end; more in steps
   // if the file grows meanwhile. Only the room of each read is cleared.
-  const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   for (;;) {
+    if (data.size() > cap) {
+      ::close(fd);
+      throw input_too_large(path, cap);
+    }
     const std::size_t at = data.size();
     const std::size_t spare = data.capacity() - at;
     const std::size_t room = at < expected ? expected - at + 4096 : spare > 0 ? std::min<std::size_t>(spare, 65536) : 65536;
@@ -186,13 +196,13 @@ class Engine {
     Slot& slot = slots_[t];
     std::string bytes = buffers_.take();
     if (slot.path.empty()) {
-      bytes = read_input("-");
+      bytes = read_input("-", options_.max_input_bytes);
     } else {
-      read_file(slot.path, bytes, slot.read_once);
+      read_file(slot.path, bytes, options_.max_input_bytes, slot.read_once);
     }
     if (rec.files.answer) {
       std::string answer;
-      read_file(answer_path(folder_, rec.files), answer);
+      read_file(answer_path(folder_, rec.files), answer, options_.max_input_bytes);
       rec.answer_bytes = std::move(answer);
     }
     validate(rec, bytes, options_.bounds, options_.keep_problem_max_n, options_.keep_problem_max_m);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hopsuite/audit/model.hpp"
+#include "hopsuite/core/io.hpp"
 
 namespace hopsuite::audit {
 
@@ -24,6 +25,7 @@ struct Options {
   bool limits_kill = false;  // a variant's limits and crashes count as kills
   Limits limits;
   unsigned jobs = 1;
+  std::uint64_t max_input_bytes = kDefaultMaxInputBytes;  // of each input and answer file
   Bounds bounds;
   ReferenceLimits reference_limits;
   // Called from the worker threads after every job; must be thread-safe.

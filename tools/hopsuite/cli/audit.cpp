@@ -128,6 +128,7 @@ int run(const AuditCli& c) {
                          .limits_kill = c.limits_kill,
                          .limits = c.limits,
                          .jobs = c.jobs,
+                         .max_input_bytes = c.max_input_bytes,
                          .bounds = c.bounds,
                          .reference_limits = {},
                          .on_progress = progress.callback(),

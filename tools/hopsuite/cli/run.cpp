@@ -37,6 +37,7 @@ int run(const RunCli& c) {
                          .limits_kill = c.limits_kill,
                          .limits = c.limits,
                          .jobs = c.jobs,
+                         .max_input_bytes = c.max_input_bytes,
                          .bounds = {},
                          .reference_limits = c.reference_limits,
                          .on_progress = progress.callback()};
