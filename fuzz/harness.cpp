@@ -166,9 +166,9 @@ bool too_costly(const Program& program, const Peek& p) {
       if (!p.complete || k >= n || n <= 1) return false;
       return n > kMaxOrderingVertices;
     case Method::greedy_walk:
+      // The walk takes at most n steps, whatever k is.
       if (n < 0) return false;
-      if (n > kMaxVertices || m > kMaxHeaderEdges) return true;
-      return p.complete && k > kMaxSteps;
+      return n > kMaxVertices || m > kMaxHeaderEdges;
   }
   return false;
 }
