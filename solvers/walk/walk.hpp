@@ -31,7 +31,8 @@ struct NoWatch {
 
 // Reads the problem and walks. Returns the answer: the largest weight met
 // (never below 0), or -1 at a vertex without out-edges. `watch(at)` sees the
-// vertex every step leaves from, in order (for tests).
+// vertex each step starts from, in order, the one without out-edges
+// included (for tests).
 template <class Watch = NoWatch>
 std::int32_t cheapest_walk(Reader& in, Watch&& watch = {}) {
   const Header header = read_header(in);

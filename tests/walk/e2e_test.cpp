@@ -77,7 +77,9 @@ TEST(CheapFirst, NoGuardAndNoSentinel) {
 // of i -> i + 1 being i and that of the closing edge `closing`.
 std::string ring(std::int32_t n, std::int32_t back, std::int32_t closing, std::int32_t k) {
   std::string s = std::to_string(n) + " " + std::to_string(n) + " " + std::to_string(k) + "\n";
-  for (std::int32_t v = 1; v < n; ++v) s += std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v) + "\n";
+  for (std::int32_t v = 1; v < n; ++v) {
+    s += std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v) + "\n";
+  }
   return s + std::to_string(n) + " " + std::to_string(back) + " " + std::to_string(closing) + "\n";
 }
 
@@ -172,10 +174,9 @@ TEST(CheapFirst, InputIsReadExactlyAsFarAsNeeded) {
   });
 }
 
-// The lists are grouped by the tails' binary digits, eleven at a time, with
-// few vertices per group in the top one. The two last vertices share every
-// digit but the lowest; with more than a few dozen edges between them they
-// must still end in their own lists.
+// The lists are grouped in place by the tails' binary digits, eleven at a
+// time. The two last vertices share every digit but the lowest; with more
+// than a few dozen edges between them they must still end in their own lists.
 TEST(CheapFirst, TheLastTwoVerticesKeepTheirOwnLists) {
   for (const std::int32_t n : {4096, 1 << 20}) {
     SCOPED_TRACE(n);
