@@ -185,8 +185,8 @@ inline constexpr MethodTraits kMethodTraits[] = {
     {Method::orderings, "(n - 1)! * (n - 1)",  // (n - 1)! orderings against an ordered map
      [](const Size& s) { return s.n < 1 ? 0 : cost::factorial(s.n - 1) * (s.n - 1); },
      [](const Size& s) { return 48 * s.distinct_pairs + 4 * s.n; }, false, false, true, 0, false, 0},
-    {Method::greedy_walk, "k + m * log m",  // sorted lists, k steps
-     [](const Size& s) { return s.k + s.m * std::log2(s.m + 2); },
+    {Method::greedy_walk, "min(k, n) + m * log m",  // sorted lists, at most n steps of the walk
+     [](const Size& s) { return std::min(s.k, s.n) + s.m * std::log2(s.m + 2); },
      [](const Size& s) { return cost::lists(s); }, true, false, false, 0, false, 2},
 };
 

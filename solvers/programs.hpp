@@ -27,7 +27,7 @@ enum class Method {
   depth,            // lists of heads, in-degrees, one pass
   subset_table,     // 2^n x n table
   orderings,        // (n - 1)! orderings against an ordered map
-  greedy_walk,      // sorted lists, k steps
+  greedy_walk,      // sorted lists, min(k, n) steps
 };
 
 struct Program {

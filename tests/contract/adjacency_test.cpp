@@ -51,6 +51,37 @@ RC_GTEST_PROP(Adjacency, GroupingMatchesAListOfLists, ()) {
   }
 }
 
+// In-place grouping where its digits end: n a power of two (the top digit
+// full, or a second digit below it) and the tails within a few hundred of n,
+// so the last buckets of each digit hold many items of several tails and
+// must be grouped again.
+RC_GTEST_PROP(Adjacency, InPlaceGroupingSeparatesTheLastVertices, ()) {
+  const auto n = *rc::gen::element<std::int32_t>(1 << 12, 1 << 20);
+  const auto near = *rc::gen::element<std::int32_t>(2, 3, 40, 600);
+  const auto m = *rc::gen::inRange<std::int32_t>(100, 3000);
+  std::map<std::int32_t, std::vector<Item>> model;
+  AdjacencyBuilder<Item> any(n);
+  any.reserve(m);
+  // Draws at full size from the first test on: at small sizes every draw
+  // would sit at the bottom of its range, all tails at n - 1 or 0.
+  const auto draw = [](std::int32_t lo, std::int32_t hi) { return *rc::gen::resize(100, rc::gen::inRange(lo, hi)); };
+  for (std::int32_t i = 0; i < m; ++i) {
+    // Mostly near the end, some anywhere.
+    const std::int32_t tail = draw(0, 8) == 0 ? draw(0, n) : n - 1 - draw(0, near);
+    const Item item{*rc::gen::inRange<std::int32_t>(0, n), i};
+    model[tail].push_back(item);
+    any.add(tail, item);
+  }
+  const Adjacency<Item> grouped = std::move(any).build_any_order();
+  RC_ASSERT(grouped.first.size() == static_cast<std::size_t>(n) + 1);
+  RC_ASSERT(grouped.first.back() == static_cast<std::uint32_t>(m));
+  for (const auto& [u, want] : model) {
+    auto got = std::vector<Item>(grouped.of(u).begin(), grouped.of(u).end());
+    std::sort(got.begin(), got.end());
+    RC_ASSERT(got == want);
+  }
+}
+
 TEST(Adjacency, ReserveIsCappedAndNeverNegative) {
   EXPECT_EQ(reserve_for(-5), 0u);
   EXPECT_EQ(reserve_for(1000), 1000u);

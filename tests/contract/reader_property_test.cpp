@@ -75,7 +75,10 @@ RC_GTEST_PROP(ReaderProperty, FileDescriptorSourceMatchesMemory, ()) {
 
 RC_GTEST_PROP(ReaderProperty, AMalformedTokenAnywhereIsReportedAtItsOffset, ()) {
   const Stream s = *gen_stream();
-  static const std::vector<std::string> bad = {"x", "-", "+", "1e5", "0x10", "12a", "--3", std::string("7\0", 2), "9999999999", "-2147483649"};
+  static const std::vector<std::string> bad = {
+      "x", "-", "+", "1e5", "0x10", "12a", "--3", std::string("7\0", 2), "9999999999", "-2147483649",
+      // The characters either side of the digits.
+      ":", "5:", "/5", "1:2", "-/", "12345678:", "?"};
   const std::size_t at = *rc::gen::inRange<std::size_t>(0, s.values.size());
   // Rebuild the text with the bad token in place of number `at`.
   std::string text = s.text;

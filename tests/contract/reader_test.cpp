@@ -72,6 +72,20 @@ TEST(Reader, MalformedInputNamesTheTokenAndItsPosition) {
       {"1.0", 1, "is not a decimal integer"},
       {std::string("1\0", 2), 1, "is not a decimal integer"},
       {std::string("\0", 1), 1, "at byte 0 is not a decimal integer"},
+      // In the middle of the input, where ordinary tokens take the fast path:
+      // the characters either side of the digits, alone, before and after
+      // digits, and past the first eight digits.
+      {"1 5: 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 : 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 /5 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 5/ 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 / 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 -:5 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 1234567: 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 12345678: 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 12345678/ 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"1 5? 2", 3, "number 2 (x) at byte 2 is not a decimal integer"},
+      {"3 2 2\n1 2 5:\n2 3 7\n", 9, "number 6 (x) at byte 10 is not a decimal integer"},
       // At the end of the input, then followed by more: the careful path and the fast one.
       {"  2147483648", 1, "number 1 (x) at byte 2 is outside the 32-bit signed range"},
       {"2147483648 1", 1, "number 1 (x) at byte 0 is outside the 32-bit signed range"},

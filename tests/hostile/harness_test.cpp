@@ -121,6 +121,8 @@ TEST(FuzzHarness, SkipsOnlyWhatTheHeaderMakesCostly) {
   EXPECT_FALSE(skipped("hopheap", "-2147483648 0 0"));
   EXPECT_FALSE(skipped("subsettable", "31 0 0"));
   EXPECT_FALSE(skipped("hopheap", "x"));
+  // The walk stops after n steps, however many k asks for.
+  EXPECT_FALSE(skipped("cheapfirst", "3 1 2147483647  1 1 1"));
   // Exponential methods stay small.
   EXPECT_TRUE(skipped("lexorders", "12 0 3"));
   EXPECT_FALSE(skipped("lexorders", "8 0 3"));

@@ -54,6 +54,46 @@ TEST(WeightSort, LargeInputsWithFewDistinctValues) {
   EXPECT_EQ(v, want);
 }
 
+// The heapsort fallback where it can start: on the whole range at depth 0,
+// on the sides of one or two partitions at depths 1 and 2, with and without
+// a known lower bound before the range.
+TEST(WeightSort, DepthLimitFallbackSortsTheRangeItIsGiven) {
+  std::uint64_t x = 987654321;
+  const auto random = [&x] {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::int32_t>(x >> 32);
+  };
+  struct Pattern {
+    const char* name;
+    std::int32_t (*at)(std::int32_t i, std::int32_t size, std::int32_t r);
+  };
+  const std::vector<Pattern> patterns = {
+      {"descending", [](std::int32_t i, std::int32_t size, std::int32_t) { return size - i; }},
+      {"ascending", [](std::int32_t i, std::int32_t, std::int32_t) { return i; }},
+      {"random", [](std::int32_t, std::int32_t, std::int32_t r) { return r; }},
+      {"three values", [](std::int32_t, std::int32_t, std::int32_t r) { return r % 3; }},
+      {"organ pipe", [](std::int32_t i, std::int32_t size, std::int32_t) { return std::min(i, size - i); }},
+      {"all equal", [](std::int32_t, std::int32_t, std::int32_t) { return 7; }},
+  };
+  for (const Pattern& pattern : patterns) {
+    for (const std::int32_t size : {25, 26, 60, 2797}) {
+      std::vector<std::int32_t> base(static_cast<std::size_t>(size));
+      for (std::int32_t i = 0; i < size; ++i) base[static_cast<std::size_t>(i)] = pattern.at(i, size, random());
+      std::vector<std::int32_t> want = base;
+      std::sort(want.begin(), want.end());
+      for (const int depth : {0, 1, 2}) {
+        for (const bool bounded : {false, true}) {
+          SCOPED_TRACE(std::string(pattern.name) + ", size " + std::to_string(size) + ", depth " +
+                       std::to_string(depth) + (bounded ? ", bounded" : ""));
+          std::vector<std::int32_t> v = base;
+          solvers::threshold::detail::introsort(v.data(), v.data() + v.size(), depth, bounded, want.front());
+          EXPECT_EQ(v, want);
+        }
+      }
+    }
+  }
+}
+
 // Every probe of the two programs whose gate admits every vertex, at every
 // distinct weight (and just outside them): flat and row by row agree, table
 // included.

@@ -1,7 +1,11 @@
-// cheapfirst end to end through its executable.
+// cheapfirst end to end through its executable, and the length of its
+// longest walks counted in memory.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hop/reader.hpp"
+#include "solvers/walk/walk.hpp"
 #include "support/e2e.hpp"
 
 namespace hop::test {
@@ -69,12 +73,59 @@ TEST(CheapFirst, NoGuardAndNoSentinel) {
   });
 }
 
-// 2^31 - 1 steps back and forth, a few seconds: the step count must neither
-// overflow nor be cut short.
+// A cycle through all n vertices: 1 -> 2 -> ... -> n -> `back`, the weight
+// of i -> i + 1 being i and that of the closing edge `closing`.
+std::string ring(std::int32_t n, std::int32_t back, std::int32_t closing, std::int32_t k) {
+  std::string s = std::to_string(n) + " " + std::to_string(n) + " " + std::to_string(k) + "\n";
+  for (std::int32_t v = 1; v < n; ++v) {
+    s += std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v) + "\n";
+  }
+  return s + std::to_string(n) + " " + std::to_string(back) + " " + std::to_string(closing) + "\n";
+}
+
+// The walk repeats within n steps, so the answer after 2^31 - 1 steps is the
+// one after n: the heaviest edge and the dead end may both come at step n
+// exactly, and never later.
 TEST(CheapFirst, LongestWalkTheHeaderAllows) {
   expect_cases({
       walk("3 3 2147483647  1 2 3  2 1 6  1 3 9", "6"),
+      walk("2 4 2147483647  2 2 2  2 1 2  2 1 0  1 1 1", "1"),  // a self-loop at vertex 1
+      // The closing edge, taken at step n, is the heaviest.
+      walk("3 3 2147483647  1 2 1  2 3 2  3 1 9", "9"),
+      walk("3 3 3  1 2 1  2 3 2  3 1 9", "9"),
+      walk("3 3 2  1 2 1  2 3 2  3 1 9", "2"),
+      walk(ring(1000, 500, 5000, 2147483647), "5000"),
+      walk(ring(1000, 500, 5000, 999), "999"),
+      walk(ring(1000, 500, 5000, 1000), "5000"),
+      // Vertex n has no out-edge: the walk runs into it at step n.
+      walk("3 2 2147483647  1 2 1  2 3 2", "-1"),
+      walk("3 2 3  1 2 1  2 3 2", "-1"),
+      walk("3 2 2  1 2 1  2 3 2", "2"),
   });
+}
+
+// Counted in memory, not timed: however large k is, the walk takes at most
+// n steps, and the answer is that of the full walk.
+TEST(CheapFirst, LongWalksTakeAtMostNSteps) {
+  struct Row {
+    std::string input;
+    std::int32_t n;
+    std::int32_t answer;
+  };
+  const std::vector<Row> rows = {
+      {"2 4 2147483647  2 2 2  2 1 2  2 1 0  1 1 1", 2, 1},
+      {ring(1000, 1, 5000, 2147483647), 1000, 5000},
+      {ring(1000, 1000, 7, 2147483647), 1000, 999},  // a self-loop at the end of the path
+      {ring(50000, 20000, 5000, 2000000000), 50000, 49999},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.input.substr(0, 40));
+    Reader in(row.input);
+    std::int64_t steps = 0;
+    EXPECT_EQ(solvers::walk::cheapest_walk(in, [&](std::uint32_t) { ++steps; }), row.answer);
+    EXPECT_LE(steps, row.n);
+    EXPECT_GE(steps, 1);
+  }
 }
 
 TEST(CheapFirst, FailuresAndOpenCases) {
@@ -117,7 +168,32 @@ TEST(CheapFirst, InputIsReadExactlyAsFarAsNeeded) {
       fails("cheapfirst", "3 2 2  1 2 5  2 3", "number 9 (weight of triple 2) is missing"),
       fails("cheapfirst", "3 2 2  1 2 5  2 x 7", "number 8 (head of triple 2) at byte 16 is not a decimal integer"),
       fails("cheapfirst", "3 2 2  1 2 5  2 3 -2147483649", "outside the 32-bit signed range"),
+      // The characters either side of the digits, in the middle of the input.
+      fails("cheapfirst", "3 2 2  1 2 5:  2 3 7", "number 6 (weight of triple 1) at byte 11 is not a decimal integer"),
+      fails("cheapfirst", "3 2 2  1 2 /5  2 3 7", "number 6 (weight of triple 1) at byte 11 is not a decimal integer"),
   });
+}
+
+// The lists are grouped in place by the tails' binary digits, eleven at a
+// time. The two last vertices share every digit but the lowest; with more
+// than a few dozen edges between them they must still end in their own lists.
+TEST(CheapFirst, TheLastTwoVerticesKeepTheirOwnLists) {
+  for (const std::int32_t n : {4096, 1 << 20}) {
+    SCOPED_TRACE(n);
+    const std::string a = std::to_string(n - 1), b = std::to_string(n);
+    // 1 -> a (1) -> b (5) -> 1 (2): taking one of b's edges at a would go
+    // back to 1 at once, for 2.
+    std::string edges = "1 " + a + " 1\n";
+    for (int i = 0; i < 20; ++i) {
+      edges += a + " " + b + " " + std::to_string(5 + i) + "\n";
+      edges += b + " 1 " + std::to_string(2 + i) + "\n";
+    }
+    const std::string header = std::to_string(n) + " 41 ";
+    expect_cases({
+        walk(header + "3\n" + edges, "5"),
+        walk(header + "2147483647\n" + edges, "5"),
+    });
+  }
 }
 
 }  // namespace
