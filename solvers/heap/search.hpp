@@ -131,14 +131,17 @@ class QuadHeap {
 
 // A priority queue for 64-bit keys that never go below the last key taken
 // out (a radix heap): a key sits in the bucket of the highest bit where it
-// differs from that last key, and each bucket knows its smallest key. Taking
-// the smallest key out empties the lowest non-empty bucket: its smallest key
-// becomes the new last key and the rest move down to lower buckets, so each
-// key moves a few times in all, by appends and one sequential scan. With
-// unique keys it yields them in exactly the order of any other priority
-// queue (equal keys are kept too). Buckets are chains of 4 KiB chunks from
-// one pool, so its memory follows the keys it holds, never a bucket's
-// former size.
+// differs from a base that no key is below, and every key of a lower bucket
+// is smaller than every key of a higher one. The smallest keys wait apart in
+// a short sorted run, so the next few keys out are known ahead (the search
+// fetches their data early): when the run is empty, the lowest buckets that
+// fit are moved into it and sorted; a lowest bucket too large for it is
+// split first, its smallest key becoming the base and the rest moving down
+// to lower buckets. Each key moves a few times in all, by appends and
+// sequential scans. With unique keys it yields them in exactly the order of
+// any other priority queue (equal keys are kept too). Buckets are chains of
+// 4 KiB chunks from one pool, so its memory follows the keys it holds,
+// never a bucket's former size.
 class RadixHeap {
  public:
   using Key = std::uint64_t;
@@ -156,25 +159,42 @@ class RadixHeap {
   // `key` must not be smaller than any key taken out so far.
   void push(Key key) {
     ++size_;
-    if (key == last_) {
-      ++ready_;
-      return;
+    if (key == base_) {
+      ++at_base_;
+    } else if (run_begin_ != run_end_ && key < run_[run_end_ - 1]) {
+      to_run(key);
+    } else {
+      put(key);
     }
-    put(key);
   }
 
   // The smallest key held, without taking it out (not when empty).
-  Key peek() const { return ready_ != 0 ? last_ : buckets_[std::countr_zero(nonempty_)].least; }
+  Key peek() const {
+    if (at_base_ != 0) return base_;
+    return run_begin_ != run_end_ ? run_[run_begin_] : buckets_[std::countr_zero(nonempty_)].least;
+  }
 
   Key pop() {
-    if (ready_ == 0) settle();
-    --ready_;
     --size_;
-    return last_;
+    if (at_base_ == 0 && run_begin_ == run_end_) refill(true);
+    if (at_base_ != 0) {
+      --at_base_;
+      return base_;
+    }
+    const Key key = run_[run_begin_++];
+    // Keep keys in view for the next pops; the base may not move now, as
+    // keys smaller than the next ones may still come.
+    if (run_begin_ == run_end_ && size_ != 0) refill(false);
+    return key;
   }
+
+  // Some of the smallest keys after peek(), in order: most likely the next
+  // ones out, unless smaller keys are pushed first.
+  std::span<const Key> next_keys() const { return {run_ + run_begin_, run_ + run_end_}; }
 
  private:
   static constexpr std::size_t kChunkKeys = 510;  // with the link and padding: 4 KiB
+  static constexpr std::size_t kRun = 32;
   struct Chunk {
     Chunk* next;
     Key unused;
@@ -185,6 +205,7 @@ class RadixHeap {
     Key* limit = nullptr;  // end of the head chunk
     Chunk* head = nullptr;
     Key least = ~Key{0};
+    std::size_t count = 0;
   };
   struct Slab {
     Chunk* chunks;
@@ -192,32 +213,63 @@ class RadixHeap {
   };
 
   void put(Key key) {
-    const int b = static_cast<int>(std::bit_width(key ^ last_)) - 1;  // 0..63
+    const int b = static_cast<int>(std::bit_width(key ^ base_)) - 1;  // 0..63
     Bucket& bucket = buckets_[b];
     if (bucket.end == bucket.limit) [[unlikely]] grow(bucket);
     *bucket.end++ = key;
+    ++bucket.count;
     bucket.least = key < bucket.least ? key : bucket.least;
     nonempty_ |= std::uint64_t{1} << b;
   }
 
-  // Makes the smallest key, the least of the lowest non-empty bucket, the
-  // last key, and moves the bucket's other keys to the buckets they belong
-  // in below it; its chunks go back to the pool as they are emptied.
-  void settle() {
-    const int b = std::countr_zero(nonempty_);
+  // Inserts a key smaller than the run's largest; a full run hands its
+  // largest to the buckets, where it is still below every other key.
+  void to_run(Key key) {
+    if (run_end_ - run_begin_ == kRun) put(run_[--run_end_]);
+    if (run_end_ == std::size(run_)) {
+      std::copy(run_ + run_begin_, run_ + run_end_, run_);
+      run_end_ -= run_begin_;
+      run_begin_ = 0;
+    }
+    std::size_t i = run_end_++;
+    for (; i > run_begin_ && run_[i - 1] > key; --i) run_[i] = run_[i - 1];
+    run_[i] = key;
+  }
+
+  // The run is empty: moves the lowest buckets that fit into it, in order.
+  // With `split`, a lowest bucket too large for the run is split first.
+  void refill(bool split) {
+    run_begin_ = run_end_ = 0;
+    if (nonempty_ == 0) return;
+    const int lowest = std::countr_zero(nonempty_);
+    if (split && buckets_[lowest].count > kRun) {
+      base_ = buckets_[lowest].least;
+      empty_bucket(lowest, [this](Key key) {
+        if (key == base_) {
+          ++at_base_;
+        } else {
+          put(key);
+        }
+      });
+    }
+    while (nonempty_ != 0) {
+      const int b = std::countr_zero(nonempty_);
+      if (buckets_[b].count > kRun - run_end_) break;
+      const std::size_t from = run_end_;
+      empty_bucket(b, [this](Key key) { run_[run_end_++] = key; });
+      std::sort(run_ + from, run_ + run_end_);
+    }
+  }
+
+  // Hands every key of bucket b to `take` and returns its chunks to the pool.
+  template <class Take>
+  void empty_bucket(int b, Take take) {
     const Bucket taken = buckets_[b];
     buckets_[b] = Bucket{};
-    nonempty_ &= nonempty_ - 1;
-    last_ = taken.least;
+    nonempty_ &= ~(std::uint64_t{1} << b);
     for (Chunk* c = taken.head; c != nullptr;) {
       const Key* const end = c == taken.head ? taken.end : c->keys + kChunkKeys;
-      for (const Key* key = c->keys; key != end; ++key) {
-        if (*key == last_) {
-          ++ready_;
-        } else {
-          put(*key);
-        }
-      }
+      for (const Key* key = c->keys; key != end; ++key) take(*key);
       Chunk* const next = c->next;
       c->next = free_;
       free_ = c;
@@ -246,8 +298,10 @@ class RadixHeap {
   }
 
   static constexpr std::size_t kFirstSlab = 16, kLastSlab = 512;
-  Key last_ = 0;           // the last key out, or the next one once it is settled
-  std::size_t ready_ = 0;  // copies of last_ still held, outside the buckets
+  Key base_ = 0;              // no key held is below it
+  std::size_t at_base_ = 0;   // keys equal to the base, held outside the run and the buckets
+  Key run_[2 * kRun];         // run_[run_begin_, run_end_): the smallest keys but those at the base, sorted
+  std::size_t run_begin_ = 0, run_end_ = 0;
   std::size_t size_ = 0;
   std::uint64_t nonempty_ = 0;  // bit b: bucket b holds keys
   Bucket buckets_[64];
@@ -396,9 +450,11 @@ std::size_t expand_from_heap(const HeapInput& p, std::span<typename Cost::Value>
   return peak;
 }
 
-// The same loop over a radix heap, for packed keys that only grow. The key
-// that is smallest after a pop is most often the next one out: its table
-// entry and list offsets are fetched while this one is expanded.
+// The same loop over a radix heap, for packed keys that only grow. Its
+// next keys are most often the next ones out: three pops ahead their table
+// entry and list offsets are fetched, one pop later the start of their
+// list, and for the next key, when it will be expanded, the entries of the
+// next row it relaxes.
 template <class Cost, class Watch>
 std::size_t expand_from_radix(const HeapInput& p, std::span<typename Cost::Value> table,
                               const PackedKeys<typename Cost::Value>& packed, Watch& watch) {
@@ -414,11 +470,24 @@ std::size_t expand_from_radix(const HeapInput& p, std::span<typename Cost::Value
   std::size_t peak = 1;
   while (!frontier.empty()) {
     const auto top = frontier.pop();
-    if (!frontier.empty()) {
-      const auto after = frontier.peek();
-      const auto u = static_cast<std::size_t>(keys.v(after));
-      __builtin_prefetch(rows + keys.h(after) * cols + u);
-      __builtin_prefetch(first + u);
+    {
+      const std::span<const RadixHeap::Key> ahead = frontier.next_keys();
+      if (ahead.size() > 3) {
+        const auto u = static_cast<std::size_t>(keys.v(ahead[3]));
+        __builtin_prefetch(rows + keys.h(ahead[3]) * cols + u);
+        __builtin_prefetch(first + u);
+      }
+      if (ahead.size() > 1) __builtin_prefetch(items + first[keys.v(ahead[1])]);
+      if (!ahead.empty()) {
+        const std::size_t h = keys.h(ahead[0]);
+        const auto u = static_cast<std::size_t>(keys.v(ahead[0]));
+        if (h < k && !(rows[h * cols + u] < keys.value(ahead[0]))) {
+          const Value* const next = rows + (h + 1) * cols;
+          for (const Arc* a = items + first[u], *end = items + first[u + 1]; a != end; ++a) {
+            __builtin_prefetch(next + a->to, 1);
+          }
+        }
+      }
     }
     const Value d = keys.value(top);
     const std::size_t h = keys.h(top);

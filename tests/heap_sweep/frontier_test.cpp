@@ -110,7 +110,8 @@ RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderOnManyTies, ()) {
 
 // Keys never below the last one out, drawn over every bit width so they
 // land in every bucket, some runs long enough to fill many chunks, with
-// repeats: every pop is the smallest key held, and so is every peek.
+// repeats: every pop is the smallest key held, and so is every peek; the
+// keys it shows as next follow the smallest ones without a gap.
 RC_GTEST_PROP(HeapFrontier, RadixHeapPopsTheSmallestKey, ()) {
   RadixHeap heap;
   std::multiset<std::uint64_t> model;
@@ -134,6 +135,16 @@ RC_GTEST_PROP(HeapFrontier, RadixHeapPopsTheSmallestKey, ()) {
       heap.push(key);
     }
     RC_ASSERT(heap.size() == model.size());
+    const std::span<const std::uint64_t> next = heap.next_keys();
+    if (!next.empty()) {
+      // Before them only copies of the smallest key.
+      auto at = model.lower_bound(next.front());
+      RC_ASSERT(std::all_of(model.begin(), at, [&](std::uint64_t key) { return key == *model.begin(); }));
+      for (const std::uint64_t key : next) {
+        RC_ASSERT(at != model.end());
+        RC_ASSERT(*at++ == key);
+      }
+    }
   }
   while (!model.empty()) {
     RC_ASSERT(heap.pop() == *model.begin());
