@@ -171,7 +171,7 @@ class RadixHeap {
   // The smallest key held, without taking it out (not when empty).
   Key peek() const {
     if (at_base_ != 0) return base_;
-    return run_begin_ != run_end_ ? run_[run_begin_] : buckets_[std::countr_zero(nonempty_)].least;
+    return run_begin_ != run_end_ ? run_[run_begin_] : least(std::countr_zero(nonempty_));
   }
 
   Key pop() {
@@ -204,8 +204,10 @@ class RadixHeap {
     Key* end = nullptr;    // next free place in the head chunk
     Key* limit = nullptr;  // end of the head chunk
     Chunk* head = nullptr;
-    Key least = ~Key{0};
-    std::size_t count = 0;
+    std::size_t full = 0;  // chunks after the head, all full
+    std::size_t count() const {
+      return head == nullptr ? 0 : full * kChunkKeys + kChunkKeys - static_cast<std::size_t>(limit - end);
+    }
   };
   struct Slab {
     Chunk* chunks;
@@ -217,8 +219,6 @@ class RadixHeap {
     Bucket& bucket = buckets_[b];
     if (bucket.end == bucket.limit) [[unlikely]] grow(bucket);
     *bucket.end++ = key;
-    ++bucket.count;
-    bucket.least = key < bucket.least ? key : bucket.least;
     nonempty_ |= std::uint64_t{1} << b;
   }
 
@@ -242,8 +242,8 @@ class RadixHeap {
     run_begin_ = run_end_ = 0;
     if (nonempty_ == 0) return;
     const int lowest = std::countr_zero(nonempty_);
-    if (split && buckets_[lowest].count > kRun) {
-      base_ = buckets_[lowest].least;
+    if (split && buckets_[lowest].count() > kRun) {
+      base_ = least(lowest);
       empty_bucket(lowest, [this](Key key) {
         if (key == base_) {
           ++at_base_;
@@ -254,11 +254,20 @@ class RadixHeap {
     }
     while (nonempty_ != 0) {
       const int b = std::countr_zero(nonempty_);
-      if (buckets_[b].count > kRun - run_end_) break;
+      if (buckets_[b].count() > kRun - run_end_) break;
       const std::size_t from = run_end_;
       empty_bucket(b, [this](Key key) { run_[run_end_++] = key; });
       std::sort(run_ + from, run_ + run_end_);
     }
+  }
+
+  Key least(int b) const {
+    Key found = ~Key{0};
+    for (const Chunk* c = buckets_[b].head; c != nullptr; c = c->next) {
+      const Key* const end = c == buckets_[b].head ? buckets_[b].end : c->keys + kChunkKeys;
+      for (const Key* key = c->keys; key != end; ++key) found = *key < found ? *key : found;
+    }
+    return found;
   }
 
   // Hands every key of bucket b to `take` and returns its chunks to the pool.
@@ -292,6 +301,7 @@ class RadixHeap {
       c = slabs_.back().chunks + slab_used_++;
     }
     c->next = bucket.head;
+    bucket.full += bucket.head != nullptr;
     bucket.head = c;
     bucket.end = c->keys;
     bucket.limit = c->keys + kChunkKeys;
