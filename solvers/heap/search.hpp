@@ -294,8 +294,10 @@ class RadixHeap {
       free_ = c->next;
     } else {
       if (slab_used_ == slab_size_) {
-        slab_size_ = slabs_.empty() ? kFirstSlab : std::min(2 * slab_size_, kLastSlab);
-        slabs_.push_back({LargeAllocator<Chunk>().allocate(slab_size_), slab_size_});
+        const std::size_t size = slabs_.empty() ? kFirstSlab : std::min(2 * slab_size_, kLastSlab);
+        slabs_.reserve(slabs_.size() + 1);  // so a slab is recorded once it exists
+        slabs_.push_back({LargeAllocator<Chunk>().allocate(size), size});
+        slab_size_ = size;
         slab_used_ = 0;
       }
       c = slabs_.back().chunks + slab_used_++;
