@@ -61,5 +61,13 @@ int main(int argc, char** argv) {
   write_dag(dir + "/linear-unit.in", 1000000, 3000000, 20, 1000000000, 1000000, 1, true);
   write_dag(dir + "/subset.in", 22, 120, 21, 1000, 22, 3);
   write_dag(dir + "/lex.in", 11, 45, 6, 1000, 11, 4);
+  // The second family: other k, weights with many ties where the first has
+  // few, and deep narrow graphs (edges jump only a little way ahead) where
+  // the first is shallow and wide.
+  write_dag(dir + "/deep.in", 1000000, 3000000, 50, 100, 16, 5);
+  write_dag(dir + "/heap-ties.in", 20000, 200000, 200, 10, 100, 7);
+  write_dag(dir + "/deep-unit.in", 1000000, 3000000, 50, 100, 16, 5, true);
+  write_dag(dir + "/subset-ties.in", 21, 300, 10, 4, 21, 6);
+  write_dag(dir + "/lex-ties.in", 11, 110, 8, 3, 11, 8);
   return 0;
 }

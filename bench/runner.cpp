@@ -1,7 +1,7 @@
-// Times every program end to end on the large inputs as a multiple of the
-// parse floor (a program that only reads the same bytes and sums the
-// integers), in paired runs, and compares peak memory with the containers
-// each method is described with.
+// Times every program end to end on the large inputs, two families of them,
+// as a multiple of the parse floor (a program that only reads the same bytes
+// and sums the integers), in paired runs, and compares peak memory with the
+// containers each method is described with.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "solvers/heap/search.hpp"
@@ -60,7 +61,21 @@ double target_of(const hop::solvers::Program& p) {
   return full_scan ? 6 : hop::solvers::traits(p.method).bench_target;
 }
 
-// Every program of the table on its bench input, in the table's order.
+// The second input family beside each bench input (bench/make_inputs.cpp):
+// another k, weights with many ties where the first has few, and a deep,
+// narrow graph where the first is shallow and wide. A ratio that holds on
+// one input only shows here.
+std::string second_family(std::string_view input) {
+  static const std::map<std::string_view, std::string_view> second = {
+      {"heap.in", "heap-ties.in"},     {"linear.in", "deep.in"},   {"linear-unit.in", "deep-unit.in"},
+      {"subset.in", "subset-ties.in"}, {"lex.in", "lex-ties.in"},
+  };
+  const auto it = second.find(input);
+  return it == second.end() ? std::string() : std::string(it->second);
+}
+
+// Every program of the table on its bench input and on that input's second
+// family, in the table's order.
 const std::vector<PlanRow>& plan() {
   static const std::vector<PlanRow> rows = [] {
     using hop::solvers::Method;
@@ -69,7 +84,9 @@ const std::vector<PlanRow>& plan() {
       const Frontier f = p.method == Method::heap_bottleneck ? Frontier::bottleneck
                          : p.method == Method::heap_total    ? Frontier::total
                                                              : Frontier::none;
-      r.push_back({std::string(p.name), std::string(p.bench_input), p.method, f, target_of(p)});
+      for (const std::string& input : {std::string(p.bench_input), second_family(p.bench_input)}) {
+        if (!input.empty()) r.push_back({std::string(p.name), input, p.method, f, target_of(p)});
+      }
     }
     return r;
   }();

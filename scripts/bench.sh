@@ -14,7 +14,7 @@ cmake --build --preset bench -j"$(nproc)"
 cmake --build build --target hunt_bench -j"$(nproc)"
 inputs=build/bench-inputs
 mkdir -p "$inputs"
-[[ -f $inputs/linear-unit.in ]] || ./build/bin/bench_make_inputs "$inputs"
+[[ -f $inputs/lex-ties.in ]] || ./build/bin/bench_make_inputs "$inputs"  # the last one it writes
 ./build/bin/bench_runner build/bin "$inputs" "$@"
 echo
 if [[ $# -le 1 ]]; then

@@ -1,9 +1,10 @@
 // Best-first search over (hop count, vertex) states, one table row per hop
 // count: hopheap and hopheap-bare take the largest weight of a walk,
 // hopheap-total its sum. The search itself is heap/search.hpp. Cost: at
-// most 1 + k x m frontier entries with weights of 0 or more, one heap step
-// each; memory the lists, the (k + 1) x n table and the frontier. Pinned by
-// tests/heap_sweep/e2e_test.cpp, property_test.cpp and frontier_test.cpp.
+// most 1 + k x m frontier entries with weights of 0 or more, one frontier
+// step each; memory the lists, the (k + 1) x n table and the frontier.
+// Pinned by tests/heap_sweep/e2e_test.cpp, property_test.cpp and
+// frontier_test.cpp.
 #include "solvers/heap/search.hpp"
 #include "solvers/solvers.hpp"
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "hop/reader.hpp"
+#include "solvers/heap/search.hpp"
 #include "support/e2e.hpp"
 
 namespace hop::test {
@@ -202,6 +204,32 @@ TEST(HeapAndSweep, TiedWalksDoNotMultiplyTheWork) {
       answer("hopheap-total", input, "30"),
       answer("hopsweep", input, "1\n"),
   });
+}
+
+// The heap search on the same ladder, counted in memory: all walks into a
+// layer have the same value, so each state is lowered once and exactly one
+// entry per state leaves the frontier, for either way of combining costs. A
+// search that took ties would queue an entry per walk; the count stops it
+// at the first entry too many instead of waiting for a deadline.
+TEST(HeapAndSweep, TiedLadderTakesOneEntryPerState) {
+  constexpr int kLayers = 30;
+  const std::string input = ladder(kLayers);
+  Reader in(input);
+  const solvers::heap::HeapInput p = solvers::heap::read_heap_input(in);
+  const std::size_t states = 1 + 2 * kLayers;  // vertex 1 at hop 0, two vertices a layer after
+  struct TooMany {};
+  std::size_t taken = 0;
+  const auto count = [&](auto /*value*/, std::size_t /*hop*/, std::int32_t /*vertex*/) {
+    if (++taken > states) throw TooMany{};
+  };
+  std::int64_t best = 0;
+  EXPECT_NO_THROW(best = solvers::heap::search<solvers::heap::Bottleneck>(p, count).best);
+  EXPECT_EQ(taken, states);
+  EXPECT_EQ(best, 1);
+  taken = 0;
+  EXPECT_NO_THROW(best = solvers::heap::search<solvers::heap::Total>(p, count).best);
+  EXPECT_EQ(taken, states);
+  EXPECT_EQ(best, kLayers);
 }
 
 }  // namespace

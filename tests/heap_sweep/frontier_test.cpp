@@ -1,7 +1,8 @@
-// The heap search's fast frontier (four-way heap, packed or record keys,
-// prefetching) against the plain one: a binary heap of (value, hop, vertex)
-// records, as the method is stated. Same entries taken out in the same
-// order, same table, for both ways of combining costs.
+// The heap search's fast frontiers (a radix heap for packed keys that only
+// grow, a four-way heap otherwise; packed or record keys; prefetching)
+// against the plain one: a binary heap of (value, hop, vertex) records, as
+// the method is stated. Same entries taken out in the same order, same
+// table, for both ways of combining costs.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
@@ -85,6 +86,71 @@ RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderAsABinaryHeap, ()) 
   const std::int64_t low = std::int64_t{-3} * g.k;
   expect_same_as_plain<Total>(p, PackedKeys<std::int64_t>(low, g.k, g.n));
   expect_same_as_plain<Total>(p, WideKeys<std::int64_t>{});
+}
+
+// Weights 0 to 2 on graphs large enough for long runs of equal values: the
+// order then rests on the hop count and the vertex, and a zero weight
+// pushes a key whose value equals the one just taken. Sums never fall
+// here, so both ways of combining costs go through the radix heap.
+RC_GTEST_PROP(HeapFrontier, TakesTheSameEntriesInTheSameOrderOnManyTies, ()) {
+  GraphShape shape;
+  shape.max_n = 60;
+  shape.max_m = 400;
+  shape.max_k = 59;
+  shape.min_w = 0;
+  shape.max_w = 2;
+  shape.acyclic = *rc::gen::arbitrary<bool>();
+  TestGraph g = *gen_graph(shape);
+  if (g.k >= g.n) g.k = g.n - 1;
+  const HeapInput p = input_of(to_input(g));
+  RC_ASSERT(keys_only_grow<Total>(p));
+  expect_same_as_plain<Bottleneck>(p, PackedKeys<std::int32_t>(0, g.k, g.n));
+  expect_same_as_plain<Total>(p, PackedKeys<std::int64_t>(0, g.k, g.n));
+}
+
+// Keys never below the last one out, drawn over every bit width so they
+// land in every bucket, some runs long enough to fill many chunks, with
+// repeats: every pop is the smallest key held, and so is every peek; the
+// keys it shows as next follow the smallest ones without a gap.
+RC_GTEST_PROP(HeapFrontier, RadixHeapPopsTheSmallestKey, ()) {
+  RadixHeap heap;
+  std::multiset<std::uint64_t> model;
+  std::uint64_t lowest = 0;  // the smallest key that may still be pushed
+  const auto steps = *rc::gen::inRange(1, *rc::gen::element(300, 30000));
+  const int widest = *rc::gen::inRange(0, 65);  // narrow: crowded buckets, many chunks each
+  for (int i = 0; i < steps; ++i) {
+    if (!model.empty() && *rc::gen::inRange(0, 3) == 0) {
+      RC_ASSERT(heap.peek() == *model.begin());
+      const std::uint64_t key = heap.pop();
+      RC_ASSERT(key == *model.begin());
+      model.erase(model.begin());
+      lowest = key;
+    } else {
+      const int width = *rc::gen::inRange(0, widest + 1);
+      const std::uint64_t spread = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+      const std::uint64_t step = *rc::gen::arbitrary<std::uint64_t>() & spread;
+      const std::uint64_t room = ~std::uint64_t{0} - lowest;  // keys lowest..max, less one
+      const std::uint64_t key = lowest + (room == ~std::uint64_t{0} ? step : step % (room + 1));
+      model.insert(key);
+      heap.push(key);
+    }
+    RC_ASSERT(heap.size() == model.size());
+    const std::span<const std::uint64_t> next = heap.next_keys();
+    if (!next.empty()) {
+      // Before them only copies of the smallest key.
+      auto at = model.lower_bound(next.front());
+      RC_ASSERT(std::all_of(model.begin(), at, [&](std::uint64_t key) { return key == *model.begin(); }));
+      for (const std::uint64_t key : next) {
+        RC_ASSERT(at != model.end());
+        RC_ASSERT(*at++ == key);
+      }
+    }
+  }
+  while (!model.empty()) {
+    RC_ASSERT(heap.pop() == *model.begin());
+    model.erase(model.begin());
+  }
+  RC_ASSERT(heap.empty());
 }
 
 // Pushes and pops interleaved at random, keys unique: every pop is the

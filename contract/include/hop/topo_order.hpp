@@ -36,7 +36,13 @@ Array<std::int32_t> topological_order(std::int32_t n, std::span<std::int32_t> co
   constexpr std::size_t kFar = 8;
   constexpr std::size_t kNear = 4;
   for (std::size_t front = 0; front < size; ++front) {
-    if (front + kFar < size) lookahead(order[front + kFar], order[front + kNear]);
+    if (front + kFar < size) {
+      lookahead(order[front + kFar], order[front + kNear]);
+    } else if (front + 1 < size) {
+      // A short queue (a deep, narrow graph): fetch for the newest and the
+      // next vertex, the most it knows ahead.
+      lookahead(order[size - 1], order[front + 1]);
+    }
     for_each_head(order[front], [&](std::int32_t head) {
       order[size] = head;
       size += --counts[static_cast<std::size_t>(head)] == 0 ? 1 : 0;
