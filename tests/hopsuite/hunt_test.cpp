@@ -1,6 +1,8 @@
 // hopsuite hunt: the shrinker through its interface, and the command end
 // to end on every program.
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
@@ -192,7 +194,7 @@ TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
       EXPECT_NE(r.out.find("\nhopheap:"), std::string::npos);
       EXPECT_EQ(hopsuite({"check"}, input).status, 0) << input;
       const hs::Problem found = parse(input);
-      EXPECT_EQ(hs::to_text(model.shrunk(found)), hs::to_text(found));
+      EXPECT_EQ(hs::to_text(model.shrunk(found, [] { return false; })), hs::to_text(found));
     }
   }
 }
@@ -281,6 +283,35 @@ TEST(Hunt, SecondsIsAHardLimitAndTheExhaustiveSolversStayWithinMemory) {
     EXPECT_NE(o.out.find(std::string("(") + program + " costs "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("no difference found"), std::string::npos) << o.out;
   }
+}
+
+// The confirmation's two runs share what is left of --seconds: executables
+// that never answer cannot stretch the hunt to twice the limit.
+TEST(Hunt, TheConfirmationSharesOneDeadline) {
+  TempDir bin;
+  link_real_programs(bin, {"hopheap", "cheapfirst"});
+  write_script(bin, "hopheap", "exec sleep 5");
+  write_script(bin, "cheapfirst", "exec sleep 5");
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = hopsuite({"hunt", "cheapfirst", "--seconds", "2", "--bin", bin.path().string()});
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("NOT CONFIRMED"), std::string::npos) << r.out;
+  EXPECT_LT(took, 3.5);
+}
+
+// Shrinking stops when it is told to: the deadline holds there too.
+TEST(Hunt, ShrinkingStopsAtOnceWhenTimeIsUp) {
+  const hopsuite::Judge judge(*hopsuite::program_named("cheapfirst"), hopsuite::Compare::tokens);
+  hopsuite::HuntOptions o;
+  o.seed = 3;
+  hopsuite::Hunt hunt(judge, o);
+  bool found = false;
+  for (int i = 0; i < 100000 && !found; ++i) found = hunt.step();
+  ASSERT_TRUE(found);
+  const hs::Problem p = hunt.last();
+  EXPECT_EQ(hs::to_text(hunt.shrunk(p, [] { return true; })), hs::to_text(p));
+  EXPECT_LE(hunt.shrunk(p, [] { return false; }).edges.size(), p.edges.size());
 }
 
 TEST(Hunt, MinNAndMinKHoldWhileShrinking) {

@@ -41,6 +41,8 @@ std::string describe(const Problem& p) {
          ", k = " + std::to_string(p.k);
 }
 
+using Clock = std::chrono::steady_clock;
+
 class Progress {
  public:
   explicit Progress(bool on) : on_(on), start_(Clock::now()), last_(start_) {}
@@ -65,7 +67,6 @@ class Progress {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
   bool on_;
   Clock::time_point start_, last_;
   bool dirty_ = false;
@@ -74,7 +75,7 @@ class Progress {
 // Runs both executables on the minimal input; empty when they wrote exactly
 // what the in-memory runs wrote, otherwise what went wrong.
 std::string confirm(const std::string& bin, const Program& target, const std::string& input,
-                    const Outcome& reference, const Outcome& got, double seconds) {
+                    const Outcome& reference, const Outcome& got, Clock::time_point deadline) {
   std::string trouble;
   for (const auto& [p, expect] : {std::pair{&reference_program(), &reference}, std::pair{&target, &got}}) {
     const std::string exe = executable_path(bin, p->name);
@@ -83,8 +84,13 @@ std::string confirm(const std::string& bin, const Program& target, const std::st
                  " (build it, name its folder with --bin, or use --no-confirm)\n";
       continue;
     }
+    // Both runs share one deadline.
     Limits limits;
-    limits.seconds = seconds;
+    limits.seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (limits.seconds <= 0.001) {
+      trouble += "  no time was left within --seconds to run " + std::string(p->name) + "\n";
+      continue;
+    }
     const Outcome real = run_supervised(exe, p->name, input, limits);
     if (real.ok() != expect->ok() || real.out != expect->out) {
       trouble += "  the executable " + std::string(p->name) + " wrote " + shown(real) +
@@ -199,9 +205,10 @@ int confirm_and_keep(const HuntCommand& c, const Program& target, const std::str
   int result = kDone;
   if (!c.no_confirm) {
     const std::string bin = bin_folder(c.bin);
-    // Within what is left of --seconds, but never less than a second.
-    const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - seconds_used) : 60;
-    const std::string trouble = confirm(bin, target, input, reference, got, seconds);
+    // Within what is left of --seconds (at least a second), for both runs together.
+    const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - seconds_used) : 120;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const std::string trouble = confirm(bin, target, input, reference, got, deadline);
     if (trouble.empty()) {
       s += "confirmed by the executables in " + bin + "\n";
     } else {

@@ -24,6 +24,45 @@ void on_stop(int sig) {
   std::raise(sig);
 }
 
+// A parse error's exit: the subcommands named when none was given or the
+// word is none; help that could not be written is no success.
+int parse_failure(CLI::App& app, const CLI::ParseError& e, int argc, char** argv) {
+  std::string word;
+  for (int i = 1; i < argc && word.empty(); ++i) {
+    if (argv[i][0] != '-') word = argv[i];
+  }
+  const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
+  const bool extra = dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr;
+  if (app.get_subcommands().empty() && (required || extra)) {
+    std::string names;
+    const auto all = std::as_const(app).get_subcommands([](const CLI::App*) { return true; });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == all.size() ? " and " : ", ") + all[i]->get_name();
+    }
+    std::fputs(("hopsuite: " + (word.empty() ? std::string("a subcommand is required") :
+                                              hopsuite::escaped(word, 40) + " is not a subcommand") +
+                "; the subcommands are " + names + " (hopsuite --help says what each does)\n")
+                   .c_str(),
+               stderr);
+    return hopsuite::kTrouble;
+  }
+  const int code = app.exit(e);
+  std::cout.flush();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+    std::fputs("hopsuite: cannot write to standard output\n", stderr);
+    return hopsuite::kTrouble;
+  }
+  return code == 0 ? hopsuite::kDone : hopsuite::kTrouble;
+}
+
+// One line on standard error, if it can be written at all.
+void say(const std::string& line) {
+  try {
+    hopsuite::note(line + "\n");
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,63 +79,27 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("hopsuite ") + hop::kVersion);
   app.require_subcommand(1);
   int status = hopsuite::kDone;
-  hopsuite::add_gen(app, status);
-  hopsuite::add_check(app, status);
-  hopsuite::add_run(app, status);
-  hopsuite::add_hunt(app, status);
-  hopsuite::add_killset(app, status);
-  hopsuite::add_dot(app, status);
-  hopsuite::add_audit(app, status);
+  for (const auto add : {hopsuite::add_gen, hopsuite::add_check, hopsuite::add_run, hopsuite::add_hunt,
+                         hopsuite::add_killset, hopsuite::add_dot, hopsuite::add_audit}) {
+    add(app, status);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    // No subcommand, or a word that is none: name the ones there are.
-    std::string word;
-    for (int i = 1; i < argc && word.empty(); ++i) {
-      if (argv[i][0] != '-') word = argv[i];
-    }
-    const bool required = dynamic_cast<const CLI::RequiredError*>(&e) != nullptr;
-    const bool extra = dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr;
-    if (app.get_subcommands().empty() && (required || extra)) {
-      std::string names;
-      const auto all = std::as_const(app).get_subcommands([](const CLI::App*) { return true; });
-      for (std::size_t i = 0; i < all.size(); ++i) {
-        names += (i == 0 ? "" : i + 1 == all.size() ? " and " : ", ") + all[i]->get_name();
-      }
-      std::fputs(("hopsuite: " + (word.empty() ? std::string("a subcommand is required") :
-                                                hopsuite::escaped(word, 40) + " is not a subcommand") +
-                  "; the subcommands are " + names + " (hopsuite --help says what each does)\n")
-                     .c_str(),
-                 stderr);
-      return hopsuite::kTrouble;
-    }
-    const int code = app.exit(e);
-    // Help that could not be written (a closed or full standard output) is no success.
-    std::cout.flush();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
-      std::fputs("hopsuite: cannot write to standard output\n", stderr);
-      return hopsuite::kTrouble;
-    }
-    return code == 0 ? hopsuite::kDone : hopsuite::kTrouble;
+    return parse_failure(app, e, argc, argv);
   } catch (const hopsuite::ReaderGone&) {
     return hopsuite::kTrouble;  // the reader has all it wanted: nothing to say
   } catch (const std::bad_alloc&) {
-    hopsuite::note("hopsuite: out of memory\n");
+    say("hopsuite: out of memory");
     return hopsuite::kTrouble;
   } catch (const hopsuite::StreamTrouble& e) {
-    try {
-      hopsuite::note(std::string("hopsuite: ") + e.what() + "\n");
-    } catch (...) {
-    }
+    say(std::string("hopsuite: ") + e.what());
     return hopsuite::kTrouble;
   } catch (const std::exception& e) {
     // Every other message names the subcommand it came from, here and only here.
     std::string prefix = "hopsuite: ";
     for (const CLI::App* sub : app.get_subcommands()) prefix += sub->get_name() + ": ";
-    try {
-      hopsuite::note(prefix + e.what() + "\n");
-    } catch (...) {
-    }
+    say(prefix + e.what());
     return hopsuite::kTrouble;
   }
   return status;

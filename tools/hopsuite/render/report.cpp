@@ -248,73 +248,85 @@ std::string table_of(const Report& r) {
 
 }  // namespace
 
+namespace {
+
+using nlohmann::json;
+
+template <class T>
+json or_null(const std::optional<T>& v) {
+  return v ? json(*v) : json(nullptr);
+}
+
+json run_json(const Report& r, const TestRecord& t, std::size_t i) {
+  const Run& run = t.runs[i];
+  json jr;
+  jr["program"] = std::string(hop::solvers::all_programs()[i].name);
+  if (!run.started) {
+    jr["outcome"] = "not run";
+    jr["answer"] = nullptr;
+    jr["reason"] = note_text(r, t, i);
+  } else {
+    jr["outcome"] = std::string(outcome_name(run.outcome.kind));
+    jr["answer"] = run.outcome.ok() ? json(run.outcome.out) : json(nullptr);
+    jr["reason"] = run.outcome.reason;
+  }
+  jr["seconds"] = run.outcome.seconds;
+  jr["peak_mib"] = run.outcome.peak_mib;
+  jr["cell"] = std::string(cell_name(run.cell));
+  jr["fault"] = run.fault == Fault::none ? json(nullptr) : json(std::string(fault_name(run.fault)));
+  jr["note"] = note_text(r, t, i);
+  return jr;
+}
+
+json test_json(const Report& r, const TestRecord& t) {
+  json jt;
+  jt["name"] = json_name(t.files.name);
+  jt["input"] = json_name(t.files.input);
+  jt["answer_file"] = t.files.answer ? json(json_name(*t.files.answer)) : json(nullptr);
+  jt["n"] = or_null(t.n);
+  jt["m"] = or_null(t.m);
+  jt["k"] = or_null(t.k);
+  jt["valid"] = t.valid();
+  jt["problems"] = problem_lines(t);
+  jt["unit_weights"] = t.unit_weights;
+  const Outcome* ref = t.reference();
+  jt["reference"] = ref ? json(joined_tokens(ref->out)) : json(nullptr);
+  jt["answer_status"] = std::string(answer_status_name(t.answer_status));
+  jt["runs"] = json::array();
+  for (std::size_t i = 0; i < t.runs.size() && i < hop::solvers::all_programs().size(); ++i) {
+    jt["runs"].push_back(run_json(r, t, i));
+  }
+  return jt;
+}
+
+json program_json(const ProgramVerdict& v) {
+  return {{"name", std::string(v.name)},
+          {"role", role_name(v.role)},
+          {"verdict", std::string(verdict_name(v.verdict))},
+          {"text", verdict_text(v)},
+          {"tests", names_in_json(v.tests)},
+          {"max_seconds", v.max_seconds},
+          {"max_peak_mib", v.max_peak_mib}};
+}
+
+}  // namespace
+
 nlohmann::json to_json(const Report& r) {
-  using nlohmann::json;
-  const auto all = hop::solvers::all_programs();
   json doc;
   doc["tool"] = r.mode == Mode::listed ? "hopsuite run" : "hopsuite audit";
   doc["folder"] = json_name(r.folder);
   doc["compare"] = r.compare == Compare::exact ? "exact" : "tokens";
   doc["limits"] = {{"seconds", r.limits.seconds}, {"memory_mib", r.limits.memory_mib}};
   doc["exit_status"] = r.exit_status;
-  doc["ignored"] = json::array();
-  for (const std::string& f : r.ignored) doc["ignored"].push_back(json_name(f));
+  doc["ignored"] = names_in_json(r.ignored);
   doc["added"] = json::array();
   for (const Added& a : r.added) {
     doc["added"].push_back({{"input", json_name(a.input)}, {"answer", json_name(a.answer)}, {"kills", a.kills}});
   }
   doc["tests"] = json::array();
-  for (const TestRecord& t : r.tests) {
-    json jt;
-    jt["name"] = json_name(t.files.name);
-    jt["input"] = json_name(t.files.input);
-    jt["answer_file"] = t.files.answer ? json(json_name(*t.files.answer)) : json(nullptr);
-    jt["n"] = t.n ? json(*t.n) : json(nullptr);
-    jt["m"] = t.m ? json(*t.m) : json(nullptr);
-    jt["k"] = t.k ? json(*t.k) : json(nullptr);
-    jt["valid"] = t.valid();
-    jt["problems"] = problem_lines(t);
-    jt["unit_weights"] = t.unit_weights;
-    const Outcome* ref = t.reference();
-    if (ref) {
-      jt["reference"] = joined_tokens(ref->out);
-    } else {
-      jt["reference"] = nullptr;
-    }
-    jt["answer_status"] = std::string(answer_status_name(t.answer_status));
-    jt["runs"] = json::array();
-    for (std::size_t i = 0; i < t.runs.size() && i < all.size(); ++i) {
-      const Run& run = t.runs[i];
-      json jr;
-      jr["program"] = std::string(all[i].name);
-      if (!run.started) {
-        jr["outcome"] = "not run";
-        jr["answer"] = nullptr;
-        jr["reason"] = note_text(r, t, i);
-      } else {
-        jr["outcome"] = std::string(outcome_name(run.outcome.kind));
-        jr["answer"] = run.outcome.ok() ? json(run.outcome.out) : json(nullptr);
-        jr["reason"] = run.outcome.reason;
-      }
-      jr["seconds"] = run.outcome.seconds;
-      jr["peak_mib"] = run.outcome.peak_mib;
-      jr["cell"] = std::string(cell_name(run.cell));
-      jr["fault"] = run.fault == Fault::none ? nlohmann::json(nullptr) : nlohmann::json(std::string(fault_name(run.fault)));
-      jr["note"] = note_text(r, t, i);
-      jt["runs"].push_back(std::move(jr));
-    }
-    doc["tests"].push_back(std::move(jt));
-  }
+  for (const TestRecord& t : r.tests) doc["tests"].push_back(test_json(r, t));
   doc["programs"] = json::array();
-  for (const ProgramVerdict& v : r.programs) {
-    doc["programs"].push_back({{"name", std::string(v.name)},
-                               {"role", role_name(v.role)},
-                               {"verdict", std::string(verdict_name(v.verdict))},
-                               {"text", verdict_text(v)},
-                               {"tests", names_in_json(v.tests)},
-                               {"max_seconds", v.max_seconds},
-                               {"max_peak_mib", v.max_peak_mib}});
-  }
+  for (const ProgramVerdict& v : r.programs) doc["programs"].push_back(program_json(v));
   return doc;
 }
 

@@ -47,7 +47,7 @@ class Hunt {
   bool differs(const Problem& p, Outcome* reference = nullptr, Outcome* got = nullptr);
   // The smallest input found from `p`, on which the program still differs;
   // once `stop` says so, no further step is tried.
-  Problem shrunk(const Problem& p, const std::function<bool()>& stop = [] { return false; });
+  Problem shrunk(const Problem& p, const std::function<bool()>& stop);
 
  private:
   const Judge& judge_;
