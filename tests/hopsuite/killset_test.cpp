@@ -1,6 +1,8 @@
 // hopsuite killset: the model (judging, cover, confirmation) in memory, and
 // the command end to end on setters' folders.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -476,6 +478,27 @@ TEST(Killset, RefusesAManifestListingANameItNeverWrites) {
 }
 
 // Each file of an earlier run that a run replaces or removes is named.
+// A temporary file an interrupted killset left is its own, not the setter's:
+// removed and named, never a reason to refuse the folder; a live run's stays.
+TEST(Killset, ALeftoverOfAnInterruptedRunIsRemovedNotRefused) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  ASSERT_EQ(killset_into(d).status, 0);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = ".02.ans.hopsuite-" + std::to_string(gone) + "-3";
+  spit(dir / stale, "7");
+  const RunResult again = killset_into(d);
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("removed (left by an interrupted run): " + stale + "\n"), std::string::npos) << again.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / stale));
+  const std::string live = ".02.ans.hopsuite-" + std::to_string(getpid()) + "-3";
+  spit(dir / live, "7");
+  EXPECT_EQ(killset_into(d).status, 2);  // someone else's file as far as killset can tell
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / live));
+}
+
 TEST(Killset, NamesEveryEarlierFileItReplacesOrRemoves) {
   TempDir dir;
   const std::string d = dir.path().string();

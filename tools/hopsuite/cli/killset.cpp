@@ -289,6 +289,7 @@ std::string changes_text(const FolderChanges& changes) {
     s += "removed (written by an earlier killset, unchanged since, no longer in the set): " +
          every(changes.removed) + "\n";
   }
+  if (!changes.leftovers.empty()) s += "removed (left by an interrupted run): " + every(changes.leftovers) + "\n";
   return s;
 }
 
@@ -309,11 +310,12 @@ int run_killset(const KillsetOptions& o) {
   // Everything that can be checked before any work or any file.
   if (o.out.empty()) throw Trouble("--out is empty; name the folder for the tests");
   const std::string bin = folder_of_all_programs(o.bin, "; nothing was written");
-  inspect_folder(o);
+  const std::vector<std::string> leftovers = inspect_folder(o).leftovers();
 
   std::vector<Mismatch> mismatches;
   const KillSet set = confirmed_kill_set(o, bin, mismatches);
-  const Written w = write_tests(o, set);
+  Written w = write_tests(o, set);
+  w.changes.leftovers.insert(w.changes.leftovers.begin(), leftovers.begin(), leftovers.end());
 
   Mask survivors = variant_mask();
   Mask disagreeing = 0;

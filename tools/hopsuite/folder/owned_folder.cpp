@@ -21,6 +21,7 @@
 #include "hopsuite/core/io.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
+#include "hopsuite/folder/leftovers.hpp"
 
 namespace hopsuite {
 
@@ -277,6 +278,9 @@ OwnedFolder::OwnedFolder(std::string dir, WritesName writes) : dir_(std::move(di
   if (!fs::exists(fs::symlink_status(dir_, ec))) return;
   if (!fs::is_directory(fs::status(dir_, ec))) throw Trouble(dir_ + " exists and is not a folder");
   exists_ = true;
+  // Our own temporary files, left by a run that was interrupted, are neither
+  // the setter's files nor worth keeping.
+  leftovers_ = remove_stale_leftovers(dir_);
   names_ = folder_names(dir_);
   const std::string manifest_name(kManifestName);
   if (!std::binary_search(names_.begin(), names_.end(), manifest_name)) return;
@@ -336,6 +340,7 @@ FolderChanges OwnedFolder::write(const std::vector<std::pair<std::string, std::s
     exists_ = true;
   }
   FolderChanges changes;
+  changes.leftovers = leftovers_;
   try {
     const std::string manifest_name(kManifestName);
     const auto record = [&](const Manifest& m) {

@@ -64,6 +64,7 @@ using WritesName = std::function<bool(const std::string& name)>;
 struct FolderChanges {
   std::vector<std::string> replaced;  // written again with other bytes
   std::vector<std::string> removed;   // no longer wanted
+  std::vector<std::string> leftovers;  // temporary files of interrupted runs, removed
 };
 
 // A folder that a command writes into, as it stands, judged by its manifest.
@@ -77,6 +78,8 @@ class OwnedFolder {
 
   const std::string& dir() const { return dir_; }
   bool exists() const { return exists_; }
+  // Temporary files of interrupted runs removed when the folder was read.
+  const std::vector<std::string>& leftovers() const { return leftovers_; }
   const std::vector<std::string>& names() const { return names_; }
 
   // Listed in the manifest and unchanged since (a plain file).
@@ -108,6 +111,7 @@ class OwnedFolder {
   std::vector<std::string> names_;
   std::map<std::string, std::string> ours_;     // name -> checksum of its bytes now
   std::vector<std::string> changed_;            // listed, but no longer what was written
+  std::vector<std::string> leftovers_;         // removed when the folder was read
   bool manifest_present_ = false;
 };
 
