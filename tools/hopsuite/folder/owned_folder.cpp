@@ -314,25 +314,77 @@ std::vector<std::string> OwnedFolder::foreign() const {
   return out;
 }
 
-FolderChanges OwnedFolder::write(const std::vector<std::pair<std::string, std::string>>& files,
-                                 const std::set<std::string>& keep) {
-  Manifest now;  // what hopsuite has in the folder at this point
-  for (const auto& [name, sum] : ours_) now.emplace(name, sum);
-  Manifest during = now;
-  Manifest after;
+OwnedFolder::Plan OwnedFolder::plan(const Files& files, const std::set<std::string>& keep) const {
+  Plan plan;
+  for (const auto& [name, sum] : ours_) plan.during.emplace(name, sum);
   for (const std::string& name : keep) {
-    if (is_ours(name)) after.emplace(name, ours_.at(name));
+    if (is_ours(name)) plan.after.emplace(name, ours_.at(name));
   }
-  std::set<std::string> writing;
   for (const auto& [name, bytes] : files) {
     require_plain_name(name);
-    if (name == kManifestName || !writes_(name) || !writing.insert(name).second || !may_write(name)) {
+    if (name == kManifestName || !writes_(name) || !plan.writing.insert(name).second || !may_write(name)) {
       throw Trouble("internal: " + path_of(dir_, name) + " is not hopsuite's to write");
     }
     const std::string sum = sha256_hex(bytes);
-    if (!is_ours(name) || ours_.at(name) != sum) during.emplace(name, sum);
-    after.emplace(name, sum);
+    if (!is_ours(name) || ours_.at(name) != sum) plan.during.emplace(name, sum);
+    plan.after.emplace(name, sum);
   }
+  return plan;
+}
+
+void OwnedFolder::record(const Manifest& m) {
+  const std::string manifest_name(kManifestName);
+  if (manifest_present_) {
+    replace_file(dir_, manifest_name, render_manifest(m));
+    return;
+  }
+  write_new_file(dir_, manifest_name, render_manifest(m));
+  manifest_present_ = true;
+  names_.insert(std::upper_bound(names_.begin(), names_.end(), manifest_name), manifest_name);
+}
+
+// A file of ours must still hold what we wrote right before it goes: the
+// setter may have edited it since the folder was read.
+void OwnedFolder::require_unchanged(const std::string& name) const {
+  if (plain_file_sum(path_of(dir_, name)) != ours_.at(name)) {
+    throw Trouble(path_of(dir_, name) + " changed while hopsuite was writing; it is left alone");
+  }
+}
+
+void OwnedFolder::write_files(const Files& files, const Manifest& after, FolderChanges& changes) {
+  for (const auto& [name, bytes] : files) {
+    const std::string& sum = after.find(name)->second;
+    if (!is_ours(name)) {
+      write_new_file(dir_, name, bytes);
+      names_.insert(std::upper_bound(names_.begin(), names_.end(), name), name);
+    } else if (ours_.at(name) != sum) {
+      require_unchanged(name);
+      replace_file(dir_, name, bytes);
+      changes.replaced.push_back(name);
+    } else {
+      require_unchanged(name);  // the same bytes: nothing to write, but the record must stay true
+    }
+    ours_[name] = sum;
+  }
+}
+
+void OwnedFolder::remove_unwanted(const Plan& plan, const std::set<std::string>& keep, FolderChanges& changes) {
+  for (auto it = ours_.begin(); it != ours_.end();) {
+    if (plan.writing.count(it->first) || keep.count(it->first)) {
+      ++it;
+      continue;
+    }
+    require_unchanged(it->first);
+    const std::string path = path_of(dir_, it->first);
+    if (::unlink(path.c_str()) != 0) fail("cannot remove", path, errno);
+    changes.removed.push_back(it->first);
+    names_.erase(std::find(names_.begin(), names_.end(), it->first));
+    it = ours_.erase(it);
+  }
+}
+
+FolderChanges OwnedFolder::write(const Files& files, const std::set<std::string>& keep) {
+  const Plan p = plan(files, keep);
   if (!exists_) {
     std::error_code ec;
     fs::create_directories(dir_, ec);
@@ -342,53 +394,12 @@ FolderChanges OwnedFolder::write(const std::vector<std::pair<std::string, std::s
   FolderChanges changes;
   changes.leftovers = leftovers_;
   try {
-    const std::string manifest_name(kManifestName);
-    const auto record = [&](const Manifest& m) {
-      if (manifest_present_) {
-        replace_file(dir_, manifest_name, render_manifest(m));
-      } else {
-        write_new_file(dir_, manifest_name, render_manifest(m));
-        manifest_present_ = true;
-        names_.insert(std::upper_bound(names_.begin(), names_.end(), manifest_name), manifest_name);
-      }
-    };
     // Listed before it is written: a run that stops halfway leaves only files
     // that the manifest calls hopsuite's.
-    record(during);
-    // A file of ours must still hold what we wrote right before it goes:
-    // the setter may have edited it since the folder was read.
-    const auto still_ours = [&](const std::string& name) {
-      if (plain_file_sum(path_of(dir_, name)) != ours_.at(name)) {
-        throw Trouble(path_of(dir_, name) + " changed while hopsuite was writing; it is left alone");
-      }
-    };
-    for (const auto& [name, bytes] : files) {
-      const std::string& sum = after.find(name)->second;
-      if (!is_ours(name)) {
-        write_new_file(dir_, name, bytes);
-        names_.insert(std::upper_bound(names_.begin(), names_.end(), name), name);
-      } else if (ours_.at(name) != sum) {
-        still_ours(name);
-        replace_file(dir_, name, bytes);
-        changes.replaced.push_back(name);
-      } else {
-        still_ours(name);  // the same bytes: nothing to write, but the record must stay true
-      }
-      ours_[name] = sum;
-    }
-    for (auto it = ours_.begin(); it != ours_.end();) {
-      if (writing.count(it->first) || keep.count(it->first)) {
-        ++it;
-        continue;
-      }
-      still_ours(it->first);
-      const std::string path = path_of(dir_, it->first);
-      if (::unlink(path.c_str()) != 0) fail("cannot remove", path, errno);
-      changes.removed.push_back(it->first);
-      names_.erase(std::find(names_.begin(), names_.end(), it->first));
-      it = ours_.erase(it);
-    }
-    record(after);
+    record(p.during);
+    write_files(files, p.after, changes);
+    remove_unwanted(p, keep, changes);
+    record(p.after);
   } catch (const Trouble& t) {
     std::string done;
     if (!changes.replaced.empty()) done += "replaced " + names_list(changes.replaced);

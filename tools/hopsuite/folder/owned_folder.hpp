@@ -101,10 +101,21 @@ class OwnedFolder {
   // edited since the folder was read is left alone and the write stops.
   // Never touches another file. Throws Trouble, naming what was already
   // replaced or removed.
-  FolderChanges write(const std::vector<std::pair<std::string, std::string>>& files,
-                      const std::set<std::string>& keep = {});
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  FolderChanges write(const Files& files, const std::set<std::string>& keep = {});
 
  private:
+  // The manifest while writing and after, and the names to write.
+  struct Plan {
+    Manifest during, after;
+    std::set<std::string> writing;
+  };
+  Plan plan(const Files& files, const std::set<std::string>& keep) const;
+  void record(const Manifest& m);
+  void require_unchanged(const std::string& name) const;
+  void write_files(const Files& files, const Manifest& after, FolderChanges& changes);
+  void remove_unwanted(const Plan& plan, const std::set<std::string>& keep, FolderChanges& changes);
+
   std::string dir_;
   WritesName writes_;
   bool exists_ = false;
