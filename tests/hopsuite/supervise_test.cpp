@@ -23,6 +23,21 @@
 namespace hop::test {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A sanitized program starts with some MiB of its runtime's own.
+constexpr double kSmallProgramMib = kSanitized ? 24 : 8;
+
 using hopsuite::Limits;
 using hopsuite::Outcome;
 using hopsuite::OutcomeKind;
@@ -205,13 +220,14 @@ TEST(SuperviseMemory, AWorkbenchHoldingALargeInputChargesNoProgramForIt) {
     RunOptions options;
     options.timeout_seconds = 120;
     const RunResult r = run_process(
-        hopsuite, {"run", "--format", "json", "--memory", "16", "--bin", HOP_BIN_DIR, dir / "padded.in"}, "", options);
+        hopsuite, {"run", "--format", "json", "--memory", kSanitized ? "40" : "16", "--bin", HOP_BIN_DIR, dir / "padded.in"},
+        "", options);
     const nlohmann::json doc = nlohmann::json::parse(r.out);
     ASSERT_EQ(doc["tests"].size(), 1u);
     ASSERT_EQ(doc["tests"][0]["runs"].size(), solvers::all_programs().size());
     for (const nlohmann::json& run : doc["tests"][0]["runs"]) {
       EXPECT_EQ(run["outcome"], "answer") << run["program"] << ": " << run["reason"];
-      EXPECT_LT(run["peak_mib"].get<double>(), 8) << run["program"];
+      EXPECT_LT(run["peak_mib"].get<double>(), kSmallProgramMib) << run["program"];
     }
   }
 }
@@ -250,11 +266,14 @@ TEST(Supervise, AKillFromOutsideOrAFailedAllocationIsAMemoryLimitAndAFailedStart
   EXPECT_EQ(killed.out, "");
   EXPECT_EQ(killed.reason, "killed by SIGKILL from outside, as the out-of-memory killer does");
 
-  // Its address space capped, hopheap cannot allocate a table of 2001 * 100000 entries.
-  write_script(dir, "capped-hopheap", "ulimit -v 200000\nexec " + program_path("hopheap"));
-  const Outcome capped = run_supervised(dir / "capped-hopheap", "hopheap", "100000 0 2000\n", within(60));
-  EXPECT_EQ(capped.kind, OutcomeKind::memory_limit) << capped.reason;
-  EXPECT_EQ(capped.reason, "cannot allocate memory");
+  // Its address space capped, hopheap cannot allocate a table of 2001 * 100000
+  // entries (a sanitizer's runtime cannot start under such a cap at all).
+  if (!kSanitized) {
+    write_script(dir, "capped-hopheap", "ulimit -v 200000\nexec " + program_path("hopheap"));
+    const Outcome capped = run_supervised(dir / "capped-hopheap", "hopheap", "100000 0 2000\n", within(60));
+    EXPECT_EQ(capped.kind, OutcomeKind::memory_limit) << capped.reason;
+    EXPECT_EQ(capped.reason, "cannot allocate memory");
+  }
 
   // An executable being rewritten (a rebuild underway) cannot start for now.
   write_script(dir, "rebuilding", "echo 7");
