@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -180,17 +180,63 @@ TEST(ProgramTable, TheGuardSeesListsInEveryForm) {
 // What the table's methods, conditions and agreements mean is decided in
 // solvers/meaning.hpp alone: a `switch` over one of them, or a case label of
 // one, anywhere else is a second copy that can drift from it.
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+std::size_t skip_blanks(const std::string& text, std::size_t i) {
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
+  return i;
+}
+
+// "switch (x.method)" and the like at `i`, or empty.
+std::string switch_copy(const std::string& text, std::size_t i) {
+  std::size_t j = skip_blanks(text, i + 6);
+  if (j >= text.size() || text[j] != '(') return {};
+  j = skip_blanks(text, j + 1);
+  const std::size_t start = j;
+  while (j < text.size() && (word_char(text[j]) || text[j] == '.' || text[j] == '>' || text[j] == '-')) ++j;
+  const std::string expr = text.substr(start, j - start);
+  j = skip_blanks(text, j);
+  if (j >= text.size() || text[j] != ')') return {};
+  for (const std::string name : {"method", "when", "how", "agreement"}) {
+    if (expr.size() >= name.size() && expr.compare(expr.size() - name.size(), name.size(), name) == 0 &&
+        (expr.size() == name.size() || !word_char(expr[expr.size() - name.size() - 1]))) {
+      return text.substr(i, j + 1 - i);
+    }
+  }
+  return {};
+}
+
+// "case Method::" (possibly qualified) at `i`, or empty.
+std::string case_copy(const std::string& text, std::size_t i) {
+  std::size_t j = i + 4;
+  if (j >= text.size() || std::isspace(static_cast<unsigned char>(text[j])) == 0) return {};
+  j = skip_blanks(text, j);
+  const std::size_t start = j;
+  while (j < text.size() && (word_char(text[j]) || text[j] == ':')) ++j;
+  const std::string token = text.substr(start, j - start);
+  std::size_t last = std::string::npos;
+  for (const std::string name : {"Method::", "When::", "Agreement::"}) {
+    for (std::size_t k = token.find(name); k != std::string::npos; k = token.find(name, k + 1)) {
+      if (k > 0 && word_char(token[k - 1])) continue;
+      const std::size_t end = k + name.size();
+      if (last == std::string::npos || end > last) last = end;
+    }
+  }
+  return last == std::string::npos ? std::string() : text.substr(i, start - i + last);
+}
+
 std::vector<std::string> meaning_copies(const std::string& text) {
-  static const std::regex decision(
-      R"((switch\s*\(\s*[\w.>\-]*\b(method|when|how|agreement)\s*\))|(case\s+[\w:]*\b(Method|When|Agreement)::))");
   std::vector<std::string> found;
-  std::size_t line = 1, counted = 0;
-  for (std::sregex_iterator it(text.begin(), text.end(), decision), end; it != end; ++it) {
-    const auto at = static_cast<std::size_t>(it->position());
-    line += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                                text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    counted = at;
-    found.push_back(std::to_string(line) + ": " + it->str());
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      continue;
+    }
+    std::string hit;
+    if (text.compare(i, 6, "switch") == 0) hit = switch_copy(text, i);
+    if (text.compare(i, 4, "case") == 0) hit = case_copy(text, i);
+    if (!hit.empty()) found.push_back(std::to_string(line) + ": " + hit);
   }
   return found;
 }
