@@ -186,5 +186,124 @@ TEST(Check, AcceptedInputsAreAnsweredAlikeByTheReferences) {
   });
 }
 
+// check as a judge's validator. A valid input in the canonical layout and
+// the mutations a package checker tries on it: each is refused where it
+// shows under --strict and in judge mode; --lenient takes the layout ones.
+TEST(Check, JudgeModeRefusesEachLayoutMutationWhereItShows) {
+  const std::string valid = "3 2 2\n1 2 5\n2 3 7\n";
+  struct Row {
+    std::string what, input;
+    std::string report;  // "LINE:COL: fragment" of the first violation
+    bool lenient_valid;  // what the checker without the layout rules says
+  };
+  const std::vector<Row> rows = {
+      {"extra space", "3 2 2\n1  2 5\n2 3 7\n", "2:2: strict layout", true},
+      {"extra space in the header", "3 2  2\n1 2 5\n2 3 7\n", "1:4: strict layout", true},
+      {"leading space", " 3 2 2\n1 2 5\n2 3 7\n", "1:1: strict layout", true},
+      {"tab for a space", "3 2 2\n1\t2 5\n2 3 7\n", "2:2: strict layout", true},
+      {"trailing space", "3 2 2\n1 2 5 \n2 3 7\n", "2:6: strict layout", true},
+      {"trailing space on the last line", "3 2 2\n1 2 5\n2 3 7 \n", "3:6: strict layout", true},
+      {"extra blank line inside", "3 2 2\n\n1 2 5\n2 3 7\n", "1:6: strict layout", true},
+      {"extra blank line at the end", "3 2 2\n1 2 5\n2 3 7\n\n", "3:6: strict layout", true},
+      {"leading zero", "3 2 2\n1 2 05\n2 3 7\n", "2:5: strict layout: the weight of triple 1 is written \"05\"", true},
+      {"leading zero in the header", "03 2 2\n1 2 5\n2 3 7\n", "1:1: strict layout", true},
+      {"minus zero", "3 2 2\n1 2 -0\n2 3 7\n", "2:5: strict layout", true},
+      {"plus sign", "3 2 2\n1 2 +5\n2 3 7\n", "2:5: strict layout: the weight of triple 1 is written \"+5\"", true},
+      {"CRLF line ends", "3 2 2\r\n1 2 5\r\n2 3 7\r\n", "1:6: strict layout", true},
+      {"junk after the last number", "3 2 2\n1 2 5\n2 3 7 x\n", "3:7: unexpected text after the last triple", false},
+      {"junk line after the last triple", "3 2 2\n1 2 5\n2 3 7\n0\n", "4:1: unexpected text after the last triple",
+       false},
+      {"missing final line end", "3 2 2\n1 2 5\n2 3 7", "3:6: strict layout", true},
+  };
+  for (const std::string judge : {"package", "testlib"}) {
+    const bool testlib = judge == "testlib";
+    const int ok = testlib ? 0 : 42, bad = testlib ? 3 : 43;
+    auto with = [&](std::vector<std::string> more) {
+      std::vector<std::string> args{"check", "--judge", judge};
+      args.insert(args.end(), more.begin(), more.end());
+      return args;
+    };
+    SCOPED_TRACE(judge);
+    for (const auto& args : {with({}), with({"--lenient"})}) {
+      const RunResult r = hopsuite(args, valid);
+      EXPECT_EQ(r.status, ok);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      const RunResult r = hopsuite(with({}), row.input);
+      EXPECT_EQ(r.status, bad);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind(row.report, 0), 0u) << r.err;
+      const RunResult lenient = hopsuite(with({"--lenient"}), row.input);
+      EXPECT_EQ(lenient.status, row.lenient_valid ? ok : bad);
+      EXPECT_EQ(lenient.out, "");
+      if (row.lenient_valid) {
+        EXPECT_EQ(lenient.err, "");
+      } else {
+        EXPECT_EQ(lenient.err.rfind(row.report, 0), 0u) << lenient.err;
+      }
+    }
+  }
+  // Without --judge, --strict names the same place; the plain checker agrees
+  // with --lenient.
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const RunResult strict = hopsuite({"check", "--strict"}, row.input);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out.rfind("<stdin>:" + row.report, 0), 0u) << strict.out;
+    EXPECT_EQ(hopsuite({"check"}, row.input).status, row.lenient_valid ? 0 : 1);
+  }
+}
+
+// The judge's arguments: the bound options, testlib's --testset and --group,
+// and nothing else; a refusal is status 2 naming what was refused.
+TEST(Check, JudgeModeTakesBoundsAndRefusesWhatItDoesNotKnow) {
+  const std::string valid = "3 2 2\n1 2 5\n2 3 7\n";
+  const RunResult small = hopsuite({"check", "--judge", "package", "--max-n", "2"}, valid);
+  EXPECT_EQ(small.status, 43);
+  EXPECT_EQ(small.out, "");
+  EXPECT_EQ(small.err.rfind("1:1: n = 3: the vertex count must be at most 2", 0), 0u) << small.err;
+  const RunResult light = hopsuite({"check", "--judge", "testlib", "--min-weight", "6"}, valid);
+  EXPECT_EQ(light.status, 3);
+  EXPECT_EQ(light.err.rfind("2:5: triple 1: weight 5", 0), 0u) << light.err;
+  EXPECT_EQ(hopsuite({"check", "--judge", "package", "--max-n", "3", "--min-weight", "5", "--max-weight", "7",
+                      "--max-k", "2"},
+                     valid)
+                .status,
+            42);
+
+  const RunResult named = hopsuite({"check", "--judge", "testlib", "--testset", "x", "--group", "y"}, valid);
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.out, "");
+  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(hopsuite({"check", "--judge", "testlib", "--group", "y", "--testset", "x"}, "3 2 2\n1 2 5\n2 3 7").status,
+            3);
+
+  struct Refused {
+    std::vector<std::string> args;
+    std::string named;  // in the message on standard error
+  };
+  const std::vector<Refused> refused = {
+      {{"check", "--judge", "package", "--bogus"}, "--bogus"},
+      {{"check", "--judge", "testlib", "--testset", "x", "--bogus", "1"}, "--bogus"},
+      {{"check", "--judge", "package", "--testset", "x"}, "--testset"},
+      {{"check", "--judge", "package", "--group", "y"}, "--group"},
+      {{"check", "--group", "y"}, "--group"},
+      {{"check", "--judge", "icpc"}, "--judge"},
+      {{"check", "--judge", "package", "--lenient", "--strict"}, "--strict"},
+      {{"check", "--lenient"}, "--judge"},
+      {{"check", "--judge", "package", "input.txt"}, "standard input"},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.args.back());
+    const RunResult run = hopsuite(r.args, valid);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(r.named), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace hop::test

@@ -19,7 +19,47 @@ struct CheckOptions {
   Bounds bounds;
   std::size_t max_reports = 100;
   std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
+  std::string judge;  // empty, "package" or "testlib"
+  bool lenient = false;
+  std::string testset, group;  // passed by testlib judges, unused
 };
+
+// The exit statuses a judge reads from a validator: valid, invalid.
+struct JudgeCodes {
+  int valid, invalid;
+};
+
+JudgeCodes judge_codes(const std::string& judge) {
+  return judge == "testlib" ? JudgeCodes{0, 3} : JudgeCodes{42, 43};
+}
+
+// One input from standard input, for a judge: nothing on standard output,
+// the violations on standard error. Trouble reading it is no verdict on the
+// input, so it keeps status 2.
+int judge_one(const CheckOptions& o) {
+  std::string input;
+  try {
+    input = read_input("-", o.max_input_bytes);
+  } catch (const Trouble& t) {
+    note(std::string("hopsuite: check: ") + t.what() + "\n");
+    return kTrouble;
+  }
+  Bounds bounds = o.bounds;
+  bounds.strict = !o.lenient;
+  const Checked c = check_input(input, bounds, o.max_reports, false);
+  const JudgeCodes codes = judge_codes(o.judge);
+  if (c.valid()) return codes.valid;
+  std::string report;
+  for (const Violation& v : c.violations) {
+    report += std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " + v.message + "\n";
+  }
+  if (c.total > c.violations.size()) {
+    report += "... and " + plural(static_cast<std::int64_t>(c.total - c.violations.size()), "more problem",
+                                  "more problems") + "\n";
+  }
+  note(report);
+  return codes.invalid;
+}
 
 // Prints the violations of one input; its exit status alone: valid, invalid,
 // or trouble (missing, unreadable, not a regular file, too long).
@@ -67,12 +107,37 @@ void add_check(CLI::App& app, int& status) {
       "check can serve as a problem package's validator. Each violation is reported as "
       "FILE:LINE:COLUMN (columns count bytes), in file order. Exit status 0 when every input "
       "is valid, 1 when one is not, 2 when a file is missing, unreadable, not a regular file "
-      "(a FIFO or a device: pass such bytes on standard input as -) or longer than --max-input-bytes."));
+      "(a FIFO or a device: pass such bytes on standard input as -) or longer than --max-input-bytes. "
+      "With --judge package, check is a judge's input validator: it reads one input from standard "
+      "input, writes nothing on standard output, lists the violations as LINE:COLUMN: WHAT on "
+      "standard error and exits 42 when the input is valid, 43 when it is not (2 on trouble). The "
+      "canonical layout of --strict is required unless --lenient is given. --judge testlib exits 0 "
+      "and 3 instead and takes (and ignores) the --testset NAME and --group NAME such judges pass."));
   cmd->add_option("files", o->files, "input files; - or none for standard input");
   add_bound_options(*cmd, o->bounds);
   add_whole_option(cmd, "--max-reports", o->max_reports, "violations listed per input", 1, 1000000000);
   add_max_input_bytes_option(cmd, o->max_input_bytes);
-  cmd->callback([o, &status] {
+  CLI::Option* judge = cmd->add_option("--judge", o->judge, "act as a judge's input validator (see below)")
+                           ->check(CLI::IsMember({"package", "testlib"}));
+  cmd->add_flag("--lenient", o->lenient, "with --judge: accept any layout the programs read")
+      ->needs(judge)
+      ->excludes("--strict");
+  CLI::Option* testset = cmd->add_option("--testset", o->testset, "with --judge testlib: ignored");
+  CLI::Option* group = cmd->add_option("--group", o->group, "with --judge testlib: ignored");
+  cmd->callback([o, &status, testset, group, files = cmd->get_option("files")] {
+    // Taken so that testlib judges can call check; refused everywhere else.
+    for (const CLI::Option* opt : {testset, group}) {
+      if (o->judge != "testlib" && opt->count() > 0) {
+        throw CLI::ValidationError(opt->get_name(), "only --judge testlib takes it");
+      }
+    }
+    if (!o->judge.empty()) {
+      if (files->count() > 0) {
+        throw CLI::ValidationError("files", "--judge reads one input from standard input, never a file");
+      }
+      status = judge_one(*o);
+      return;
+    }
     // Every file is checked; trouble with any of them outranks an invalid one.
     status = kDone;
     for (const std::string& f : o->files) status = std::max(status, check_one(f, *o));
