@@ -15,18 +15,6 @@ namespace {
 
 constexpr const char* kValid = "3 2 2\n1 2 5\n2 3 7\n";  // 18 bytes
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // hopsuite with at most 2 GiB of address space: a command that reads an
 // endless input ends with "out of memory" instead of taking the machine.
 // The sanitizer runtime cannot start under such a cap; it bounds each

@@ -14,6 +14,20 @@
 
 namespace hop::test {
 
+// Built with AddressSanitizer: its runtime cannot start under an address-space
+// cap, and every program starts with some MiB of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 inline RunResult hopsuite(const std::vector<std::string>& args, const std::string& input = "",
                           double timeout = 120) {
   RunOptions options;

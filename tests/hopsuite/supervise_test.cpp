@@ -23,18 +23,6 @@
 namespace hop::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A sanitized program starts with some MiB of its runtime's own.
 constexpr double kSmallProgramMib = kSanitized ? 24 : 8;
 

@@ -172,9 +172,7 @@ void add_audit(CLI::App& app, int& status) {
   cmd->add_option("dir", c->dir, "the folder of tests")->required();
   cmd->add_flag("--fix", c->fix, "add small tests that kill the surviving variants");
   add_compare_option(cmd, c->compare);
-  cmd->add_flag("--limits-kill", c->limits_kill,
-                "count a variant's time, memory and output limits and crashes as kills (by default only wrong "
-                "answers and the program's own failures kill)");
+  add_limits_kill_option(cmd, c->limits_kill);
   cmd->add_option("--json", c->json, "also write the whole audit as a JSON document to FILE");
   add_jobs_option(cmd, c->jobs);
   add_timeout_option(cmd, c->limits.seconds, "seconds each run may take");

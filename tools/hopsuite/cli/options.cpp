@@ -161,6 +161,12 @@ CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib) {
       ->transform(whole_number(1, 1 << 20));
 }
 
+CLI::Option* add_limits_kill_option(CLI::App* cmd, bool& limits_kill) {
+  return cmd->add_flag("--limits-kill", limits_kill,
+                       "count a variant's time, memory and output limits and crashes as kills (by default only "
+                       "wrong answers and the program's own failures kill)");
+}
+
 CLI::Option* add_bin_option(CLI::App* cmd, std::string& bin, const std::string& what) {
   return cmd->add_option("--bin", bin, what);
 }

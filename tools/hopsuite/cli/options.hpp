@@ -41,6 +41,8 @@ CLI::Option* add_max_input_bytes_option(CLI::App* cmd, std::uint64_t& bytes);
 // (default tokens): how run and audit run and judge.
 CLI::Option* add_jobs_option(CLI::App* cmd, unsigned& jobs);
 CLI::Option* add_compare_option(CLI::App* cmd, std::string& compare);
+// --limits-kill: a variant's limits and crashes count as kills.
+CLI::Option* add_limits_kill_option(CLI::App* cmd, bool& limits_kill);
 
 // --bin DIR: the folder of the executables, hopsuite's own by default.
 CLI::Option* add_bin_option(CLI::App* cmd, std::string& bin,

@@ -76,9 +76,7 @@ void add_run(CLI::App& app, int& status) {
       ->capture_default_str()
       ->check(CLI::IsMember({"table", "csv", "json"}));
   add_compare_option(cmd, c->compare);
-  cmd->add_flag("--limits-kill", c->limits_kill,
-                "count a variant's time, memory and output limits and crashes as kills (by default only wrong "
-                "answers and the program's own failures kill)");
+  add_limits_kill_option(cmd, c->limits_kill);
   add_jobs_option(cmd, c->jobs);
   add_timeout_option(cmd, c->limits.seconds, "seconds each program may run");
   add_memory_option(cmd, c->limits.memory_mib);
