@@ -12,6 +12,7 @@
 
 #include "hopsuite/core/outcome.hpp"
 #include "hopsuite/core/suite.hpp"
+#include "hopsuite/input/bound_args.hpp"
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/validate.hpp"
 
@@ -32,18 +33,44 @@ constexpr Rules rules_of(Mode mode) {
   return mode == Mode::folder ? Rules{true, true, true} : Rules{false, false, false};
 }
 
+// How the tests of a folder are laid out: a flat folder of tests, a package
+// in the open problem package format (problem.yaml, data/sample, data/secret)
+// or a Polygon-style package (problem.xml).
+enum class Layout { flat, package, polygon };
+std::string_view layout_name(Layout l);  // "flat", "package", "polygon"
+
 // One test: file names relative to the folder (listed inputs: paths as given).
 struct TestFiles {
-  std::string name;                  // "01" for 01.in or 01 (numbered)
-  std::string input;                 // "01.in" or "01"
+  std::string name;                  // "01" for 01.in or 01; "secret/group1/03" or "tests/03" in a package
+  std::string input;                 // "01.in", "01", "data/secret/group1/03.in", "tests/03"
   std::optional<std::string> answer; // "01.ans", "01.out" or "01.a"; none when missing
+  std::string group;                 // "" for none; "sample", "secret", "secret/group1"; Polygon's group
+  bool sample = false;
+};
+
+// A group of tests in a package, with the bounds its validator arguments narrow.
+struct Group {
+  std::string name;       // as TestFiles::group
+  std::string args;       // its input_validator_args as written ("" for none)
+  std::string args_from;  // the file they were read from, relative to the folder
+  BoundArgs narrowing;    // what hopsuite understood of them, and the words it did not
+};
+
+// What a package says beyond its tests (read by the layouts that have them).
+struct PackageFacts {
+  std::optional<double> time_limit_seconds;
+  std::optional<std::int64_t> memory_limit_bytes;
 };
 
 struct Folder {
   Mode mode = Mode::folder;
+  Layout layout = Layout::flat;
   std::string path;                  // as given; empty for listed inputs
-  std::vector<TestFiles> tests;      // natural order of names, or as listed
+  std::vector<TestFiles> tests;      // natural order of names (lexicographic in a package), or as listed
   std::vector<std::string> ignored;  // files that are not tests
+  std::vector<Group> groups;         // in order of their first test
+  std::vector<std::string> errors;   // faults of the package itself (an .ans without .in, a missing listed file)
+  PackageFacts package;
 };
 
 // none: no answer file is asked for (listed inputs).
