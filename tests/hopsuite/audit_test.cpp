@@ -114,7 +114,7 @@ TEST(AuditJudge, CellsVerdictsAndAnswerStatusFromHandSetOutcomes) {
         {"hopheap-bare", "inseparable"}, {"hopsweep-bare", "inseparable"}},
        {{"hopsweep", "agrees"}, {"cheapfirst", "survives"}, {"hopheap-total", "killed"},
         {"hopheap-bare", "inseparable"}}, "right"},
-      {"an answer file with other whitespace is right", kTypical, "  7", {}, Compare::tokens, {}, {}, "right"},
+      {"an answer file with other whitespace is right but untidy", kTypical, "  7", {}, Compare::tokens, {}, {}, "untidy"},
       {"a wrong answer file", kTypical, "8\n", {}, Compare::tokens, {}, {}, "wrong"},
       {"a missing answer file", kTypical, std::nullopt, {}, Compare::tokens, {}, {}, "missing"},
       {"under exact bytes the -bare programs are killed", kTypical, "7\n", {}, Compare::exact,
@@ -300,6 +300,43 @@ TEST(AuditJudge, ListedInputsFailOnlyByADisagreement) {
   EXPECT_EQ(listed(disagreement).exit_status, 1);
   // The same tests as a folder fail: no answer files, and an invalid input.
   EXPECT_EQ(judged(tests, Compare::tokens).exit_status, 1);
+}
+
+// Untidy answers warn unless strict; a group's kills; tests adding nothing; a package fault fails.
+TEST(AuditJudge, PackageFactsGroupsAndAnswerLint) {
+  audit::TestRecord a = record("secret/g1/01", kTypical, "7\n");
+  audit::TestRecord b = record("secret/g1/02", kUnit, "1");
+  audit::TestRecord c = record("secret/g2/01", kTypical, "7\n");
+  a.files.group = b.files.group = "secret/g1";
+  c.files.group = "secret/g2";
+  audit::Report r;
+  r.tests = {a, b, c};
+  r.groups = {{{"secret/g1", {}, {}, {}}, {}, {}, {}}, {{"secret/g2", {}, {}, {}}, {}, {}, {}}};
+  audit::judge(r, {});
+  EXPECT_EQ(r.tests[1].answer_status, audit::AnswerStatus::untidy);
+  EXPECT_EQ(r.groups[0].tests, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(r.groups[1].tests, (std::vector<std::size_t>{2}));
+  EXPECT_FALSE(r.groups[0].kills.empty());
+  EXPECT_FALSE(r.groups[1].kills.empty());
+  // The third test is the first one again: it adds nothing.
+  ASSERT_FALSE(r.adds_nothing.empty());
+  EXPECT_EQ(r.adds_nothing.back(), "secret/g2/01");
+  EXPECT_NE(audit::table(r).find("02.ans: warning, not canonical"), std::string::npos);
+  // The untidy answer alone never fails a loose audit.
+  audit::Report tidy = r;
+  tidy.tests[1].answer_bytes = tidy.tests[1].reference()->out;
+  audit::judge(tidy, {});
+  EXPECT_EQ(tidy.tests[1].answer_status, audit::AnswerStatus::right);
+  EXPECT_EQ(r.exit_status, tidy.exit_status);
+  r.strict = true;
+  audit::judge(r, {});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(audit::table(r).find("answer file not canonical"), std::string::npos);
+  r.strict = false;
+  r.package_errors = {"data/secret/g2/02.ans has no .in"};
+  audit::judge(r, {});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(audit::table(r).find("package FAULT: data/secret/g2/02.ans has no .in"), std::string::npos);
 }
 
 TEST(AuditFolder, FindsTestsInBothNamingsAndListsTheRest) {

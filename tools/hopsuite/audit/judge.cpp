@@ -38,7 +38,9 @@ AnswerStatus answer_status_of(const TestRecord& t, const Rules& rules) {
   if (!t.answer_bytes) return AnswerStatus::missing;
   const Outcome* answer = t.reference();
   if (!answer) return AnswerStatus::unchecked;
-  return split_tokens(*t.answer_bytes) == split_tokens(answer->out) ? AnswerStatus::right : AnswerStatus::wrong;
+  if (split_tokens(*t.answer_bytes) != split_tokens(answer->out)) return AnswerStatus::wrong;
+  // The reference writes the canonical form: the decimal answer and one line end.
+  return *t.answer_bytes == answer->out ? AnswerStatus::right : AnswerStatus::untidy;
 }
 
 Against against_reference(const Outcome& reference, const Outcome& got) {
@@ -166,12 +168,52 @@ ProgramVerdict verdict_of(const Report& report, std::size_t i) {
   return v;
 }
 
+// Each group's tests and the variants they kill.
+void judge_groups(Report& report) {
+  const auto all = hop::solvers::all_programs();
+  for (GroupReport& g : report.groups) {
+    g.tests.clear();
+    g.kills.clear();
+    for (std::size_t t = 0; t < report.tests.size(); ++t) {
+      if (report.tests[t].files.group == g.group.name) g.tests.push_back(t);
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const bool killed = std::any_of(g.tests.begin(), g.tests.end(), [&](std::size_t t) {
+        return i < report.tests[t].runs.size() && report.tests[t].runs[i].cell == Cell::kills;
+      });
+      if (killed) g.kills.push_back(all[i].name);
+    }
+  }
+}
+
+// The tests, in order, that kill no variant the tests before them leave alive.
+std::vector<std::string> adding_nothing(const Report& report) {
+  std::vector<bool> killed(hop::solvers::all_programs().size());
+  std::vector<std::string> names;
+  for (const TestRecord& t : report.tests) {
+    if (!t.valid()) continue;  // reported as invalid already
+    bool adds = false;
+    for (std::size_t i = 0; i < t.runs.size() && i < killed.size(); ++i) {
+      if (t.runs[i].cell == Cell::kills && !killed[i]) adds = killed[i] = true;
+    }
+    if (!adds) names.push_back(t.files.name);
+  }
+  return names;
+}
+
+bool answer_passes(AnswerStatus s, bool strict) {
+  return s == AnswerStatus::right || (s == AnswerStatus::untidy && !strict);
+}
+
 bool clean(const Report& report) {
-  if (report.tests.empty()) return false;
+  if (report.tests.empty() || !report.package_errors.empty()) return false;
+  for (const GroupReport& g : report.groups) {
+    if (!g.group.narrowing.errors.empty()) return false;
+  }
   const Rules rules = rules_of(report.mode);
   for (const TestRecord& t : report.tests) {
     if (rules.invalid_input_fails && !t.valid()) return false;
-    if (rules.answer_files && t.answer_status != AnswerStatus::right) return false;
+    if (rules.answer_files && !answer_passes(t.answer_status, report.strict)) return false;
   }
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::disagrees) return false;
@@ -198,12 +240,22 @@ InputFacts TestRecord::facts() const {
 std::string_view answer_status_name(AnswerStatus s) {
   switch (s) {
     case AnswerStatus::right: return "right";
+    case AnswerStatus::untidy: return "untidy";
     case AnswerStatus::wrong: return "wrong";
     case AnswerStatus::missing: return "missing";
     case AnswerStatus::unchecked: return "unchecked";
     case AnswerStatus::none: return "none";
   }
   return "unchecked";
+}
+
+std::string_view layout_name(Layout l) {
+  switch (l) {
+    case Layout::flat: return "flat";
+    case Layout::package: return "package";
+    case Layout::polygon: return "polygon";
+  }
+  return "flat";
 }
 
 std::string_view cell_name(Cell c) {
@@ -271,6 +323,8 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
   }
   report.programs.clear();
   for (std::size_t i = 0; i < all.size(); ++i) report.programs.push_back(verdict_of(report, i));
+  judge_groups(report);
+  if (report.mode == Mode::folder) report.adds_nothing = adding_nothing(report);
   report.exit_status = clean(report) ? kDone : kNegative;
 }
 

@@ -44,7 +44,7 @@ struct TestFiles {
   std::string name;                  // "01" for 01.in or 01; "secret/group1/03" or "tests/03" in a package
   std::string input;                 // "01.in", "01", "data/secret/group1/03.in", "tests/03"
   std::optional<std::string> answer; // "01.ans", "01.out" or "01.a"; none when missing
-  std::string group;                 // "" for none; "sample", "secret", "secret/group1"; Polygon's group
+  std::string group{};               // "" for none; "sample", "secret", "secret/group1"; Polygon's group
   bool sample = false;
 };
 
@@ -73,8 +73,10 @@ struct Folder {
   PackageFacts package;
 };
 
-// none: no answer file is asked for (listed inputs).
-enum class AnswerStatus { right, wrong, missing, unchecked, none };
+// none: no answer file is asked for (listed inputs). untidy: the right
+// answer, but not as the reference writes it (the decimal answer and one
+// line end): a warning, an error under --strict.
+enum class AnswerStatus { right, untidy, wrong, missing, unchecked, none };
 
 // What one program's outcome on one test means (one cell of the kill matrix).
 // A variant's failure counts as a kill only when it is a wrong answer or the
@@ -123,6 +125,7 @@ struct TestRecord {
   bool unit_weights = false;
   std::optional<Problem> problem;           // kept for small inputs only (the page draws them)
   std::optional<std::string> answer_bytes;  // the answer file; none when missing
+  std::uint64_t input_size = 0, input_hash = 0;  // to find identical inputs
   std::vector<Run> runs;                    // one per program, table order
   AnswerStatus answer_status = AnswerStatus::unchecked;
 
@@ -146,6 +149,14 @@ struct ProgramVerdict {
   double max_peak_mib = 0;
 };
 
+// One group of a package: its tests, its bounds and what it kills.
+struct GroupReport {
+  Group group;
+  Bounds bounds;                        // in force for its tests
+  std::vector<std::size_t> tests;       // indices into Report::tests
+  std::vector<std::string_view> kills;  // variants some test of the group kills, table order
+};
+
 // A test that --fix added, and the variants it kills.
 struct Added {
   std::string input, answer;
@@ -154,20 +165,27 @@ struct Added {
 
 struct Report {
   Mode mode = Mode::folder;
+  Layout layout = Layout::flat;
   std::string folder;
+  bool strict = false;  // a right answer file must be canonical
   Compare compare = Compare::tokens;
   bool limits_kill = false;  // a variant's limits and crashes count as kills
   Limits limits;
   ReferenceLimits reference_limits;
   std::vector<std::string> ignored;
   std::vector<TestRecord> tests;
-  std::vector<ProgramVerdict> programs;  // table order
+  std::vector<std::string> package_errors;  // faults of the package itself
+  std::vector<GroupReport> groups;          // a package's groups, in order of their first test
+  std::vector<std::vector<std::string>> identical;  // tests with the same input bytes, in order
+  std::vector<std::string> adds_nothing;    // tests killing nothing the tests before them do not kill
+  std::vector<ProgramVerdict> programs;     // table order
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors --fix found no test for
   std::vector<std::string> removed;    // leftovers of an interrupted run --fix removed
-  // 0 when clean, 1 otherwise. A folder is clean when every input is valid,
-  // every answer file right, every reference agrees and every separable
-  // variant is killed; listed inputs when no reference disagrees.
+  // 0 when clean, 1 otherwise. A folder is clean when the package has no
+  // fault, every input is valid, every answer file right (and canonical
+  // under --strict), every reference agrees and every separable variant is
+  // killed; listed inputs when no reference disagrees.
   int exit_status = 1;
 };
 

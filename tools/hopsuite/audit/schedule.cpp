@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <map>
+#include <string_view>
 #include <mutex>
 #include <thread>
 
@@ -138,7 +141,13 @@ class Engine {
         slots_(folder.tests.size()) {
     const auto all = hop::solvers::all_programs();
     report_.mode = folder.mode;
+    report_.layout = folder.layout;
     report_.folder = folder.path;
+    report_.strict = options.bounds.strict;
+    report_.package_errors = folder.errors;
+    for (const Group& g : folder.groups) {
+      report_.groups.push_back({g, narrowed(options.bounds, g.narrowing), {}, {}});
+    }
     report_.compare = options.compare;
     report_.limits_kill = options.limits_kill;
     report_.limits = options.limits;
@@ -165,6 +174,7 @@ class Engine {
     work();
     for (std::thread& th : pool) th.join();
     if (failed_) std::rethrow_exception(failed_);
+    if (folder_.mode == Mode::folder) find_identical();
     judge(report_, options_.reference_limits);
     return std::move(report_);
   }
@@ -205,8 +215,52 @@ class Engine {
       read_file(answer_path(folder_, rec.files), answer, options_.max_input_bytes);
       rec.answer_bytes = std::move(answer);
     }
-    validate(rec, bytes, options_.bounds, options_.keep_problem_max_n, options_.keep_problem_max_m);
+    validate(rec, bytes, bounds_of(rec.files), options_.keep_problem_max_n, options_.keep_problem_max_m);
+    rec.input_size = bytes.size();
+    rec.input_hash = std::hash<std::string_view>{}(bytes);
     slot.bytes = std::move(bytes);
+  }
+
+  // Tests whose inputs have the same size and hash are read again and
+  // compared byte for byte: a hash alone would only say "probably".
+  void find_identical() {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> by_hash;
+    for (std::size_t t = 0; t < report_.tests.size(); ++t) {
+      by_hash[{report_.tests[t].input_size, report_.tests[t].input_hash}].push_back(t);
+    }
+    std::vector<std::vector<std::size_t>> sets;
+    for (const auto& [key, tests] : by_hash) {
+      if (tests.size() < 2) continue;
+      std::vector<std::string> bytes(tests.size());
+      for (std::size_t i = 0; i < tests.size(); ++i) {
+        read_file(slots_[tests[i]].path, bytes[i], options_.max_input_bytes);
+      }
+      std::vector<bool> placed(tests.size());
+      for (std::size_t i = 0; i < tests.size(); ++i) {
+        if (placed[i]) continue;
+        std::vector<std::size_t> same{tests[i]};
+        for (std::size_t j = i + 1; j < tests.size(); ++j) {
+          if (!placed[j] && bytes[j] == bytes[i]) {
+            placed[j] = true;
+            same.push_back(tests[j]);
+          }
+        }
+        if (same.size() > 1) sets.push_back(std::move(same));
+      }
+    }
+    std::sort(sets.begin(), sets.end());
+    for (const std::vector<std::size_t>& set : sets) {
+      std::vector<std::string>& names = report_.identical.emplace_back();
+      for (std::size_t t : set) names.push_back(report_.tests[t].files.name);
+    }
+  }
+
+  // A test of a group is held to the group's bounds.
+  const Bounds& bounds_of(const TestFiles& t) const {
+    for (const GroupReport& g : report_.groups) {
+      if (g.group.name == t.group) return g.bounds;
+    }
+    return options_.bounds;
   }
 
   void run_one(std::size_t t, std::size_t place) {

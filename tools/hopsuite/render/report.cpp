@@ -56,6 +56,10 @@ std::string problems(const Report& r) {
     const Outcome* ref = t.reference();
     switch (t.answer_status) {
       case AnswerStatus::right: break;
+      case AnswerStatus::untidy:
+        lines.push_back(*t.files.answer + (r.strict ? ": NOT CANONICAL: " : ": warning, not canonical: ") +
+                        "the right answer, but not written as the decimal answer and one line end");
+        break;
       case AnswerStatus::wrong:
         lines.push_back(*t.files.answer + ": WRONG answer: the file says " + shown_answer(*t.answer_bytes) +
                         ", the reference answer is " + shown_answer(ref->out));
@@ -90,9 +94,10 @@ std::string problems(const Report& r) {
 
 std::string outcome_line(const Report& r) {
   std::vector<std::string> why;
-  std::size_t invalid = 0, wrong = 0, missing = 0, unchecked = 0;
+  std::size_t invalid = 0, wrong = 0, missing = 0, unchecked = 0, untidy = 0;
   for (const TestRecord& t : r.tests) {
     invalid += !t.valid();
+    untidy += r.strict && t.answer_status == AnswerStatus::untidy;
     wrong += t.answer_status == AnswerStatus::wrong;
     missing += t.answer_status == AnswerStatus::missing;
     unchecked += t.answer_status == AnswerStatus::unchecked;
@@ -104,11 +109,15 @@ std::string outcome_line(const Report& r) {
   const bool listed = r.mode == Mode::listed;
   const std::string tool = listed ? "run" : "audit";
   if (!rules.invalid_input_fails) invalid = 0;  // reported, but they fail only an audit
+  std::size_t package_errors = r.package_errors.size();
+  for (const GroupReport& g : r.groups) package_errors += g.group.narrowing.errors.size();
+  if (package_errors) why.push_back(count(package_errors, "fault of the package", "faults of the package"));
   if (r.tests.empty()) why.push_back("no tests");
   if (invalid) why.push_back(count(invalid, "invalid input", "invalid inputs"));
   if (wrong) why.push_back(count(wrong, "wrong answer file", "wrong answer files"));
   if (missing) why.push_back(count(missing, "missing answer file", "missing answer files"));
   if (unchecked) why.push_back(count(unchecked, "unchecked answer file", "unchecked answer files"));
+  if (untidy) why.push_back(count(untidy, "answer file not canonical", "answer files not canonical"));
   std::string disagree, survive;
   for (const ProgramVerdict& v : r.programs) {
     if (v.verdict == Verdict::disagrees) disagree += (disagree.empty() ? "" : ", ") + std::string(v.name);
@@ -194,10 +203,70 @@ Report with_shown_names(const Report& r) {
     for (std::string& name : v.tests) show(name);
   }
   for (std::string& f : s.removed) show(f);
+  for (GroupReport& g : s.groups) show(g.group.name);
+  for (std::vector<std::string>& names : s.identical) {
+    for (std::string& name : names) show(name);
+  }
+  for (std::string& name : s.adds_nothing) show(name);
   return s;
 }
 
 std::string table_of(const Report& r);
+
+std::string names_line(const std::vector<std::string>& names, std::string_view between = " ") {
+  std::string s;
+  for (const std::string& name : names) s += (s.empty() ? "" : std::string(between)) + name;
+  return s;
+}
+
+// The variants a package's groups kill, one column per group.
+std::string kills_per_group(const Report& r) {
+  std::vector<std::vector<std::string>> rows{{"variant"}};
+  for (const GroupReport& g : r.groups) rows[0].push_back(g.group.name.empty() ? "(no group)" : g.group.name);
+  rows[0].push_back("all");
+  for (const ProgramVerdict& v : r.programs) {
+    if (v.role != Role::variant || v.verdict == Verdict::inseparable) continue;
+    std::vector<std::string> row{std::string(v.name)};
+    for (const GroupReport& g : r.groups) {
+      row.push_back(std::find(g.kills.begin(), g.kills.end(), v.name) != g.kills.end() ? "x" : ".");
+    }
+    row.push_back(v.verdict == Verdict::killed ? "x" : ".");
+    rows.push_back(std::move(row));
+  }
+  return "kills per group (x: killed by a test of the group):\n" + render_table(rows, "  ");
+}
+
+std::string group_lines(const Report& r) {
+  std::string s = "groups:\n";
+  for (const GroupReport& g : r.groups) {
+    std::vector<std::string> tests;
+    for (std::size_t t : g.tests) tests.push_back(r.tests[t].files.name);
+    s += "  " + (g.group.name.empty() ? std::string("(no group)") : g.group.name) + ": " +
+         plural(static_cast<std::int64_t>(tests.size()), "test", "tests");
+    if (g.kills.empty()) s += ", killing no variant";
+    s += "\n";
+    if (!g.group.args.empty()) {
+      s += "    validator arguments " + shown_text(g.group.args, 300) + " (" + shown_text(g.group.args_from, 300) + ")\n";
+    }
+    if (!g.group.narrowing.unknown.empty()) {
+      s += "    not hopsuite bound options, not applied: " + shown_text(names_line(g.group.narrowing.unknown), 300) + "\n";
+    }
+    for (const std::string& e : g.group.narrowing.errors) s += "    FAULT in the validator arguments: " + shown_text(e, 300) + "\n";
+    s += "    tests: " + names_line(tests) + "\n";
+  }
+  return s;
+}
+
+std::string package_sections(const Report& r) {
+  std::string s;
+  for (const std::string& e : r.package_errors) s += "package FAULT: " + shown_text(e, 300) + "\n";
+  if (!r.groups.empty()) s += kills_per_group(r) + "\n" + group_lines(r) + "\n";
+  for (const std::vector<std::string>& same : r.identical) s += "identical inputs: " + names_line(same, " = ") + "\n";
+  if (!r.adds_nothing.empty()) {
+    s += "tests that kill no variant the tests before them leave alive: " + names_line(r.adds_nothing) + "\n";
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -213,9 +282,12 @@ std::string table(const Report& report) { return table_of(with_shown_names(repor
 namespace {
 
 std::string table_of(const Report& r) {
+  const std::string layout = r.layout == Layout::flat ? "" : " (" + std::string(layout_name(r.layout)) + ")";
+  const std::string groups =
+      r.groups.empty() ? "" : " in " + plural(static_cast<std::int64_t>(r.groups.size()), "group", "groups");
   std::string s = (r.mode == Mode::listed ? "run of " + plural(static_cast<std::int64_t>(r.tests.size()), "input", "inputs")
-                            : "audit of " + r.folder + ": " +
-                                  plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests")) +
+                            : "audit of " + r.folder + layout + ": " +
+                                  plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests") + groups) +
                   ", answers compared by " +
                   compare_name(r.compare) + ", limits " + fixed(r.limits.seconds, 1) + " s and " +
                   std::to_string(r.limits.memory_mib) + " MiB per run\n\n";
@@ -225,6 +297,8 @@ std::string table_of(const Report& r) {
                     mib_or_dash(v.max_peak_mib)});
   }
   s += render_table(rows, "  ") + "\n";
+  const std::string package = package_sections(r);
+  if (!package.empty()) s += package + "\n";
   const std::string per_test = problems(r);
   s += per_test.empty() ? "problems per test: none\n" : "problems per test:\n" + per_test;
   if (!r.ignored.empty()) {
