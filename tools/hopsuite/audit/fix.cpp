@@ -121,58 +121,131 @@ std::optional<Problem> find_killer(std::string_view target, const SmallBounds& s
   return std::nullopt;
 }
 
-void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer) {
-  write_new_file(dir, names.answer, answer);
+void write_test_files(const std::string& dir, const std::vector<NewFile>& files) {
+  std::size_t written = 0;
   try {
-    write_new_file(dir, names.input, input);
+    for (const NewFile& f : files) {
+      write_new_file(dir, f.name, f.bytes);
+      ++written;
+    }
   } catch (...) {
     // Only what this call created, and only while it still holds our bytes.
-    const std::string path = (std::filesystem::path(dir) / names.answer).string();
-    std::ifstream in(path, std::ios::binary);
-    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in && now == answer) ::unlink(path.c_str());
+    for (std::size_t i = 0; i < written; ++i) {
+      const std::string path = (std::filesystem::path(dir) / files[i].name).string();
+      std::ifstream in(path, std::ios::binary);
+      const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (in && now == files[i].bytes) ::unlink(path.c_str());
+    }
     throw;
   }
 }
 
-FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm) {
+void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer) {
+  write_test_files(dir, {{names.answer, std::string(answer)}, {names.input, std::string(input)}});
+}
+
+namespace {
+
+// Where --fix writes, what the new tests join and the bounds they keep.
+struct Target {
+  std::string dir;    // the folder written to
+  std::string under;  // that folder relative to the root: "" or "data/secret/group1"
+  std::string group;  // "" or "secret/group1"
+  Bounds bounds;
+};
+
+std::string join(const std::string& a, const std::string& b) { return a.empty() ? b : a + "/" + b; }
+
+Target package_target(const Folder& folder, const Options& options, const std::string& wanted) {
+  std::string name = wanted.empty() ? "secret" : wanted;
+  if (name != "secret" && !name.starts_with("secret/") && !name.starts_with("sample")) name = "secret/" + name;
+  std::string known;
+  bool grouped = false;
+  for (const Group& g : folder.groups) {
+    known += (known.empty() ? "" : ", ") + g.name;
+    grouped |= g.name.starts_with("secret/");
+  }
+  if (wanted.empty() && grouped) {
+    throw Trouble("data/secret holds groups: name the one to add tests to with --group (" + known + ")");
+  }
+  for (const Group& g : folder.groups) {
+    if (g.name == name) return {join(folder.path, "data/" + name), "data/" + name, name, narrowed(options.bounds, g.narrowing)};
+  }
+  if (wanted.empty()) return {join(folder.path, "data/secret"), "data/secret", "secret", options.bounds};
+  throw Trouble("no group " + wanted + " in the package" + (known.empty() ? "" : " (its groups: " + known + ")"));
+}
+
+Target target_of(const Folder& folder, const Options& options, const std::string& group) {
+  if (folder.layout == Layout::package) return package_target(folder, options, group);
+  if (!group.empty()) throw Trouble("--group names a group of a package; " + folder.path + " is a flat folder");
+  return {folder.path, "", "", options.bounds};
+}
+
+// The tests of the target's group: the shape of new tests follows them.
+Report group_only(const Report& report, const std::string& group) {
+  Report r;
+  for (const TestRecord& t : report.tests) {
+    if (group.empty() || t.files.group == group) r.tests.push_back(t);
+  }
+  return r;
+}
+
+Added write_added(const Folder& folder, const Target& target, const std::string& input,
+                  const std::string& answer, const std::vector<std::string>& kills) {
+  if (folder.layout == Layout::flat) {
+    const NewNames names = next_names(folder, {});
+    write_test(folder.path, names, input, answer);
+    return {names.input, names.answer, kills, *test_name_of(names.input), "", ""};
+  }
+  const PackageNames names = next_package_names(target.dir);
+  std::string kill_list;
+  for (const std::string& k : kills) kill_list += (kill_list.empty() ? "" : ", ") + k;
+  const std::string yaml = "description: \"kills " + kill_list + " (added by hopsuite audit --fix)\"\n";
+  write_test_files(target.dir, {{names.answer(), answer}, {names.description(), yaml}, {names.input(), input}});
+  return {join(target.under, names.input()), join(target.under, names.answer()), kills,
+          join(target.group, names.stem), target.group, join(target.under, names.description())};
+}
+
+}  // namespace
+
+FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm,
+              const std::string& group) {
+  const Target target = target_of(folder, options, group);
   FixResult result;
-  result.removed = remove_stale_leftovers(folder.path);
+  result.removed = remove_stale_leftovers(target.dir);
   std::vector<std::string> survivors;
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::survives) survivors.emplace_back(v.name);
   }
-  const SmallBounds shape = shape_of(report, options.bounds);
+  const SmallBounds shape = shape_of(group_only(report, target.group), target.bounds);
   std::vector<std::string> alive = survivors;
   constexpr std::uint64_t kBudget = 200000;
-  for (const std::string& target : survivors) {
-    if (std::find(alive.begin(), alive.end(), target) == alive.end()) continue;
+  for (const std::string& name : survivors) {
+    if (std::find(alive.begin(), alive.end(), name) == alive.end()) continue;
     std::optional<Problem> found;
     // A few seeds: a test the executables do not confirm is set aside.
     for (std::uint64_t seed = 1; seed <= 3 && !found; ++seed) {
-      found = find_killer(target, shape, options.bounds, options.compare, seed, kBudget);
+      found = find_killer(name, shape, target.bounds, options.compare, seed, kBudget);
       if (!found) break;
       Report real;
       real.compare = options.compare;
       TestRecord t;
       t.files = {"new", "new.in", "new.ans", {}, false};
       const std::string text = to_text(*found);
-      validate(t, text, options.bounds);
+      validate(t, text, target.bounds);
       for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({.outcome = confirm(p, Input{text, {}})});
       if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
       real.tests.push_back(std::move(t));
       judge(real, options.reference_limits);
-      if (!sound_kill(real, target)) {
+      if (!sound_kill(real, name)) {
         found.reset();
         continue;
       }
       const std::vector<std::string> kills = kills_of(real, alive);
-      const NewNames names = next_names(folder, {});
-      write_test(folder.path, names, text, real.tests.front().reference()->out);
-      result.added.push_back({names.input, names.answer, kills});
+      result.added.push_back(write_added(folder, target, text, real.tests.front().reference()->out, kills));
       for (const std::string& k : kills) std::erase(alive, k);
     }
-    if (!found) result.not_found.push_back(target);
+    if (!found) result.not_found.push_back(name);
   }
   return result;
 }
@@ -183,20 +256,25 @@ void merge_added(Report& report, const Folder& folder, const FixResult& fixed, c
   report.not_found = fixed.not_found;
   report.removed = fixed.removed;
   if (fixed.added.empty()) return;
-  Folder added;
-  added.mode = folder.mode;
-  added.path = folder.path;
-  for (const Added& a : fixed.added) added.tests.push_back({*test_name_of(a.input), a.input, a.answer, {}, false});
+  Folder added = folder;
+  added.tests.clear();
+  added.errors.clear();
+  for (const Added& a : fixed.added) added.tests.push_back({a.name, a.input, a.answer, a.group, false});
   Report fresh = run_audit(added, options, runner);
   for (TestRecord& t : fresh.tests) report.tests.push_back(std::move(t));
-  // As discover names them: two tests of one name each keep their file name.
-  for (TestRecord& t : report.tests) {
-    const auto same_name = [&](const TestRecord& o) { return o.files.name == t.files.name; };
-    if (std::count_if(report.tests.begin(), report.tests.end(), same_name) > 1) t.files.name = t.files.input;
+  if (folder.layout == Layout::package) {
+    std::stable_sort(report.tests.begin(), report.tests.end(),
+                     [](const TestRecord& a, const TestRecord& b) { return a.files.name < b.files.name; });
+  } else {
+    // As discover names them: two tests of one name each keep their file name.
+    for (TestRecord& t : report.tests) {
+      const auto same_name = [&](const TestRecord& o) { return o.files.name == t.files.name; };
+      if (std::count_if(report.tests.begin(), report.tests.end(), same_name) > 1) t.files.name = t.files.input;
+    }
+    std::stable_sort(report.tests.begin(), report.tests.end(), [](const TestRecord& a, const TestRecord& b) {
+      return natural_less(a.files.name, b.files.name);
+    });
   }
-  std::stable_sort(report.tests.begin(), report.tests.end(), [](const TestRecord& a, const TestRecord& b) {
-    return natural_less(a.files.name, b.files.name);
-  });
   judge(report, options.reference_limits);
 }
 

@@ -27,6 +27,13 @@ std::optional<Problem> find_killer(std::string_view target, const SmallBounds& s
 // written, the answer this call created is removed again. Throws Trouble.
 void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer);
 
+// The same for any files of one test: each a new file, written in order
+// (the input last), or none of them.
+struct NewFile {
+  std::string name, bytes;
+};
+void write_test_files(const std::string& dir, const std::vector<NewFile>& files);
+
 struct FixResult {
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors no test was found for
@@ -34,8 +41,12 @@ struct FixResult {
 };
 
 // Finds, confirms with `confirm` (the real executables) and writes a test for
-// every separable survivor of `report`. Throws Trouble when a write fails.
-FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm);
+// every separable survivor of `report`, in the folder's layout: beside the
+// tests of a flat folder; in a package's data/secret, or its group `group`
+// ("group1" or "secret/group1") within that group's bounds. Throws Trouble
+// when a write fails, or when the group is unknown or must be named.
+FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm,
+              const std::string& group = "");
 
 // Audits only the tests `fixed` added and merges them into `report` (in the
 // folder's order), judged again with the rest; records what was added and

@@ -159,8 +159,10 @@ struct GroupReport {
 
 // A test that --fix added, and the variants it kills.
 struct Added {
-  std::string input, answer;
+  std::string input, answer;  // relative to the folder
   std::vector<std::string> kills;
+  std::string name{}, group{};  // the test's name and group in the folder's layout
+  std::string description{};    // a package's NN.yaml beside it; empty elsewhere
 };
 
 struct Report {

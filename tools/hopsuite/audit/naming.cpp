@@ -194,4 +194,23 @@ NewNames next_names(const Folder& folder, const std::vector<std::string>& taken)
   }
 }
 
+PackageNames next_package_names(const std::string& dir) {
+  const std::vector<std::string> names = folder_names(dir);
+  std::size_t width = 2;
+  std::uint64_t last = 0;
+  for (const std::string& name : names) {
+    const std::size_t digits = std::min(name.find_first_not_of("0123456789"), name.size());
+    if (digits == 0 || digits > 18) continue;
+    if (name[0] == '0') width = std::max(width, digits);
+    last = std::max<std::uint64_t>(last, std::stoull(name.substr(0, digits)));
+  }
+  const auto taken = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  for (std::uint64_t number = last + 1;; ++number) {
+    std::string stem = std::to_string(number);
+    if (stem.size() < width) stem.insert(0, width - stem.size(), '0');
+    const PackageNames p{stem};
+    if (!taken(p.input()) && !taken(p.answer()) && !taken(p.description())) return p;
+  }
+}
+
 }  // namespace hopsuite::audit

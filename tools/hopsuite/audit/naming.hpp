@@ -71,4 +71,15 @@ struct NewNames {
 };
 NewNames next_names(const Folder& folder, const std::vector<std::string>& taken);
 
+// A package's group folder: NN.in, NN.ans and NN.yaml, NN after the largest
+// number any file of the folder starts with (never 02.in beside
+// 02-planted.in), at least two digits or as wide as the folder's own.
+struct PackageNames {
+  std::string stem;  // "05"
+  std::string input() const { return stem + ".in"; }
+  std::string answer() const { return stem + ".ans"; }
+  std::string description() const { return stem + ".yaml"; }
+};
+PackageNames next_package_names(const std::string& dir);
+
 }  // namespace hopsuite::audit
