@@ -305,5 +305,60 @@ TEST(Check, JudgeModeTakesBoundsAndRefusesWhatItDoesNotKnow) {
   }
 }
 
+// --bounds-report: the one input's bounds reached, in a new file only.
+TEST(Check, BoundsReportOfOneInput) {
+  TempDir dir;
+  const std::string input = dir / "t.in", report = dir / "reach.txt";
+  spit(input, "5 2 3\n1 2 -4\n2 5 9\n");
+  const RunResult r = hopsuite({"check", "--max-n", "5", "--min-k", "1", "--max-k", "3", "--min-weight", "-4",
+                                "--max-weight", "10", "--bounds-report", report, input});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, input + ": valid (n = 5, m = 2, k = 3)\n");
+  EXPECT_EQ(slurp(report),
+            "min-n 1 never reached\n"
+            "max-n 5 reached by " + input + "\n"
+            "min-m 0 never reached\n"
+            "max-m 2147483647 never reached\n"
+            "min-k 1 never reached\n"
+            "max-k 3 reached by " + input + "\n"
+            "min-weight -4 reached by " + input + "\n"
+            "max-weight 10 never reached\n");
+
+  // Standard input; an invalid one still says what it reaches, with its status.
+  const std::string second = dir / "stdin.txt";
+  const RunResult bad = hopsuite({"check", "--bounds-report", second}, "1 0 -1\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(slurp(second).substr(0, 49), "min-n 1 reached by <stdin>\nmax-n 2147483647 never");
+
+  // An existing file is refused before the input is read, and left as it was.
+  const RunResult again = hopsuite({"check", "--bounds-report", report, dir / "missing.in"});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.out, "");
+  EXPECT_NE(again.err.find(report + " already exists"), std::string::npos) << again.err;
+  EXPECT_EQ(again.err.find("missing.in"), std::string::npos) << again.err;
+  EXPECT_EQ(slurp(report).substr(0, 22), "min-n 1 never reached\n");
+
+  struct Refused {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const std::vector<Refused> refused = {
+      {{"check", "--bounds-report", dir / "r1.txt", input, input}, "exactly one input"},
+      {{"check", "--bounds-report", "", input}, "--bounds-report"},
+      {{"check", "--bounds-report", dir / "no-such-folder/r.txt", input}, "no folder"},
+      {{"check", "--judge", "package", "--bounds-report", dir / "r2.txt"}, "--bounds-report"},
+  };
+  for (const Refused& f : refused) {
+    SCOPED_TRACE(f.named);
+    const RunResult run = hopsuite(f.args, "1 0 0\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(f.named), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "r1.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "r2.txt"));
+}
+
 }  // namespace
 }  // namespace hop::test

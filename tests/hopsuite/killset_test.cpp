@@ -583,5 +583,205 @@ TEST(Killset, AFifoOrAGiantInTheFolderIsRefusedAtOnce) {
   }
 }
 
+// Every file under `dir`, by its path relative to it; a link by its target,
+// a folder by "<folder>" (so empty ones show).
+std::map<std::string, std::string> tree(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> s;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir); it != std::filesystem::recursive_directory_iterator();
+       ++it) {
+    const std::string name = std::filesystem::relative(it->path(), dir).string();
+    if (it->is_symlink()) {
+      s[name] = "-> " + std::filesystem::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      s[name] = "<folder>";
+    } else {
+      s[name] = slurp(it->path());
+    }
+  }
+  return s;
+}
+
+RunResult package_into(const std::string& dir, std::vector<std::string> more = {}) {
+  more.insert(more.begin(), {"--layout", "package"});
+  return killset_into(dir, more);
+}
+
+TEST(KillsetPackage, WritesASkeletonWhoseInputsAreStrictlyValid) {
+  TempDir dir;
+  const std::string d = dir / "pkg";
+  const RunResult r = package_into(d);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto files = tree(d);
+  std::vector<std::string> tests;
+  for (const auto& [name, bytes] : files) {
+    if (name.starts_with("data/secret/") && name.ends_with(".in")) tests.push_back(name.substr(12, name.size() - 15));
+  }
+  ASSERT_FALSE(tests.empty());
+  // Exactly the skeleton: nothing of the flat layout, every test with its answer.
+  std::map<std::string, std::string> expected_names{
+      {"data", "<folder>"}, {"data/secret", "<folder>"}, {"problem.yaml", ""}, {"hopsuite-manifest.txt", ""}};
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    EXPECT_EQ(tests[i], (i < 9 ? "0" : "") + std::to_string(i + 1));
+    expected_names["data/secret/" + tests[i] + ".in"] = "";
+    expected_names["data/secret/" + tests[i] + ".ans"] = "";
+  }
+  std::vector<std::string> got_names, want_names;
+  for (const auto& [name, bytes] : files) got_names.push_back(name);
+  for (const auto& [name, bytes] : expected_names) want_names.push_back(name);
+  EXPECT_EQ(got_names, want_names);
+  EXPECT_EQ(r.out.rfind("kill set: " + std::to_string(tests.size()) + " tests in " + d +
+                            " (data/secret/01.in to data/secret/" + tests.back() +
+                            ".in, NAME.ans = hopheap's exact output, problem.yaml; hopsuite-manifest.txt lists",
+                        0),
+            0u)
+      << r.out;
+
+  for (const std::string& t : tests) {
+    SCOPED_TRACE(t);
+    const std::string input = files.at("data/secret/" + t + ".in");
+    const RunResult checked = hopsuite({"check", "--strict", d + "/data/secret/" + t + ".in"});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(hopsuite({"check", "--judge", "package"}, input).status, 42);
+    EXPECT_EQ(run_process(program_path("hopheap"), {}, input).out, files.at("data/secret/" + t + ".ans"));
+  }
+  // problem.yaml invents nothing: comments only.
+  for (const std::string& line : lines_of(files.at("problem.yaml"))) EXPECT_EQ(line.rfind("# ", 0), 0u) << line;
+  // The record lists every file written, by its path in the package.
+  std::map<std::string, std::string> written = files;
+  for (const std::string name : {"data", "data/secret", "hopsuite-manifest.txt"}) written.erase(name);
+  EXPECT_EQ(files.at("hopsuite-manifest.txt"), manifest_of(written));
+}
+
+TEST(KillsetPackage, ARerunReplacesOnlyItsOwnFiles) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  const RunResult first = package_into(d);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const auto ours = tree(d);
+  ASSERT_EQ(ours.count("data/secret/20.in"), 0u);
+
+  // Same seed, same package; the same report.
+  const RunResult same = package_into(d);
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, first.out);
+  EXPECT_EQ(tree(d), ours);
+
+  // As an earlier run with other tests would have left it: another answer,
+  // a test 20 and another problem.yaml, all on record.
+  auto earlier = ours;
+  for (const std::string name : {"data", "data/secret", "hopsuite-manifest.txt"}) earlier.erase(name);
+  earlier["data/secret/01.ans"] = "5\n";
+  earlier["data/secret/20.in"] = "1 0 0\n";
+  earlier["data/secret/20.ans"] = "0\n";
+  earlier["problem.yaml"] = "# an older one\n";
+  for (const auto& [name, bytes] : earlier) spit(dir / name, bytes);
+  spit(dir / "hopsuite-manifest.txt", manifest_of(earlier));
+  const RunResult again = package_into(d);
+  ASSERT_EQ(again.status, 0) << again.err;
+  const auto lines = lines_of(again.out);
+  EXPECT_EQ(lines.at(1), "replaced (written by an earlier killset, unchanged since): data/secret/01.ans, problem.yaml")
+      << again.out;
+  EXPECT_EQ(lines.at(2),
+            "removed (written by an earlier killset, unchanged since, no longer in the set): data/secret/20.ans, "
+            "data/secret/20.in")
+      << again.out;
+  EXPECT_EQ(tree(d), ours);
+
+  // A leftover of an interrupted run in data/secret is ours: removed, named.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = ".02.in.hopsuite-" + std::to_string(gone) + "-1";
+  spit(dir / ("data/secret/" + stale), "7");
+  const RunResult cleaned = package_into(d);
+  ASSERT_EQ(cleaned.status, 0) << cleaned.err;
+  EXPECT_NE(cleaned.out.find("removed (left by an interrupted run): data/secret/" + stale + "\n"), std::string::npos)
+      << cleaned.out;
+  EXPECT_EQ(tree(d), ours);
+}
+
+TEST(KillsetPackage, RefusesAFolderWithTheSettersFiles) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  ASSERT_EQ(package_into(d).status, 0);
+  std::filesystem::create_directories(dir / "data/sample");
+  spit(dir / "data/sample/1.in", "1 0 0\n");
+  spit(dir / "data/secret/notes.txt", "mine\n");
+  spit(dir / "data/secret/01.ans", "7\n");  // an answer of ours, edited
+  const auto before = tree(d);
+  const RunResult refused = package_into(d);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find(" holds files hopsuite did not write (\"data/sample\", \"data/secret/01.ans (changed "
+                             "since hopsuite wrote it)\", \"data/secret/notes.txt\")"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(tree(d), before);
+
+  // --force: the setter's files stay; the edited test's number is theirs now.
+  const RunResult forced = package_into(d, {"--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  const auto after = tree(d);
+  for (const std::string name : {"data/sample/1.in", "data/secret/notes.txt", "data/secret/01.ans"}) {
+    EXPECT_EQ(after.at(name), before.at(name)) << name;
+  }
+  EXPECT_EQ(after.at("data/secret/01.in"), before.at("data/secret/01.in"));  // kept: its answer is not ours
+  EXPECT_EQ(slurp(dir / "hopsuite-manifest.txt").find(" data/secret/01.ans\n"), std::string::npos);
+
+  // A setter's own problem.yaml, and a data folder that is a link elsewhere.
+  TempDir theirs, elsewhere;
+  spit(theirs / "problem.yaml", "name: Mine\n");
+  std::filesystem::create_directory_symlink(elsewhere.path(), theirs / "data");
+  const auto theirs_before = tree(theirs.path());
+  const RunResult linked = package_into(theirs.path().string());
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_NE(linked.err.find("(\"data\", \"problem.yaml\")"), std::string::npos) << linked.err;
+  const RunResult through = package_into(theirs.path().string(), {"--force"});
+  EXPECT_EQ(through.status, 2);
+  EXPECT_EQ(through.out, "");
+  EXPECT_NE(through.err.find(theirs / "data" + " is not a folder"), std::string::npos) << through.err;
+  EXPECT_TRUE(tree(elsewhere.path()).empty());
+  std::filesystem::remove(theirs / "data");
+  const RunResult beside = package_into(theirs.path().string(), {"--force"});
+  ASSERT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(slurp(theirs / "problem.yaml"), "name: Mine\n");
+  EXPECT_TRUE(std::filesystem::exists(theirs / "data/secret/01.in"));
+  EXPECT_EQ(beside.out.find("problem.yaml"), std::string::npos) << beside.out;
+}
+
+// Each layout's record lists only its own names: a package name in a flat
+// folder's record, or a flat name in a package's, is refused.
+TEST(KillsetPackage, EachLayoutRefusesARecordOfNamesItNeverWrites) {
+  const std::string code = "int main() { return 0; }\n";
+  struct Row {
+    std::string name;
+    std::vector<std::string> layout;
+  };
+  for (const Row& row : std::vector<Row>{{"01.in", {"--layout", "package"}},
+                                         {"expectations.txt", {"--layout", "package"}},
+                                         {"data/secret/1.in", {"--layout", "package"}},
+                                         {"data/sample/01.in", {"--layout", "package"}},
+                                         {"data/secret/01.in", {"--layout", "flat"}},
+                                         {"problem.yaml", {}}}) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string d = dir.path().string();
+    std::filesystem::create_directories((dir.path() / row.name).parent_path());
+    spit(dir / row.name, code);
+    spit(dir / "hopsuite-manifest.txt", manifest_of({{row.name, code}}));
+    const auto before = tree(d);
+    const RunResult r = killset_into(d, row.layout);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(" lists \"" + row.name + "\", a file hopsuite never writes there"), std::string::npos) << r.err;
+    EXPECT_EQ(tree(d), before);
+  }
+  TempDir dir;
+  const RunResult bad = killset_into(dir.path().string(), {"--layout", "tree"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--layout"), std::string::npos) << bad.err;
+}
+
 }  // namespace
 }  // namespace hop::test

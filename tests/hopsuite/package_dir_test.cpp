@@ -127,10 +127,13 @@ TEST(Manifest, RoundTripsAndRejectsWhatItDidNotWrite) {
   const std::string sum = hopsuite::sha256_hex("x");
   const std::string head = std::string(hopsuite::kManifestMarker) + "\n";
   EXPECT_TRUE(hopsuite::parse_manifest(head + sum + "  name with blanks.in\n"));
+  EXPECT_TRUE(hopsuite::parse_manifest(head + sum + "  data/secret/01.in\n"));
   for (const std::string& bad : std::vector<std::string>{"", "# hopsuite manifest 2\n", sum + "  01.in\n",
                                  head + sum + "  01.in", head + sum + " 01.in\n", head + sum + "  \n",
                                  head + sum.substr(1) + "x  01.in\n", head + "Z" + sum.substr(1) + "  01.in\n",
-                                 head + sum + "  ../01.in\n"}) {
+                                 head + sum + "  ../01.in\n", head + sum + "  /01.in\n", head + sum + "  data//01.in\n",
+                                 head + sum + "  data/../01.in\n", head + sum + "  data/./01.in\n",
+                                 head + sum + "  data/\n"}) {
     EXPECT_FALSE(hopsuite::parse_manifest(bad)) << bad;
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,8 @@ RC_GTEST_PROP(ValidateFast, AcceptsOnlyWhatTheCheckerAcceptsWithTheSameFacts, ()
     RC_ASSERT(fast->m == slow.m);
     RC_ASSERT(fast->k == slow.k);
     RC_ASSERT(fast->unit_weights == slow.unit_weights);
+    RC_ASSERT(fast->min_weight == slow.min_weight);
+    RC_ASSERT(fast->max_weight == slow.max_weight);
     RC_ASSERT(fast->problem.has_value());
     RC_ASSERT(fast->problem->n == slow.problem->n);
     RC_ASSERT(fast->problem->k == slow.problem->k);
@@ -109,6 +112,7 @@ RC_GTEST_PROP(ValidateFast, AcceptsOnlyWhatTheCheckerAcceptsWithTheSameFacts, ()
     // Without the problem, the same facts.
     const auto lean = hopsuite::check_valid_fast(c.text, b, false);
     RC_ASSERT(lean && !lean->problem && lean->unit_weights == slow.unit_weights);
+    RC_ASSERT(lean->min_weight == slow.min_weight && lean->max_weight == slow.max_weight);
   } else if (slow.valid() && c.usual) {
     // A valid input in the canonical layout never needs the slow path.
     RC_FAIL("the fast path gave up on a valid input in the usual form:\n" + c.text);
@@ -117,6 +121,42 @@ RC_GTEST_PROP(ValidateFast, AcceptsOnlyWhatTheCheckerAcceptsWithTheSameFacts, ()
   const Checked both = hopsuite::check_input(c.text, b);
   RC_ASSERT(both.valid() == slow.valid());
   RC_ASSERT(both.total == slow.total);
+  RC_ASSERT(both.min_weight == slow.min_weight && both.max_weight == slow.max_weight);
+}
+
+// The weight range is known once every triple parsed, valid or not, and
+// both paths give the same one when the fast path answers.
+TEST(ValidateFast, WeightRangeOfEveryTriple) {
+  struct Row {
+    const char* what;
+    std::string text;
+    std::optional<std::int32_t> low, high;
+  };
+  const std::vector<Row> rows = {
+      {"one edge", "2 1 1\n1 2 7\n", 7, 7},
+      {"extremes in the middle", "4 4 1\n1 2 3\n2 3 -2147483648\n3 4 1073741822\n1 4 0\n", -2147483648,
+       1073741822},
+      {"no edges", "3 0 1\n", std::nullopt, std::nullopt},
+      {"a weight out of bounds still counts", "2 2 1\n1 2 2147483647\n1 2 -1\n", -1, 2147483647},
+      {"a cycle", "2 2 1\n1 2 4\n2 1 9\n", 4, 9},
+      {"text after the last triple", "2 1 1\n1 2 4\n x\n", 4, 4},
+      {"a weight that is no number", "3 2 1\n1 2 4\n2 3 x\n", std::nullopt, std::nullopt},
+      {"a tail that is no number", "3 2 1\n1 2 4\nx 3 5\n", std::nullopt, std::nullopt},
+      {"fewer triples than m", "3 2 1\n1 2 4\n", std::nullopt, std::nullopt},
+      {"m unreadable", "3 x 1\n1 2 4\n", std::nullopt, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    const Checked slow = hopsuite::check_in_detail(r.text);
+    EXPECT_EQ(slow.min_weight, r.low) << r.what;
+    EXPECT_EQ(slow.max_weight, r.high) << r.what;
+    const Checked either = hopsuite::check_input(r.text);
+    EXPECT_EQ(either.min_weight, r.low) << r.what;
+    EXPECT_EQ(either.max_weight, r.high) << r.what;
+    if (const auto fast = hopsuite::check_valid_fast(r.text, {}, false)) {
+      EXPECT_EQ(fast->min_weight, r.low) << r.what;
+      EXPECT_EQ(fast->max_weight, r.high) << r.what;
+    }
+  }
 }
 
 TEST(ValidateFast, GivesUpOnEveryKindOfDoubt) {

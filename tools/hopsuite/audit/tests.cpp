@@ -81,7 +81,7 @@ Folder discover(const std::string& dir) {
   for (const std::string& f : files) {
     const std::optional<std::string> name = test_name_of(f);
     if (!name) continue;
-    TestFiles t{*name, f, std::nullopt};
+    TestFiles t{*name, f, std::nullopt, ""};
     for (const std::string& answer : answer_candidates(f)) {
       if (!t.answer && files.count(answer)) t.answer = answer;
     }
@@ -116,7 +116,7 @@ Folder listed_inputs(const std::vector<std::string>& paths) {
       if (fs::is_directory(path)) throw Trouble(path + " is a folder (hopsuite audit takes a folder)");
       must_be_readable(path);
     }
-    folder.tests.push_back({display_name(path), path, std::nullopt});
+    folder.tests.push_back({display_name(path), path, std::nullopt, ""});
   }
   return folder;
 }

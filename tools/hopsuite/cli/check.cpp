@@ -8,6 +8,9 @@
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/core/text.hpp"
+#include "hopsuite/folder/new_file.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
+#include "hopsuite/input/reach.hpp"
 #include "hopsuite/input/validate.hpp"
 
 namespace hopsuite {
@@ -22,6 +25,7 @@ struct CheckOptions {
   std::string judge;  // empty, "package" or "testlib"
   bool lenient = false;
   std::string testset, group;  // passed by testlib judges, unused
+  std::string bounds_report;   // a new file for the bounds the one input reaches
 };
 
 // The exit statuses a judge reads from a validator: valid, invalid.
@@ -73,6 +77,11 @@ int check_one(const std::string& path, const CheckOptions& o) {
     return kTrouble;
   }
   const Checked c = check_input(input, o.bounds, o.max_reports);
+  // Written for an invalid input too: it says which values equal a bound.
+  if (!o.bounds_report.empty()) {
+    write_new_file(folder_of(o.bounds_report), name_in_folder(o.bounds_report),
+                   reach_lines(bounds_reached(o.bounds, {reach_of(name, c)})));
+  }
   std::string report;
   for (const Violation& v : c.violations) {
     report += name + ":" + std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " +
@@ -112,7 +121,12 @@ void add_check(CLI::App& app, int& status) {
       "input, writes nothing on standard output, lists the violations as LINE:COLUMN: WHAT on "
       "standard error and exits 42 when the input is valid, 43 when it is not (2 on trouble). The "
       "canonical layout of --strict is required unless --lenient is given. --judge testlib exits 0 "
-      "and 3 instead and takes (and ignores) the --testset NAME and --group NAME such judges pass."));
+      "and 3 instead and takes (and ignores) the --testset NAME and --group NAME such judges pass. "
+      "--bounds-report FILE, with exactly one input, also writes to FILE (a new file, never one that "
+      "exists) one line for each end of the ranges of n (1 to --max-n), m (0 to --max-m), k "
+      "(--min-k to --max-k) and the weights (--min-weight to --max-weight): \"max-n 100 reached by "
+      "NAME\" when the input's value equals it (for the weights: its smallest or largest weight), "
+      "\"max-n 100 never reached\" otherwise."));
   cmd->add_option("files", o->files, "input files; - or none for standard input");
   add_bound_options(*cmd, o->bounds);
   add_whole_option(cmd, "--max-reports", o->max_reports, "violations listed per input", 1, 1000000000);
@@ -122,9 +136,12 @@ void add_check(CLI::App& app, int& status) {
   cmd->add_flag("--lenient", o->lenient, "with --judge: accept any layout the programs read")
       ->needs(judge)
       ->excludes("--strict");
+  CLI::Option* report = cmd->add_option("--bounds-report", o->bounds_report,
+                                        "with one input: write which bounds it reaches to this new file");
   CLI::Option* testset = cmd->add_option("--testset", o->testset, "with --judge testlib: ignored");
   CLI::Option* group = cmd->add_option("--group", o->group, "with --judge testlib: ignored");
-  cmd->callback([o, &status, testset, group, files = cmd->get_option("files")] {
+  report->excludes(judge);
+  cmd->callback([o, &status, testset, group, report, files = cmd->get_option("files")] {
     // Taken so that testlib judges can call check; refused everywhere else.
     for (const CLI::Option* opt : {testset, group}) {
       if (o->judge != "testlib" && opt->count() > 0) {
@@ -137,6 +154,15 @@ void add_check(CLI::App& app, int& status) {
       }
       status = judge_one(*o);
       return;
+    }
+    if (report->count() > 0) {
+      if (o->files.size() != 1) {
+        throw CLI::ValidationError("--bounds-report", "takes exactly one input, " +
+                                                          std::to_string(o->files.size()) + " were given");
+      }
+      if (o->bounds_report.empty()) throw CLI::ValidationError("--bounds-report", "names no file");
+      // Refused before the input is read: an existing file is never written over.
+      check_new_file(o->bounds_report);
     }
     // Every file is checked; trouble with any of them outranks an invalid one.
     status = kDone;

@@ -27,6 +27,7 @@ namespace {
 
 struct KillsetOptions {
   std::string out;
+  std::string layout = "flat";  // or "package"
   bool force = false;
   std::string bin;
   KillsetSettings settings;
@@ -173,9 +174,37 @@ bool killset_writes(const std::string& name) {
          std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Where a package keeps the tests killset writes.
+constexpr std::string_view kSecret = "data/secret/";
+
+// The names killset writes as a package: data/secret/NN.in and
+// data/secret/NN.ans (NN from 01) and problem.yaml; nothing else, and
+// nothing of the flat layout.
+bool package_writes(const std::string& name) {
+  if (name == "problem.yaml") return true;
+  if (!name.starts_with(kSecret)) return false;
+  const std::string test = name.substr(kSecret.size());
+  const TestNaming naming;
+  const auto n = naming.number_of(test);
+  return n && *n >= 1 && (test == naming.input_name(*n) || test == naming.answer_name(*n));
+}
+
+bool packaged(const KillsetOptions& o) { return o.layout == "package"; }
+
+// What the package's problem.yaml says: only what is true of every kill set,
+// as comments. No name, author, limits or licence: those are the setter's to
+// give, and a format version would claim the fields it requires are there.
+std::string problem_yaml(std::uint64_t seed) {
+  return "# Written by hopsuite killset (seed " + std::to_string(seed) + ").\n"
+         "# data/secret holds small tests on which every variant program differs from\n"
+         "# the reference; each NN.ans is hopheap's exact output on NN.in.\n"
+         "# The name, limits, author, licence and format version are yours to add.\n";
+}
+
 // The folder, refused unless it holds only what hopsuite wrote or --force.
 OwnedFolder inspect_folder(const KillsetOptions& o) {
-  OwnedFolder folder(o.out, killset_writes);
+  OwnedFolder folder = packaged(o) ? OwnedFolder(o.out, package_writes, {"data", "data/secret"})
+                                   : OwnedFolder(o.out, killset_writes);
   const std::vector<std::string> foreign = folder.foreign();
   if (!foreign.empty() && !o.force) {
     throw Trouble(o.out + " holds files hopsuite did not write (" + listing(foreign) +
@@ -211,38 +240,50 @@ KillSet confirmed_kill_set(const KillsetOptions& o, const std::string& bin, std:
 }
 
 struct Written {
-  std::vector<std::string> names;  // of the tests, without suffix
-  std::string expectations_name;
+  std::vector<std::string> names;  // of the tests, without suffix or folder
+  std::string prefix;              // of the test files: "" or "data/secret/"
+  std::string beside;              // the file written beside them: the expectations or problem.yaml; may be none
   FolderChanges changes;  // earlier files of ours replaced or removed
 };
 
 // Names 01, 02, ... passing over every name that is not hopsuite's, the
-// expectations file beside them, all written in one go.
+// expectations file beside them (a package's problem.yaml instead), all
+// written in one go.
 Written write_tests(const KillsetOptions& o, const KillSet& set) {
   OwnedFolder folder = inspect_folder(o);
   const TestNaming naming;
   Written w;
+  w.prefix = packaged(o) ? std::string(kSecret) : "";
+  const auto input_name = [&](std::uint64_t n) { return w.prefix + naming.input_name(n); };
+  const auto answer_name = [&](std::uint64_t n) { return w.prefix + naming.answer_name(n); };
   std::vector<std::pair<std::string, std::string>> files;
   std::uint64_t number = 1;
   for (const KillTest& t : set.tests) {
-    while (!folder.may_write(naming.input_name(number)) || !folder.may_write(naming.answer_name(number))) ++number;
-    const std::string input_name = naming.input_name(number);
-    w.names.push_back(input_name.substr(0, input_name.size() - naming.input_suffix.size()));
-    files.emplace_back(input_name, t.input);
-    files.emplace_back(naming.answer_name(number), t.outcomes[reference_index()].out);
+    while (!folder.may_write(input_name(number)) || !folder.may_write(answer_name(number))) ++number;
+    const std::string in = naming.input_name(number);
+    w.names.push_back(in.substr(0, in.size() - naming.input_suffix.size()));
+    files.emplace_back(input_name(number), t.input);
+    files.emplace_back(answer_name(number), t.outcomes[reference_index()].out);
     ++number;
   }
-  w.expectations_name = "expectations.txt";
-  for (int i = 2; !folder.may_write(w.expectations_name); ++i) {
-    w.expectations_name = "expectations-" + std::to_string(i) + ".txt";
+  if (packaged(o)) {
+    // The setter's own problem.yaml (with --force) stays as it is.
+    if (folder.may_write("problem.yaml")) {
+      w.beside = "problem.yaml";
+      files.emplace_back(w.beside, problem_yaml(o.settings.seed));
+    }
+  } else {
+    w.beside = "expectations.txt";
+    for (int i = 2; !folder.may_write(w.beside); ++i) w.beside = "expectations-" + std::to_string(i) + ".txt";
+    files.emplace_back(w.beside, expectations(w.names, o.settings.seed));
   }
-  files.emplace_back(w.expectations_name, expectations(w.names, o.settings.seed));
   // Half of a test that is no longer ours keeps its other half.
   std::set<std::string> keep;
   for (const std::string& name : folder.names()) {
-    const auto n = naming.number_of(name);
-    if (!n || !folder.is_ours(name)) continue;
-    for (const std::string& partner : {naming.input_name(*n), naming.answer_name(*n)}) {
+    if (!name.starts_with(w.prefix) || !folder.is_ours(name)) continue;
+    const auto n = naming.number_of(std::string_view(name).substr(w.prefix.size()));
+    if (!n) continue;
+    for (const std::string& partner : {input_name(*n), answer_name(*n)}) {
       if (!folder.may_write(partner)) keep.insert(name);
     }
   }
@@ -269,9 +310,10 @@ std::string faults_text(const KillSet& set) {
   return s + "\n";
 }
 
-// "01.in to 07.in", or "01.in" for one test.
-std::string range_text(const std::vector<std::string>& names) {
-  return names.size() == 1 ? names.front() + ".in" : names.front() + ".in to " + names.back() + ".in";
+// "01.in to 07.in", or "01.in" for one test; each after `prefix`.
+std::string range_text(const std::vector<std::string>& names, const std::string& prefix) {
+  const std::string first = prefix + names.front() + ".in";
+  return names.size() == 1 ? first : first + " to " + prefix + names.back() + ".in";
 }
 
 // Every earlier file of ours that this run changed, by name.
@@ -326,7 +368,8 @@ int run_killset(const KillsetOptions& o) {
   std::string s;
   if (set.fault_count || disagreeing) s += faults_text(set);
   s += "kill set: " + plural(static_cast<std::int64_t>(set.tests.size()), "test", "tests") + " in " + o.out +
-       " (" + range_text(w.names) + ", NAME.ans = hopheap's exact output, " + w.expectations_name + "; " +
+       " (" + range_text(w.names, w.prefix) + ", NAME.ans = hopheap's exact output, " +
+       (w.beside.empty() ? std::string() : w.beside + "; ") +
        std::string(kManifestName) + " lists what hopsuite wrote)\n" + changes_text(w.changes);
   const std::string trouble = mismatch_text(mismatches, w.names);
   if (!trouble.empty()) s += "\nexecutables: " + trouble;
@@ -358,10 +401,18 @@ void add_killset(CLI::App& app, int& status) {
       "name killset never writes (its own are NN.in, NN.ans and expectations.txt) is refused. "
       "A folder holding anything else is refused unless --force; then those files are left alone and the tests take free numbers. Each file is written "
       "under a temporary name and renamed, so no partial file is ever left.\n"
+      "--layout package writes the skeleton of a problem package instead: data/secret/01.in, "
+      "data/secret/01.ans and so on, and a problem.yaml of comments only (name, limits, author, "
+      "licence and format version are the setter's to add; with --force a problem.yaml hopsuite did "
+      "not write stays as it is). Its record lists those names only, and a later run with the same "
+      "layout replaces them as a flat one does.\n"
       "Exit status 0 when every variant but the two -bare ones falls to a token check and every "
       "reference solver agrees, 1 when not, 2 on trouble (nothing is written when the "
       "executables are missing or the folder is refused)."));
   cmd->add_option("--out", o->out, "folder for the tests (created when missing)")->required();
+  cmd->add_option("--layout", o->layout, "flat: NN.in beside expectations.txt; package: a package skeleton")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"flat", "package"}));
   cmd->add_flag("--force", o->force,
                 "write into a folder that holds files hopsuite did not write: they are left "
                 "alone and the tests take free numbers");

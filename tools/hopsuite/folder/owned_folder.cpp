@@ -46,6 +46,25 @@ void require_plain_name(const std::string& name) {
   }
 }
 
+// A name relative to the folder: plain names joined by single slashes.
+bool relative_name(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == name.size()) return true;
+    start = slash + 1;
+  }
+}
+
+// "data/secret" and "01.in" for "data/secret/01.in"; "" and the name itself for a plain name.
+std::pair<std::string, std::string> split_name(const std::string& name) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos) return {"", name};
+  return {name.substr(0, slash), name.substr(slash + 1)};
+}
+
 // Creates a temporary file next to `name` holding `bytes`, flushed to disk.
 // Returns its path; on failure nothing is left and Trouble is thrown.
 std::string write_temporary(const std::string& dir, const std::string& name, std::string_view bytes) {
@@ -265,7 +284,7 @@ std::optional<Manifest> parse_manifest(std::string_view text) {
     const std::string_view sum = line.substr(0, 64);
     if (sum.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
     const std::string name(line.substr(66));
-    if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+    if (!relative_name(name)) return std::nullopt;
     m.emplace(name, std::string(sum));
   }
   return m;
@@ -273,7 +292,11 @@ std::optional<Manifest> parse_manifest(std::string_view text) {
 
 // ---- the folder ----
 
-OwnedFolder::OwnedFolder(std::string dir, WritesName writes) : dir_(std::move(dir)), writes_(std::move(writes)) {
+OwnedFolder::OwnedFolder(std::string dir, WritesName writes, std::vector<std::string> subfolders)
+    : dir_(std::move(dir)), writes_(std::move(writes)), subfolders_(std::move(subfolders)) {
+  for (const std::string& sub : subfolders_) {
+    if (!relative_name(sub)) throw Trouble("internal: not a subfolder name: " + escaped(sub));
+  }
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(dir_, ec))) return;
   if (!fs::is_directory(fs::status(dir_, ec))) throw Trouble(dir_ + " exists and is not a folder");
@@ -282,6 +305,15 @@ OwnedFolder::OwnedFolder(std::string dir, WritesName writes) : dir_(std::move(di
   // the setter's files nor worth keeping.
   leftovers_ = remove_stale_leftovers(dir_);
   names_ = folder_names(dir_);
+  // A subfolder is read only when it is a real folder: through a link the
+  // files would be somewhere else.
+  for (const std::string& sub : subfolders_) {
+    struct stat st {};
+    if (::lstat(path_of(dir_, sub).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    for (const std::string& left : remove_stale_leftovers(path_of(dir_, sub))) leftovers_.push_back(sub + "/" + left);
+    for (const std::string& name : folder_names(path_of(dir_, sub))) names_.push_back(sub + "/" + name);
+  }
+  std::sort(names_.begin(), names_.end());
   const std::string manifest_name(kManifestName);
   if (!std::binary_search(names_.begin(), names_.end(), manifest_name)) return;
   const Manifest manifest = read_manifest(path_of(dir_, manifest_name), dir_, writes_);
@@ -304,10 +336,42 @@ bool OwnedFolder::is_taken(const std::string& name) const {
   return std::binary_search(names_.begin(), names_.end(), name);
 }
 
+bool OwnedFolder::is_subfolder(const std::string& name) const {
+  if (std::find(subfolders_.begin(), subfolders_.end(), name) == subfolders_.end()) return false;
+  struct stat st {};
+  return ::lstat(path_of(dir_, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name the command may write: plain, or in one of its subfolders.
+void OwnedFolder::require_name(const std::string& name) const {
+  const auto [sub, base] = split_name(name);
+  if (!relative_name(name) ||
+      (!sub.empty() && std::find(subfolders_.begin(), subfolders_.end(), sub) == subfolders_.end())) {
+    throw Trouble("not a file name: " + escaped(name));
+  }
+}
+
+// Each subfolder, parents first, made unless it is a real folder already;
+// a link or a file under its name stops the write (nothing is written through it).
+void OwnedFolder::make_subfolders() const {
+  for (const std::string& sub : subfolders_) {
+    const std::string path = path_of(dir_, sub);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) fail("cannot use", path, errno);
+      if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) fail("cannot create", path, errno);
+      if (::lstat(path.c_str(), &st) != 0) fail("cannot use", path, errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      throw Trouble(path + " is not a folder (hopsuite writes files there, and never through a link)");
+    }
+  }
+}
+
 std::vector<std::string> OwnedFolder::foreign() const {
   std::vector<std::string> out;
   for (const std::string& name : names_) {
-    if (name == kManifestName || is_ours(name)) continue;
+    if (name == kManifestName || is_ours(name) || is_subfolder(name)) continue;
     const bool changed = std::find(changed_.begin(), changed_.end(), name) != changed_.end();
     out.push_back(changed ? name + " (changed since hopsuite wrote it)" : name);
   }
@@ -321,7 +385,7 @@ OwnedFolder::Plan OwnedFolder::plan(const Files& files, const std::set<std::stri
     if (is_ours(name)) plan.after.emplace(name, ours_.at(name));
   }
   for (const auto& [name, bytes] : files) {
-    require_plain_name(name);
+    require_name(name);
     if (name == kManifestName || !writes_(name) || !plan.writing.insert(name).second || !may_write(name)) {
       throw Trouble("internal: " + path_of(dir_, name) + " is not hopsuite's to write");
     }
@@ -354,12 +418,14 @@ void OwnedFolder::require_unchanged(const std::string& name) const {
 void OwnedFolder::write_files(const Files& files, const Manifest& after, FolderChanges& changes) {
   for (const auto& [name, bytes] : files) {
     const std::string& sum = after.find(name)->second;
+    const auto [sub, base] = split_name(name);
+    const std::string folder = sub.empty() ? dir_ : path_of(dir_, sub);
     if (!is_ours(name)) {
-      write_new_file(dir_, name, bytes);
+      write_new_file(folder, base, bytes);
       names_.insert(std::upper_bound(names_.begin(), names_.end(), name), name);
     } else if (ours_.at(name) != sum) {
       require_unchanged(name);
-      replace_file(dir_, name, bytes);
+      replace_file(folder, base, bytes);
       changes.replaced.push_back(name);
     } else {
       require_unchanged(name);  // the same bytes: nothing to write, but the record must stay true
@@ -391,6 +457,7 @@ FolderChanges OwnedFolder::write(const Files& files, const std::set<std::string>
     if (ec) throw Trouble("cannot create " + dir_ + ": " + ec.message());
     exists_ = true;
   }
+  make_subfolders();
   FolderChanges changes;
   changes.leftovers = leftovers_;
   try {

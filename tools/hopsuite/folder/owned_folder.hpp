@@ -40,6 +40,7 @@ std::string sha256_hex(std::string_view bytes);
 
 // The manifest: the first line is the marker, then one line per file that
 // hopsuite wrote, "<sha256 of its bytes>  <name>", as sha256sum prints it.
+// A name in a subfolder is written "data/secret/01.in".
 // A name may be listed twice while a run is replacing that file; the file
 // is hopsuite's when its bytes match either line.
 inline constexpr std::string_view kManifestName = "hopsuite-manifest.txt";
@@ -74,12 +75,17 @@ class OwnedFolder {
   // Trouble when the path is not a folder or cannot be read, when a file
   // under the manifest's name is not hopsuite's manifest, or when the
   // manifest lists a name that `writes` does not accept.
-  OwnedFolder(std::string dir, WritesName writes);
+  // `subfolders` ("data", "data/secret", each after its parent) are the
+  // folders inside it that the command writes into: their files are named
+  // "data/secret/01.in", and they themselves count as the command's as long
+  // as they are real folders (a link or a file there is foreign).
+  OwnedFolder(std::string dir, WritesName writes, std::vector<std::string> subfolders = {});
 
   const std::string& dir() const { return dir_; }
   bool exists() const { return exists_; }
   // Temporary files of interrupted runs removed when the folder was read.
   const std::vector<std::string>& leftovers() const { return leftovers_; }
+  // Every name in the folder and in its subfolders ("data/secret/01.in"), sorted.
   const std::vector<std::string>& names() const { return names_; }
 
   // Listed in the manifest and unchanged since (a plain file).
@@ -115,9 +121,13 @@ class OwnedFolder {
   void require_unchanged(const std::string& name) const;
   void write_files(const Files& files, const Manifest& after, FolderChanges& changes);
   void remove_unwanted(const Plan& plan, const std::set<std::string>& keep, FolderChanges& changes);
+  void require_name(const std::string& name) const;
+  bool is_subfolder(const std::string& name) const;
+  void make_subfolders() const;
 
   std::string dir_;
   WritesName writes_;
+  std::vector<std::string> subfolders_;
   bool exists_ = false;
   std::vector<std::string> names_;
   std::map<std::string, std::string> ours_;     // name -> checksum of its bytes now

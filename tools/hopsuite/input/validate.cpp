@@ -103,6 +103,7 @@ class Checker {
     edges.reserve(room);
     at.reserve(room);
     bool all_parsed = true;
+    std::int32_t low = INT32_MAX, high = INT32_MIN;
     for (std::int64_t i = 0; i < m; ++i) {
       Token tail, head, weight;
       const auto u = number({"tail", i + 1}, &tail);
@@ -116,10 +117,16 @@ class Checker {
       check_vertex(*u, "tail", i + 1, tail.at);
       check_vertex(*v, "head", i + 1, head.at);
       check_weight(*w, i + 1, weight.at);
+      low = std::min(low, *w);
+      high = std::max(high, *w);
       edges.push_back({*u, *v, *w});
       at.push_back(tail.at);
     }
     if (ended_) return finish();
+    if (all_parsed && !edges.empty()) {
+      out_.min_weight = low;
+      out_.max_weight = high;
+    }
     if (const auto extra = scan_.next()) {
       report(extra->at, "unexpected text after the last triple: " + escaped(extra->text) +
                             " (only whitespace may follow)");
@@ -442,6 +449,7 @@ class FastPath {
     b.heads.resize(edges);
     std::vector<Triple> kept(with_problem ? edges : 0);
     bool unit = true;
+    std::int32_t low = INT32_MAX, high = INT32_MIN;
     for (std::size_t i = 0; i < edges; ++i) {
       std::int32_t u = 0, v = 0, w = 0;
       if (!number(u) || !number(v) || !number(w)) return std::nullopt;
@@ -451,6 +459,8 @@ class FastPath {
       b.tails[i] = static_cast<std::uint32_t>(u);
       b.heads[i] = static_cast<std::uint32_t>(v);
       unit &= w == 1;
+      low = std::min(low, w);
+      high = std::max(high, w);
       if (with_problem) kept[i] = {u, v, w};
     }
     const char* gap = p_;
@@ -463,6 +473,10 @@ class FastPath {
     c.m = m;
     c.k = k;
     c.unit_weights = unit;
+    if (edges > 0) {
+      c.min_weight = low;
+      c.max_weight = high;
+    }
     if (with_problem) c.problem = Problem{n, k, std::move(kept)};
     return c;
   }

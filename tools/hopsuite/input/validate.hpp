@@ -53,6 +53,9 @@ struct Checked {
   std::optional<Problem> problem;
   // Every weight is 1 (also with no edges); known when all triples parsed.
   bool unit_weights = false;
+  // The smallest and the largest weight, whatever the bounds; set when all
+  // triples parsed and there is at least one.
+  std::optional<std::int32_t> min_weight, max_weight;
 
   bool valid() const { return total == 0; }
 };
