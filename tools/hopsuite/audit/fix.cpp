@@ -29,7 +29,7 @@ Report evaluate(const Problem& p, const Bounds& bounds, Compare compare) {
   Report r;
   r.compare = compare;
   TestRecord t;
-  t.files = {"new", "new.in", "new.ans"};
+  t.files = {"new", "new.in", "new.ans", "", false};
   const std::string text = to_text(p);
   validate(t, text, bounds);
   const Runner run = in_memory();
@@ -155,7 +155,7 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
       Report real;
       real.compare = options.compare;
       TestRecord t;
-      t.files = {"new", "new.in", "new.ans"};
+      t.files = {"new", "new.in", "new.ans", "", false};
       const std::string text = to_text(*found);
       validate(t, text, options.bounds);
       for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({.outcome = confirm(p, Input{text, {}})});
@@ -186,7 +186,7 @@ void merge_added(Report& report, const Folder& folder, const FixResult& fixed, c
   Folder added;
   added.mode = folder.mode;
   added.path = folder.path;
-  for (const Added& a : fixed.added) added.tests.push_back({*test_name_of(a.input), a.input, a.answer});
+  for (const Added& a : fixed.added) added.tests.push_back({*test_name_of(a.input), a.input, a.answer, "", false});
   Report fresh = run_audit(added, options, runner);
   for (TestRecord& t : fresh.tests) report.tests.push_back(std::move(t));
   // As discover names them: two tests of one name each keep their file name.
