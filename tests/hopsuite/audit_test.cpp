@@ -67,7 +67,7 @@ hopsuite::Outcome non_answer(hopsuite::OutcomeKind kind) {
 audit::TestRecord record(const std::string& name, const std::string& input,
                          std::optional<std::string> answer_file) {
   audit::TestRecord t;
-  t.files = {name, name + ".in", answer_file ? std::optional<std::string>(name + ".ans") : std::nullopt, ""};
+  t.files = {name, name + ".in", answer_file ? std::optional<std::string>(name + ".ans") : std::nullopt, "", false};
   audit::validate(t, input, {});
   t.answer_bytes = std::move(answer_file);
   const audit::Runner run = audit::in_memory();

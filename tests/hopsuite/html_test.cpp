@@ -145,7 +145,7 @@ hopsuite::Outcome non_answer(hopsuite::OutcomeKind kind, std::string reason) {
 audit::TestRecord record(const std::string& name, const std::string& input_file, const std::string& input,
                          std::optional<std::string> answer_file, std::optional<std::string> answer_bytes) {
   audit::TestRecord t;
-  t.files = {name, input_file, std::move(answer_file), ""};
+  t.files = {name, input_file, std::move(answer_file), "", false};
   audit::validate(t, input, {}, 30, 60);
   t.answer_bytes = std::move(answer_bytes);
   for (const auto& p : solvers::all_programs()) {

@@ -249,15 +249,6 @@ std::string_view answer_status_name(AnswerStatus s) {
   return "unchecked";
 }
 
-std::string_view layout_name(Layout l) {
-  switch (l) {
-    case Layout::flat: return "flat";
-    case Layout::package: return "package";
-    case Layout::polygon: return "polygon";
-  }
-  return "flat";
-}
-
 std::string_view cell_name(Cell c) {
   switch (c) {
     case Cell::reference: return "reference";

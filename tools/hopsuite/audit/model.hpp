@@ -56,10 +56,20 @@ struct Group {
   BoundArgs narrowing;    // what hopsuite understood of them, and the words it did not
 };
 
+// A setter's solution a package lists, and the verdict it expects.
+struct Submission {
+  std::string path;      // relative to the folder
+  std::string expected;  // accepted, wrong_answer, time_limit_exceeded, run_time_error, brute_force
+  bool supported = true;
+  std::string why_not;   // when not supported
+};
+
 // What a package says beyond its tests (read by the layouts that have them).
 struct PackageFacts {
   std::optional<double> time_limit_seconds;
   std::optional<std::int64_t> memory_limit_bytes;
+  std::optional<double> ac_to_time_limit, time_limit_to_tle, time_resolution;
+  std::vector<Submission> submissions;  // sorted by path
 };
 
 struct Folder {

@@ -1,12 +1,7 @@
 // Finding the tests of a folder, or the inputs named one by one.
 #include "hopsuite/audit/tests.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,34 +9,18 @@
 #include "hopsuite/audit/naming.hpp"
 #include "hopsuite/core/io.hpp"
 #include "hopsuite/core/trouble.hpp"
+#include "hopsuite/package/files.hpp"
+#include "hopsuite/package/open_format.hpp"
+#include "hopsuite/package/polygon.hpp"
 
 namespace hopsuite::audit {
 
 namespace fs = std::filesystem;
+using package::join_path;
+using package::must_be_readable;
+using package::stays_inside;
 
 namespace {
-
-std::string join_path(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-// Opens and closes the file, so an unreadable test stops the audit before any run.
-void must_be_readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw Trouble("cannot read " + path + ": " + std::strerror(errno));
-  ::close(fd);
-}
-
-// A link whose target lies outside the folder is never followed: the
-// problems list would quote the lines of whatever file it names.
-bool stays_inside(const fs::directory_entry& entry, const fs::path& folder) {
-  std::error_code ec;
-  if (!entry.is_symlink(ec)) return true;
-  const fs::path target = fs::canonical(entry.path(), ec);
-  if (ec) return false;
-  const auto [end, at] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
-  return end == folder.end() && at != target.end();
-}
 
 // The regular files of `dir`, sorted; everything else goes to `ignored`.
 std::set<std::string> list_files(const std::string& dir, std::vector<std::string>& ignored) {
@@ -71,9 +50,7 @@ void keep_names_unique(std::vector<TestFiles>& tests) {
   }
 }
 
-}  // namespace
-
-Folder discover(const std::string& dir) {
+Folder discover_flat(const std::string& dir) {
   Folder folder;
   folder.path = dir;
   const std::set<std::string> files = list_files(dir, folder.ignored);
@@ -81,7 +58,7 @@ Folder discover(const std::string& dir) {
   for (const std::string& f : files) {
     const std::optional<std::string> name = test_name_of(f);
     if (!name) continue;
-    TestFiles t{*name, f, std::nullopt, ""};
+    TestFiles t{*name, f, std::nullopt, "", false};
     for (const std::string& answer : answer_candidates(f)) {
       if (!t.answer && files.count(answer)) t.answer = answer;
     }
@@ -104,6 +81,107 @@ Folder discover(const std::string& dir) {
   return folder;
 }
 
+bool holds_file(const std::string& dir, const char* name) {
+  std::error_code ec;
+  return fs::is_regular_file(join_path(dir, name), ec);
+}
+
+bool holds_folder(const std::string& dir, const char* name) {
+  std::error_code ec;
+  return fs::is_directory(join_path(dir, name), ec);
+}
+
+// A package's data folder, data/sample, data/secret or a group folder below
+// them: the package folder and the part of data/ that was named.
+struct InsideData {
+  std::string root;   // the folder holding data/
+  std::string under;  // "data", "data/secret/group1", ...
+};
+
+// How far up a group folder may sit below data/.
+constexpr std::size_t kMostLevels = 6;
+
+std::optional<InsideData> inside_data(const std::string& dir) {
+  fs::path given = fs::path(dir).lexically_normal();
+  if (given.filename().empty()) given = given.parent_path();
+  fs::path absolute = fs::absolute(given).lexically_normal();
+  if (absolute.filename().empty()) absolute = absolute.parent_path();
+  const std::vector<fs::path> parts(absolute.begin(), absolute.end());
+  for (std::size_t up = 0; up < kMostLevels && up + 1 < parts.size(); ++up) {
+    const std::size_t at = parts.size() - 1 - up;
+    if (parts[at] != "data") continue;
+    if (up > 0 && parts[at + 1] != "sample" && parts[at + 1] != "secret") continue;
+    fs::path under;
+    for (std::size_t i = at; i < parts.size(); ++i) under /= parts[i];
+    // The package folder as the caller wrote it, when the path shows it.
+    const std::vector<fs::path> shown(given.begin(), given.end());
+    const std::size_t levels = up + 1;
+    std::string root;
+    if (shown.size() >= levels &&
+        std::all_of(shown.end() - static_cast<std::ptrdiff_t>(levels), shown.end(),
+                    [](const fs::path& p) { return p != "." && p != ".." && p != "/"; })) {
+      fs::path r;
+      for (std::size_t i = 0; i + levels < shown.size(); ++i) r /= shown[i];
+      root = r.empty() ? std::string(".") : r.string();
+    } else {
+      fs::path r;
+      for (std::size_t i = 0; i < at; ++i) r /= parts[i];
+      root = r.string();
+    }
+    if (!holds_folder(root, "data")) return std::nullopt;
+    return InsideData{root, under.generic_string()};
+  }
+  return std::nullopt;
+}
+
+Folder read_package(const std::string& dir, bool forced) {
+  if (holds_folder(dir, "data") || (!forced && holds_file(dir, "problem.yaml"))) {
+    return package::read_open_package(dir);
+  }
+  if (const std::optional<InsideData> in = inside_data(dir)) return package::read_open_package(in->root, in->under);
+  throw Trouble(dir + " has no data folder: not a package in the open problem package format");
+}
+
+}  // namespace
+
+std::string_view layout_name(Layout l) {
+  switch (l) {
+    case Layout::flat: return "flat";
+    case Layout::package: return "package";
+    case Layout::polygon: return "polygon";
+  }
+  return "flat";
+}
+
+std::optional<LayoutChoice> layout_choice_named(std::string_view name) {
+  if (name == "auto") return LayoutChoice::auto_;
+  if (name == "flat") return LayoutChoice::flat;
+  if (name == "package") return LayoutChoice::package;
+  if (name == "polygon") return LayoutChoice::polygon;
+  return std::nullopt;
+}
+
+Folder discover(const std::string& dir, LayoutChoice layout) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) throw Trouble(dir + " is not a folder");
+  switch (layout) {
+    case LayoutChoice::flat:
+      return discover_flat(dir);
+    case LayoutChoice::polygon:
+      if (!holds_file(dir, "problem.xml")) throw Trouble(dir + " has no problem.xml: not a Polygon-style package");
+      return package::read_polygon(dir);
+    case LayoutChoice::package:
+      return read_package(dir, true);
+    case LayoutChoice::auto_:
+      break;
+  }
+  if (holds_file(dir, "problem.xml")) return package::read_polygon(dir);
+  if (holds_file(dir, "problem.yaml") || holds_folder(dir, "data") || inside_data(dir)) return read_package(dir, false);
+  return discover_flat(dir);
+}
+
+Folder discover(const std::string& dir) { return discover(dir, LayoutChoice::auto_); }
+
 Folder listed_inputs(const std::vector<std::string>& paths) {
   Folder folder;
   folder.mode = Mode::listed;
@@ -116,7 +194,7 @@ Folder listed_inputs(const std::vector<std::string>& paths) {
       if (fs::is_directory(path)) throw Trouble(path + " is a folder (hopsuite audit takes a folder)");
       must_be_readable(path);
     }
-    folder.tests.push_back({display_name(path), path, std::nullopt, ""});
+    folder.tests.push_back({display_name(path), path, std::nullopt, "", false});
   }
   return folder;
 }

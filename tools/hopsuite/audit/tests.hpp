@@ -2,17 +2,35 @@
 // Reads nothing but the folder's listing; every name rule is in naming.hpp.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hopsuite/audit/model.hpp"
 
 namespace hopsuite::audit {
 
-// Lists the tests of `dir`: NAME.in with NAME.ans (or NAME.out), and NN with
-// NN.a; every other file is ignored. Throws Trouble when it cannot, or when
-// a test's file cannot be opened.
-Folder discover(const std::string& dir);
+// The layout a folder is read in: told, or found (auto_).
+enum class LayoutChoice { auto_, flat, package, polygon };
+// "auto", "flat", "package", "polygon"; none for any other name.
+std::optional<LayoutChoice> layout_choice_named(std::string_view name);
+
+// Lists the tests of `dir`.
+// - flat: NAME.in with NAME.ans (or NAME.out), and NN with NN.a; every other
+//   file is ignored.
+// - package (package/open_format.hpp): `dir` holds data/, or is its data
+//   folder, data/sample, data/secret or a group folder below them; then the
+//   package is the folder holding data/ and only the tests under `dir` count.
+// - polygon (package/polygon.hpp): `dir` holds problem.xml.
+// - auto_: problem.xml makes it polygon; problem.yaml, a data folder or being
+//   inside one makes it a package; anything else is flat.
+// Folder::path is the folder the test files' paths are relative to (the
+// package folder for a package). Throws Trouble when it cannot read the
+// tests, when a test's file cannot be opened, or for a layout told that the
+// folder does not have.
+Folder discover(const std::string& dir, LayoutChoice layout);
+Folder discover(const std::string& dir);  // auto_
 
 // The inputs of hopsuite run, in the order given; each is named by its path
 // ("<stdin>" for "-", which may appear once). Throws Trouble for an input

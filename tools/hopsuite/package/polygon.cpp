@@ -1,0 +1,188 @@
+// Reading a Polygon-style package from its problem.xml.
+#include "hopsuite/package/polygon.hpp"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "hopsuite/core/trouble.hpp"
+#include "hopsuite/package/files.hpp"
+
+namespace hopsuite::package {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A tag of problem.xml and the verdict its solution is expected to get.
+struct Tag {
+  const char* tag;
+  const char* expected;
+};
+constexpr Tag kTags[] = {
+    {"main", "accepted"},
+    {"accepted", "accepted"},
+    {"wrong-answer", "wrong_answer"},
+    {"rejected", "wrong_answer"},
+    {"time-limit-exceeded", "time_limit_exceeded"},
+    {"failed", "run_time_error"},
+    {"memory-limit-exceeded", "run_time_error"},
+};
+
+std::optional<std::int64_t> whole_number(std::string_view s) {
+  std::int64_t v = 0;
+  if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// The file a test names: a regular file of the package, no link out of it.
+bool present(const std::string& root, const fs::path& canonical_root, const std::string& rel) {
+  std::error_code ec;
+  const fs::directory_entry entry(join_path(root, rel), ec);
+  return !ec && entry.is_regular_file(ec) && stays_inside(entry, canonical_root);
+}
+
+std::string pattern_path(const std::string& pattern, std::int64_t number, const char* which) {
+  const std::optional<std::string> path = format_path_pattern(pattern, number);
+  if (!path) {
+    throw Trouble("problem.xml: the " + std::string(which) + " \"" + pattern +
+                  "\" is not a path with one %d, %Nd or %0Nd");
+  }
+  if (!inside_package(*path)) {
+    throw Trouble("problem.xml: the " + std::string(which) + " \"" + pattern + "\" gives \"" + *path +
+                  "\", a path outside the package");
+  }
+  return *path;
+}
+
+void read_solutions(const pugi::xml_node& problem, audit::PackageFacts& facts) {
+  for (const pugi::xml_node& s : problem.child("assets").child("solutions").children("solution")) {
+    audit::Submission sub;
+    sub.path = s.child("source").attribute("path").value();
+    const std::string tag = s.attribute("tag").value();
+    const auto known = std::find_if(std::begin(kTags), std::end(kTags), [&](const Tag& t) { return tag == t.tag; });
+    if (known != std::end(kTags)) {
+      sub.expected = known->expected;
+    } else {
+      sub.supported = false;
+      sub.why_not = "tag " + tag + " is not supported";
+    }
+    if (sub.supported && !inside_package(sub.path)) {
+      sub.supported = false;
+      sub.why_not = sub.path.empty() ? "no source path" : "its path leaves the package";
+    }
+    facts.submissions.push_back(std::move(sub));
+  }
+  std::stable_sort(facts.submissions.begin(), facts.submissions.end(),
+                   [](const audit::Submission& a, const audit::Submission& b) { return a.path < b.path; });
+}
+
+}  // namespace
+
+std::optional<std::string> format_path_pattern(std::string_view pattern, std::int64_t number) {
+  std::string out;
+  bool converted = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      out += pattern[i];
+      continue;
+    }
+    if (++i >= pattern.size()) return std::nullopt;
+    if (pattern[i] == '%') {
+      out += '%';
+      continue;
+    }
+    bool zero = false;
+    std::size_t width = 0;
+    if (pattern[i] == '0') {
+      zero = true;
+      if (++i >= pattern.size()) return std::nullopt;
+    }
+    if (pattern[i] >= '1' && pattern[i] <= '9') {
+      width = static_cast<std::size_t>(pattern[i] - '0');
+      if (++i >= pattern.size()) return std::nullopt;
+    } else if (zero) {
+      return std::nullopt;  // %0d: a zero with no width
+    }
+    if (pattern[i] != 'd' || converted) return std::nullopt;
+    converted = true;
+    std::string digits = std::to_string(number);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), zero ? '0' : ' ');
+    out += digits;
+  }
+  if (!converted) return std::nullopt;
+  return out;
+}
+
+audit::Folder read_polygon(const std::string& root) {
+  audit::Folder folder;
+  folder.layout = audit::Layout::polygon;
+  folder.path = root;
+  const std::string xml = join_path(root, "problem.xml");
+  must_be_readable(xml);
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_file(xml.c_str());
+  if (!parsed) {
+    throw Trouble("malformed XML in " + xml + ": " + parsed.description() + " at offset " +
+                  std::to_string(parsed.offset));
+  }
+  const pugi::xml_node problem = doc.child("problem");
+  if (!problem) throw Trouble(xml + " has no problem element");
+  const pugi::xml_node testset = problem.child("judging").find_child_by_attribute("testset", "name", "tests");
+  if (!testset) throw Trouble(xml + " has no testset named tests under judging");
+
+  if (const pugi::xml_node t = testset.child("time-limit")) {
+    const std::optional<std::int64_t> ms = whole_number(t.text().get());
+    if (!ms || *ms <= 0) throw Trouble(xml + ": time-limit \"" + t.text().get() + "\" is not a number of milliseconds");
+    folder.package.time_limit_seconds = static_cast<double>(*ms) / 1000;
+  }
+  if (const pugi::xml_node m = testset.child("memory-limit")) {
+    const std::optional<std::int64_t> bytes = whole_number(m.text().get());
+    if (!bytes || *bytes <= 0) throw Trouble(xml + ": memory-limit \"" + m.text().get() + "\" is not a number of bytes");
+    folder.package.memory_limit_bytes = *bytes;
+  }
+  const std::string input_pattern = testset.child("input-path-pattern").text().get();
+  const std::string answer_pattern = testset.child("answer-path-pattern").text().get();
+  if (input_pattern.empty()) throw Trouble(xml + ": testset tests has no input-path-pattern");
+  if (answer_pattern.empty()) throw Trouble(xml + ": testset tests has no answer-path-pattern");
+
+  std::error_code ec;
+  const fs::path canonical_root = fs::canonical(root, ec);
+  std::int64_t index = 0;
+  for (const pugi::xml_node& test : testset.child("tests").children("test")) {
+    ++index;
+    audit::TestFiles t;
+    t.input = pattern_path(input_pattern, index, "input-path-pattern");
+    t.answer = pattern_path(answer_pattern, index, "answer-path-pattern");
+    t.name = t.input;
+    t.sample = test.attribute("sample").as_bool(false);
+    t.group = test.attribute("group").value();
+    bool missing = false;
+    for (const std::string& file : {t.input, *t.answer}) {
+      if (!present(root, canonical_root, file)) {
+        folder.errors.push_back(file + " of test " + std::to_string(index) + " in problem.xml is missing");
+        missing = true;
+      }
+    }
+    if (!missing) folder.tests.push_back(std::move(t));
+  }
+  for (const audit::TestFiles& t : folder.tests) {
+    if (t.group.empty() || std::any_of(folder.groups.begin(), folder.groups.end(),
+                                       [&](const audit::Group& g) { return g.name == t.group; })) {
+      continue;
+    }
+    folder.groups.push_back({t.group, "", "", {}});
+  }
+  read_solutions(problem, folder.package);
+  for (const audit::TestFiles& t : folder.tests) {
+    must_be_readable(join_path(root, t.input));
+    must_be_readable(join_path(root, *t.answer));
+  }
+  return folder;
+}
+
+}  // namespace hopsuite::package
