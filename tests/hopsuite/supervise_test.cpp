@@ -437,8 +437,13 @@ TEST(SuperviseCpu, TheProgramIsChargedTheCpuTimeOfAllItStarted) {
       EXPECT_LE(r.cpu_seconds, 2 * r.seconds + 0.1);  // two processes at most at once
     }
   }
-  // Through the launcher an orphan that ended before the program counts too.
-  const process::Result orphan = shell("(" + kBusy + ") & sleep 0.2; wait; sleep 0.2", 512);
+  // Through the launcher an orphan that ended before the program counts too:
+  // its parent is gone, and the program waits only for its mark.
+  TempDir dir;
+  const std::string mark = dir / "done";
+  const process::Result orphan = shell(
+      "/bin/sh -c '(" + kBusy + "; touch " + mark + ") & exit 0'; while [ ! -e " + mark + " ]; do sleep 0.05; done; sleep 0.1",
+      512);
   ASSERT_EQ(orphan.end, process::End::exited);
   EXPECT_GE(orphan.cpu_seconds, 0.3);
 }
