@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hopsuite/core/outcome.hpp"
+#include "process/supervise.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -400,6 +401,92 @@ TEST(Supervise, AFifoInPlaceOfTheInputFileDoesNotBlock) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
   EXPECT_EQ(o.kind, OutcomeKind::failure);
   EXPECT_EQ(o.reason.rfind("input ends early", 0), 0u) << o.reason;
+}
+
+// About half a second of CPU time in the shell.
+const std::string kBusy = "i=0; while [ $i -lt 500000 ]; do i=$((i+1)); done";
+
+process::Result shell(const std::string& script, std::int64_t memory_mib, double seconds = 60) {
+  process::Job job;
+  job.path = "/bin/sh";
+  job.args = {"-c", script};
+  job.seconds = seconds;
+  job.memory_mib = memory_mib;
+  return process::run(job);
+}
+
+TEST(SuperviseCpu, TheProgramIsChargedTheCpuTimeOfAllItStarted) {
+  struct Case {
+    std::string what, script;
+    double least, most;  // CPU seconds
+  };
+  const std::vector<Case> cases = {
+      {"busy itself", kBusy, 0.3, 100},
+      {"busy child", "/bin/sh -c '" + kBusy + "'; true", 0.3, 100},
+      {"two busy children at once", "(" + kBusy + ") & (" + kBusy + ") & wait", 0.6, 100},
+      {"asleep", "sleep 1", 0, 0.2},
+  };
+  // With a memory limit through the launcher; without one started directly.
+  for (const std::int64_t memory_mib : {std::int64_t{0}, std::int64_t{512}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + (memory_mib ? ", launched" : ", direct"));
+      const process::Result r = shell(c.script, memory_mib);
+      ASSERT_EQ(r.end, process::End::exited) << r.err;
+      EXPECT_GE(r.cpu_seconds, c.least);
+      EXPECT_LE(r.cpu_seconds, c.most);
+      EXPECT_LE(r.cpu_seconds, 2 * r.seconds + 0.1);  // two processes at most at once
+    }
+  }
+  // Through the launcher an orphan that ended before the program counts too:
+  // its parent is gone, and the program waits only for its mark.
+  TempDir dir;
+  const std::string mark = dir / "done";
+  const process::Result orphan = shell(
+      "/bin/sh -c '(" + kBusy + "; touch " + mark + ") & exit 0'; while [ ! -e " + mark + " ]; do sleep 0.05; done; sleep 0.1",
+      512);
+  ASSERT_EQ(orphan.end, process::End::exited);
+  EXPECT_GE(orphan.cpu_seconds, 0.3);
+}
+
+TEST(SuperviseCpu, ARunStoppedAtTheDeadlineIsChargedWhatItUsedUntilThen) {
+  for (const std::int64_t memory_mib : {std::int64_t{0}, std::int64_t{512}}) {
+    SCOPED_TRACE(memory_mib);
+    const process::Result r = shell("/bin/sh -c 'while :; do :; done'; true", memory_mib, 1.5);
+    EXPECT_EQ(r.end, process::End::timeout);
+    EXPECT_GE(r.cpu_seconds, 0.3);
+    EXPECT_LE(r.cpu_seconds, r.seconds + 0.1);
+  }
+}
+
+TEST(Supervise, TheChildWorksInTheFolderItIsGiven) {
+  TempDir dir;
+  const std::string here = std::filesystem::canonical(dir.path()).string();
+  for (const std::int64_t memory_mib : {std::int64_t{0}, std::int64_t{512}}) {
+    SCOPED_TRACE(memory_mib);
+    process::Job job;
+    job.path = "/bin/sh";
+    job.args = {"-c", "pwd -P"};
+    job.memory_mib = memory_mib;
+    job.cwd = dir.path().string();
+    const process::Result r = process::run(job);
+    EXPECT_EQ(r.end, process::End::exited);
+    EXPECT_EQ(r.out, here + "\n");
+
+    // A relative path names the executable as the caller sees it.
+    job.path = std::filesystem::relative(fixture("echoes")).string();
+    if (job.path[0] != '.') job.path = "./" + job.path;  // not found from the child's folder
+    job.args = {};
+    job.input = "1 0 0\n";
+    const process::Result echoed = process::run(job);
+    EXPECT_EQ(echoed.end, process::End::exited) << echoed.err;
+    EXPECT_EQ(echoed.out, "1 0 0\n");
+
+    // A folder that is not there: the child never starts.
+    job.cwd = dir / "gone";
+    const process::Result gone = process::run(job);
+    EXPECT_EQ(gone.end, process::End::not_started);
+    EXPECT_EQ(gone.start_errno, ENOENT);
+  }
 }
 
 TEST(Supervise, ManyRunsAtOnceFromThreads) {

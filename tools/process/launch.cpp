@@ -11,7 +11,9 @@
 //
 // The runner's pipe is descriptor 3. One line goes there:
 //   "E <errno>\n"                       PATH could not be started
-//   "X <wait status> <peak KiB>\n"      PATH ended
+//   "X <wait status> <peak KiB> <CPU microseconds>\n"   PATH ended
+// The CPU time is that of every process reaped here: the program, with all
+// it waited for, and the orphans it left that ended before it.
 // Kept to the C library: its own resident size is what every program is
 // charged with.
 #include <errno.h>
@@ -67,6 +69,14 @@ int main(int argc, char** argv) {
     if (got == pid) break;
     if (got < 0 && errno != EINTR) return 127;
   }
-  report(line, snprintf(line, sizeof line, "X %d %ld\n", status, usage.ru_maxrss));
+  // Orphans already ended are charged too; those still running are the
+  // runner's to kill.
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  rusage all{};
+  getrusage(RUSAGE_CHILDREN, &all);
+  const long long cpu_us = (static_cast<long long>(all.ru_utime.tv_sec) + all.ru_stime.tv_sec) * 1000000LL +
+                           all.ru_utime.tv_usec + all.ru_stime.tv_usec;
+  report(line, snprintf(line, sizeof line, "X %d %ld %lld\n", status, usage.ru_maxrss, cpu_us));
   return 0;
 }

@@ -137,27 +137,18 @@ void add_children(const char* path, std::vector<pid_t>& into) {
   }
 }
 
-// Resident memory of `root`'s tree of processes (without `root` itself
-// unless `count_root`), in MiB: the sum of what each holds now, or the
-// largest peak of one of them, whichever is larger. Both are reached at
-// some moment, so neither ever overstates the tree's peak.
-double tree_mib(pid_t root, bool count_root) {
+// Visits `root`'s tree of processes: `visit(pid)` reads one and gives its
+// number of threads, or -1 when it is gone.
+template <class Visit>
+void walk_tree(pid_t root, Visit visit) {
   constexpr std::size_t kMostProcesses = 4096;  // a fork bomb does not stall the sampling
   std::vector<pid_t> todo{root};
-  long sum_kb = 0, top_kb = 0;
   char path[64];
-  char status[8192];
   for (std::size_t seen = 0; !todo.empty() && seen < kMostProcesses; ++seen) {
     const pid_t pid = todo.back();
     todo.pop_back();
-    long threads = 1;
-    if (pid != root || count_root) {
-      std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
-      if (!read_small(path, status, sizeof status)) continue;
-      sum_kb += status_field(status, "\nVmRSS:");
-      top_kb = std::max(top_kb, status_field(status, "\nVmHWM:"));
-      threads = status_field(status, "\nThreads:");
-    }
+    const long threads = visit(pid);
+    if (threads < 0) continue;
     if (threads <= 1) {
       std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid), static_cast<int>(pid));
       add_children(path, todo);
@@ -176,7 +167,52 @@ double tree_mib(pid_t root, bool count_root) {
     }
     closedir(tasks);
   }
+}
+
+// Resident memory of `root`'s tree of processes (without `root` itself
+// unless `count_root`), in MiB: the sum of what each holds now, or the
+// largest peak of one of them, whichever is larger. Both are reached at
+// some moment, so neither ever overstates the tree's peak.
+double tree_mib(pid_t root, bool count_root) {
+  long sum_kb = 0, top_kb = 0;
+  walk_tree(root, [&](pid_t pid) -> long {
+    if (pid == root && !count_root) return 1;
+    char path[64];
+    char status[8192];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    if (!read_small(path, status, sizeof status)) return -1;
+    sum_kb += status_field(status, "\nVmRSS:");
+    top_kb = std::max(top_kb, status_field(status, "\nVmHWM:"));
+    return status_field(status, "\nThreads:");
+  });
   return static_cast<double>(std::max(sum_kb, top_kb)) / 1024.0;
+}
+
+// CPU time used so far by `root`'s tree: each process's own and that of
+// the children it reaped (those still running are in the tree).
+double tree_cpu_seconds(pid_t root) {
+  long long ticks = 0;
+  walk_tree(root, [&](pid_t pid) -> long {
+    char path[64];
+    char stat[1024];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    if (!read_small(path, stat, sizeof stat)) return -1;
+    // After the name in parentheses (which may hold anything) and eleven
+    // fields from the state on: utime, stime, cutime, cstime; two later,
+    // the number of threads.
+    const char* name_end = std::strrchr(stat, ')');
+    unsigned long long user = 0, system = 0;
+    long long children_user = 0, children_system = 0;
+    long threads = 0;
+    if (!name_end || std::sscanf(name_end + 1, "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu %lld %lld %*s %*s %ld",
+                                 &user, &system, &children_user, &children_system, &threads) != 5) {
+      return -1;
+    }
+    ticks += static_cast<long long>(user + system) + children_user + children_system;
+    return threads;
+  });
+  const long per_second = sysconf(_SC_CLK_TCK);
+  return per_second > 0 ? static_cast<double>(ticks) / static_cast<double>(per_second) : 0;
 }
 
 // The caller's own peak: at exec it is folded into a directly started
@@ -311,6 +347,7 @@ struct Report {
   enum { none, not_started, ended } kind = none;
   int value = 0;        // errno, or the wait status
   double peak_mib = 0;  // the program's own peak
+  double cpu_seconds = 0;
 };
 
 Report read_report(int fd) {
@@ -326,13 +363,15 @@ Report read_report(int fd) {
   buf[at] = '\0';
   int value = 0;
   long peak_kb = 0;
+  long long cpu_us = 0;
   if (std::sscanf(buf, "E %d", &value) == 1) {
     report.kind = Report::not_started;
     report.value = value;
-  } else if (std::sscanf(buf, "X %d %ld", &value, &peak_kb) == 2) {
+  } else if (std::sscanf(buf, "X %d %ld %lld", &value, &peak_kb, &cpu_us) >= 2) {
     report.kind = Report::ended;
     report.value = value;
     report.peak_mib = static_cast<double>(peak_kb) / 1024.0;
+    report.cpu_seconds = static_cast<double>(cpu_us) * 1e-6;
   }
   return report;
 }
@@ -346,7 +385,8 @@ struct Streams {
   int report = -1;
 };
 
-int spawn(const Job& job, const Streams& s, pid_t& pid) {
+// `path` is the job's, made absolute when the child works elsewhere.
+int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, s.in, STDIN_FILENO);
@@ -360,6 +400,8 @@ int spawn(const Job& job, const Streams& s, pid_t& pid) {
   posix_spawn_file_actions_adddup2(&actions, s.err, STDERR_FILENO);
   // Last: a source above may be descriptor 3 itself.
   if (s.report >= 0) posix_spawn_file_actions_adddup2(&actions, s.report, 3);
+  // After the opens, which name files as the caller sees them.
+  if (job.cwd) posix_spawn_file_actions_addchdir_np(&actions, job.cwd->c_str());
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -374,7 +416,7 @@ int spawn(const Job& job, const Streams& s, pid_t& pid) {
 
   std::vector<char*> argv;
   if (s.report >= 0) argv.push_back(const_cast<char*>(launcher().c_str()));
-  argv.push_back(const_cast<char*>(job.path.c_str()));
+  argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
@@ -430,13 +472,14 @@ Streams streams_of(const Job& job, Plumbing& p) {
 
 // Starts the child, through hop-launch when it can; listed for the
 // interrupt handler before anything else can happen. 0 or the errno.
-int start_child(const Job& job, Plumbing& p, Listing& listing, pid_t& pid, bool& launched) {
+int start_child(const Job& job, const std::string& path, Plumbing& p, Listing& listing, pid_t& pid,
+                bool& launched) {
   Streams streams = streams_of(job, p);
-  int spawned = spawn(job, streams, pid);
+  int spawned = spawn(job, path, streams, pid);
   launched = streams.report >= 0 && spawned == 0;
   if (streams.report >= 0 && spawned != 0) {  // hop-launch itself cannot start: go without it
     streams.report = -1;
-    spawned = spawn(job, streams, pid);
+    spawned = spawn(job, path, streams, pid);
   }
   listing.started(spawned == 0 ? pid : 0);
   p.in_read.reset();
@@ -569,12 +612,27 @@ void classify(const Job& job, const Watch& w, bool have_status, int status, Resu
   }
 }
 
+// The executable's path as the child is to find it: a relative one is the
+// caller's, so it is made absolute when the child works in another folder.
+// Empty when the caller's own folder cannot be named.
+std::string path_for_child(const Job& job) {
+  if (!job.cwd || job.path.empty() || job.path[0] == '/') return job.path;
+  char here[4096];
+  if (!getcwd(here, sizeof here)) return std::string();
+  return std::string(here) + "/" + job.path;
+}
+
 }  // namespace
 
 Result run(const Job& job) {
   ignore_sigpipe();
   Result r;
   const double start = now();
+  const std::string path = path_for_child(job);
+  if (path.empty()) {
+    r.start_errno = job.path.empty() ? ENOENT : errno;
+    return r;
+  }
   Plumbing p;
   if (!open_plumbing(job, p, r)) return r;
   Listing listing;
@@ -584,7 +642,7 @@ Result run(const Job& job) {
   }
   pid_t pid = -1;
   bool launched = false;
-  if (const int spawned = start_child(job, p, listing, pid, launched); spawned != 0) {
+  if (const int spawned = start_child(job, path, p, listing, pid, launched); spawned != 0) {
     r.start_errno = spawned;
     return r;
   }
@@ -592,6 +650,8 @@ Result run(const Job& job) {
   Fd pidfd(open_pidfd(pid));
   const Watch w = watch(job, pid, pidfd, launched, start, p, r);
 
+  // Stopped by us: what the tree used up to now, as no report of it comes.
+  if (!w.ended) r.cpu_seconds = tree_cpu_seconds(pid);
   // The child is not reaped yet, so the group id is still its own: nothing
   // it started survives the run.
   kill(-pid, SIGKILL);
@@ -614,11 +674,16 @@ Result run(const Job& job) {
       status = report.value;
       have_status = true;
       r.peak_mib = std::max(r.peak_mib, report.peak_mib);
+      r.cpu_seconds = std::max(r.cpu_seconds, report.cpu_seconds);
     }
   } else if (have_status) {
     // Started directly, the child's figure holds the caller's peak as well.
     const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (peak > caller_peak_mib) r.peak_mib = std::max(r.peak_mib, peak);
+  }
+  if (have_status && !launched) {
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    r.cpu_seconds = std::max(r.cpu_seconds, seconds(usage.ru_utime) + seconds(usage.ru_stime));
   }
   classify(job, w, have_status, status, r);
   return r;

@@ -24,6 +24,9 @@ namespace hop::process {
 struct Job {
   std::string path;               // run directly, never through a shell
   std::vector<std::string> args;  // after argv[0] = path
+  // The child's working folder (a relative `path` still names the file seen
+  // from the caller's); one that cannot be entered: not_started.
+  std::optional<std::string> cwd;
 
   // Standard input: a pipe carrying `input`, or the file `stdin_path`.
   std::string_view input;
@@ -70,6 +73,11 @@ struct Result {
   // and all it started, sampled every 10 ms while it runs (less often when
   // hundreds of runs go on at once).
   double peak_mib = 0;
+  // CPU time, user and system, of the child and what it started: of those
+  // reaped by their parents (or, with hop-launch, by it as the orphans'
+  // reaper) when the child ended; when the run is stopped, at least what
+  // the tree had used at that moment.
+  double cpu_seconds = 0;
 };
 
 Result run(const Job& job);

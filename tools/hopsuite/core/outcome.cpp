@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "hopsuite/core/trouble.hpp"
 #include "process/supervise.hpp"
@@ -41,6 +42,22 @@ std::string own_line(const std::string& err, std::string_view program) {
   return line;
 }
 
+// The last line of standard error that holds more than blanks: where a
+// program that is not ours says why it stopped (after its own chatter, and
+// a runtime's message about an uncaught exception).
+std::string last_line(const std::string& err) {
+  std::size_t end = err.size();
+  while (end > 0) {
+    const std::size_t start = err.rfind('\n', end - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    const std::string line = err.substr(from, end - from);
+    if (line.find_first_not_of(" \t\r") != std::string::npos) return line;
+    if (from == 0) break;
+    end = from - 1;
+  }
+  return std::string();
+}
+
 bool cannot_be_found(int error) {
   return error == ENOENT || error == EACCES || error == ENOTDIR || error == ENOEXEC ||
          error == ELOOP || error == ENAMETOOLONG || error == EISDIR || error == EPERM;
@@ -50,7 +67,9 @@ bool cannot_be_found(int error) {
 
 namespace {
 
-Outcome supervised(hop::process::Job& job, std::string_view program, const Limits& limits) {
+// `program`: one of ours, whose first line of standard error is its own
+// "<program>: <reason>"; none: the last line is the reason.
+Outcome supervised(hop::process::Job& job, std::optional<std::string_view> program, const Limits& limits) {
   const std::string& executable = job.path;
   job.seconds = limits.seconds;
   job.memory_mib = limits.memory_mib;
@@ -61,6 +80,7 @@ Outcome supervised(hop::process::Job& job, std::string_view program, const Limit
   Outcome o;
   o.seconds = r.seconds;
   o.peak_mib = r.peak_mib;
+  o.cpu_seconds = r.cpu_seconds;
   switch (r.end) {
     case hop::process::End::not_started:
       // Not the program's failure: it never ran.
@@ -97,10 +117,10 @@ Outcome supervised(hop::process::Job& job, std::string_view program, const Limit
       } else {
         o.kind = OutcomeKind::failure;
         o.out = r.out;
-        o.reason = own_line(r.err, program);
+        o.reason = program ? own_line(r.err, *program) : last_line(r.err);
         // The programs' own line for an allocation that failed (an address
         // space capped with ulimit -v, or a table beyond the machine).
-        if (o.reason == "cannot allocate memory") o.kind = OutcomeKind::memory_limit;
+        if (program && o.reason == "cannot allocate memory") o.kind = OutcomeKind::memory_limit;
         if (o.reason.empty()) o.reason = "exit status " + std::to_string(r.exit_status) + " without a message";
       }
       break;
@@ -126,6 +146,10 @@ Outcome run_supervised_on_file(const std::string& executable, std::string_view p
   job.path = executable;
   job.stdin_path = input_path;
   return supervised(job, program, limits);
+}
+
+Outcome run_supervised_job(hop::process::Job& job, const Limits& limits) {
+  return supervised(job, std::nullopt, limits);
 }
 
 }  // namespace hopsuite

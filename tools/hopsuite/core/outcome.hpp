@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace hop::process {
+struct Job;
+}
+
 namespace hopsuite {
 
 // memory_limit also stands for a program that could not allocate memory or
@@ -28,6 +32,7 @@ struct Outcome {
                         // other kinds: a plain description
   double seconds = 0;   // wall time of the run
   double peak_mib = 0;  // peak resident memory of the program and what it started (0 in memory)
+  double cpu_seconds = 0;  // CPU time, user and system, of the program and what it started (0 in memory)
   bool ok() const { return kind == OutcomeKind::answer; }
 };
 
@@ -53,5 +58,10 @@ Outcome run_supervised(const std::string& executable, std::string_view program,
 // input is then read by the program itself, with no copy through a pipe.
 Outcome run_supervised_on_file(const std::string& executable, std::string_view program,
                                const std::string& input_path, const Limits& limits);
+
+// A program that is not one of ours, with its standard input, arguments and
+// working folder set in `job` (its limits are taken from `limits`). A
+// failure's reason is the last line the program wrote on standard error.
+Outcome run_supervised_job(hop::process::Job& job, const Limits& limits);
 
 }  // namespace hopsuite
