@@ -311,7 +311,7 @@ TEST(AuditJudge, PackageFactsGroupsAndAnswerLint) {
   c.files.group = "secret/g2";
   audit::Report r;
   r.tests = {a, b, c};
-  r.groups = {{{"secret/g1", {}, {}, {}}, {}, {}, {}}, {{"secret/g2", {}, {}, {}}, {}, {}, {}}};
+  r.groups = {{{"secret/g1", {}, {}, {}}, {}, {}, {}, {}}, {{"secret/g2", {}, {}, {}}, {}, {}, {}, {}}};
   audit::judge(r, {});
   EXPECT_EQ(r.tests[1].answer_status, audit::AnswerStatus::untidy);
   EXPECT_EQ(r.groups[0].tests, (std::vector<std::size_t>{0, 1}));

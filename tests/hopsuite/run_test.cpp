@@ -468,7 +468,8 @@ TEST(Run, MissingProgramsAndUnreadableInputsAreTrouble) {
   EXPECT_EQ(unreadable.status, 2);
   EXPECT_EQ(unreadable.out, "");
   EXPECT_EQ(unreadable.err, "hopsuite: run: cannot read " + empty / "no-such.in" + ": No such file or directory\n");
-  const RunResult folder = hopsuite({"run", empty.path().string()});
+  // One folder stands for its tests; a folder among inputs is a mistake.
+  const RunResult folder = hopsuite({"run", source_path("examples/typical.in"), empty.path().string()});
   EXPECT_EQ(folder.status, 2);
   EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
   const RunResult twice = hopsuite({"run", "-", "-"}, "3 0 1\n");

@@ -2,7 +2,11 @@
 // variant, and names it after the folder's own tests.
 #include "hopsuite/audit/fix.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <iterator>
 
 #include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/polygon.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/leftovers.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
@@ -146,17 +151,9 @@ void write_test(const std::string& dir, const NewNames& names, std::string_view 
 
 namespace {
 
-// Where --fix writes, what the new tests join and the bounds they keep.
-struct Target {
-  std::string dir;    // the folder written to
-  std::string under;  // that folder relative to the root: "" or "data/secret/group1"
-  std::string group;  // "" or "secret/group1"
-  Bounds bounds;
-};
-
 std::string join(const std::string& a, const std::string& b) { return a.empty() ? b : a + "/" + b; }
 
-Target package_target(const Folder& folder, const Options& options, const std::string& wanted) {
+Target package_target(const Folder& folder, const Bounds& base, const std::string& wanted) {
   std::string name = wanted.empty() ? "secret" : wanted;
   if (name != "secret" && !name.starts_with("secret/") && !name.starts_with("sample")) name = "secret/" + name;
   std::string known;
@@ -169,17 +166,96 @@ Target package_target(const Folder& folder, const Options& options, const std::s
     throw Trouble("data/secret holds groups: name the one to add tests to with --group (" + known + ")");
   }
   for (const Group& g : folder.groups) {
-    if (g.name == name) return {join(folder.path, "data/" + name), "data/" + name, name, narrowed(options.bounds, g.narrowing)};
+    if (g.name == name) return {join(folder.path, "data/" + name), "data/" + name, name, narrowed(base, g.narrowing)};
   }
-  if (wanted.empty()) return {join(folder.path, "data/secret"), "data/secret", "secret", options.bounds};
+  if (wanted.empty()) return {join(folder.path, "data/secret"), "data/secret", "secret", base};
   throw Trouble("no group " + wanted + " in the package" + (known.empty() ? "" : " (its groups: " + known + ")"));
 }
 
-Target target_of(const Folder& folder, const Options& options, const std::string& group) {
-  if (folder.layout == Layout::package) return package_target(folder, options, group);
-  if (!group.empty()) throw Trouble("--group names a group of a package; " + folder.path + " is a flat folder");
-  return {folder.path, "", "", options.bounds};
+// problem.xml is the setter's: new tests go to a folder of their own beside
+// the package, made when the first one is written.
+Target polygon_target(const Folder& folder, const Bounds& base, const std::string& wanted) {
+  if (!wanted.empty() && std::none_of(folder.groups.begin(), folder.groups.end(),
+                                      [&](const Group& g) { return g.name == wanted; })) {
+    throw Trouble("no group " + wanted + " in problem.xml's testset tests");
+  }
+  Target t{"", "", wanted, base};
+  t.next_index = folder.package.test_count + 1;
+  return t;
 }
+
+// A new folder beside the package: "<package>-hopsuite-N", the first N free.
+std::string make_side_folder(const std::string& root) {
+  namespace fs = std::filesystem;
+  fs::path package = fs::absolute(root).lexically_normal();
+  if (package.filename().empty()) package = package.parent_path();
+  for (int n = 1; n < 1000; ++n) {
+    const fs::path side = package.parent_path() / (package.filename().string() + "-hopsuite-" + std::to_string(n));
+    if (::mkdir(side.c_str(), 0777) == 0) return side.string();
+    if (errno != EEXIST) throw Trouble("cannot make " + side.string() + ": " + std::strerror(errno));
+  }
+  throw Trouble("cannot find a free name for a folder beside " + root);
+}
+
+// The folders a pattern's path runs through, made inside our own side folder.
+void make_parents(const std::string& side, const std::string& relative) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(side) / std::filesystem::path(relative).parent_path(), ec);
+  if (ec) throw Trouble("cannot make a folder in " + side + ": " + ec.message());
+}
+
+Added add_polygon_test(Target& target, const Folder& folder, const std::string& input, const std::string& answer,
+                       const std::vector<std::string>& kills) {
+  const std::int64_t index = target.next_index++;
+  const std::optional<std::string> in = package::format_path_pattern(folder.package.input_pattern, index);
+  const std::optional<std::string> ans = package::format_path_pattern(folder.package.answer_pattern, index);
+  if (!in || !ans) throw Trouble("problem.xml's path patterns cannot name test " + std::to_string(index));
+  if (target.dir.empty()) {
+    target.dir = make_side_folder(folder.path);
+    target.under = std::filesystem::relative(target.dir, std::filesystem::absolute(folder.path)).string();
+  }
+  make_parents(target.dir, *in);
+  make_parents(target.dir, *ans);
+  // Each file in its own folder: answer first, so an input never shows without it.
+  const std::filesystem::path in_path(*in), ans_path(*ans);
+  write_test_files(join(target.dir, ans_path.parent_path().string()), {{ans_path.filename().string(), answer}});
+  write_test_files(join(target.dir, in_path.parent_path().string()), {{in_path.filename().string(), input}});
+  std::string line = "<test method=\"manual\"";
+  if (!target.group.empty()) line += " group=\"" + target.group + "\"";
+  line += "/>";
+  Added a{join(target.under, *in), join(target.under, *ans), kills, *in, target.group, ""};
+  a.test_line = line;
+  a.index = index;
+  return a;
+}
+
+}  // namespace
+
+Target target_of(const Folder& folder, const Bounds& base, const std::string& group) {
+  if (folder.layout == Layout::package) return package_target(folder, base, group);
+  if (folder.layout == Layout::polygon) return polygon_target(folder, base, group);
+  if (!group.empty()) throw Trouble("--group names a group of a package; " + folder.path + " is a flat folder");
+  return {folder.path, "", "", base};
+}
+
+Added add_test(const Folder& folder, Target& target, const std::string& input, const std::string& answer,
+               const std::vector<std::string>& kills, std::string_view by) {
+  if (folder.layout == Layout::polygon) return add_polygon_test(target, folder, input, answer, kills);
+  if (folder.layout == Layout::flat) {
+    const NewNames names = next_names(folder, {});
+    write_test(folder.path, names, input, answer);
+    return {names.input, names.answer, kills, *test_name_of(names.input), "", ""};
+  }
+  const PackageNames names = next_package_names(target.dir);
+  std::string kill_list;
+  for (const std::string& k : kills) kill_list += (kill_list.empty() ? "" : ", ") + k;
+  const std::string yaml = "description: \"kills " + kill_list + " (added by " + std::string(by) + ")\"\n";
+  write_test_files(target.dir, {{names.answer(), answer}, {names.description(), yaml}, {names.input(), input}});
+  return {join(target.under, names.input()), join(target.under, names.answer()), kills,
+          join(target.group, names.stem), target.group, join(target.under, names.description())};
+}
+
+namespace {
 
 // The tests of the target's group: the shape of new tests follows them.
 Report group_only(const Report& report, const std::string& group) {
@@ -190,29 +266,13 @@ Report group_only(const Report& report, const std::string& group) {
   return r;
 }
 
-Added write_added(const Folder& folder, const Target& target, const std::string& input,
-                  const std::string& answer, const std::vector<std::string>& kills) {
-  if (folder.layout == Layout::flat) {
-    const NewNames names = next_names(folder, {});
-    write_test(folder.path, names, input, answer);
-    return {names.input, names.answer, kills, *test_name_of(names.input), "", ""};
-  }
-  const PackageNames names = next_package_names(target.dir);
-  std::string kill_list;
-  for (const std::string& k : kills) kill_list += (kill_list.empty() ? "" : ", ") + k;
-  const std::string yaml = "description: \"kills " + kill_list + " (added by hopsuite audit --fix)\"\n";
-  write_test_files(target.dir, {{names.answer(), answer}, {names.description(), yaml}, {names.input(), input}});
-  return {join(target.under, names.input()), join(target.under, names.answer()), kills,
-          join(target.group, names.stem), target.group, join(target.under, names.description())};
-}
-
 }  // namespace
 
 FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm,
               const std::string& group) {
-  const Target target = target_of(folder, options, group);
+  Target target = target_of(folder, options.bounds, group);
   FixResult result;
-  result.removed = remove_stale_leftovers(target.dir);
+  if (!target.dir.empty()) result.removed = remove_stale_leftovers(target.dir);
   std::vector<std::string> survivors;
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::survives) survivors.emplace_back(v.name);
@@ -242,7 +302,8 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
         continue;
       }
       const std::vector<std::string> kills = kills_of(real, alive);
-      result.added.push_back(write_added(folder, target, text, real.tests.front().reference()->out, kills));
+      result.added.push_back(add_test(folder, target, text, real.tests.front().reference()->out, kills,
+                                      "hopsuite audit --fix"));
       for (const std::string& k : kills) std::erase(alive, k);
     }
     if (!found) result.not_found.push_back(name);

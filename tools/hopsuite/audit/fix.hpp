@@ -34,6 +34,28 @@ struct NewFile {
 };
 void write_test_files(const std::string& dir, const std::vector<NewFile>& files);
 
+// Where new tests go in a folder's layout, and the bounds they keep: beside
+// the tests of a flat folder; a package's data/secret or its group `group`
+// ("group1" or "secret/group1") within the group's bounds; for a
+// Polygon-style package a new folder of its own beside it (problem.xml is
+// the setter's and never edited). Throws Trouble for an unknown group, or
+// when data/secret holds groups and none is named.
+struct Target {
+  std::string dir;    // the folder written to; for Polygon made at the first write
+  std::string under;  // that folder relative to the root: "", "data/secret/group1", "../pkg-hopsuite-1"
+  std::string group;  // the group the new tests join
+  Bounds bounds;
+  std::int64_t next_index = 0;  // Polygon: the number of the next test
+};
+Target target_of(const Folder& folder, const Bounds& base, const std::string& group);
+
+// Writes one test into `target` in the folder's naming, as one unit (see
+// write_test_files): a package's test gets NN.yaml with a description
+// naming what it kills and `by` (the command that added it); a Polygon
+// test the <test> line to add to problem.xml.
+Added add_test(const Folder& folder, Target& target, const std::string& input, const std::string& answer,
+               const std::vector<std::string>& kills, std::string_view by);
+
 struct FixResult {
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors no test was found for

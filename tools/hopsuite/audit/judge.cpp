@@ -168,9 +168,21 @@ ProgramVerdict verdict_of(const Report& report, std::size_t i) {
   return v;
 }
 
-// Each group's tests and the variants they kill.
+std::vector<BoundReach> reached_by(const Report& report, const std::vector<std::size_t>& tests, const Bounds& bounds) {
+  std::vector<TestReach> facts;
+  for (std::size_t i : tests) {
+    const TestRecord& t = report.tests[i];
+    if (t.valid()) facts.push_back({t.files.name, t.n, t.m, t.k, t.min_weight, t.max_weight});
+  }
+  return bounds_reached(bounds, facts);
+}
+
+// Each group's tests, the variants they kill and the bounds they reach.
 void judge_groups(Report& report) {
   const auto all = hop::solvers::all_programs();
+  std::vector<std::size_t> every(report.tests.size());
+  for (std::size_t t = 0; t < every.size(); ++t) every[t] = t;
+  report.reached = reached_by(report, every, report.bounds);
   for (GroupReport& g : report.groups) {
     g.tests.clear();
     g.kills.clear();
@@ -183,6 +195,7 @@ void judge_groups(Report& report) {
       });
       if (killed) g.kills.push_back(all[i].name);
     }
+    g.reached = reached_by(report, g.tests, g.bounds);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "hopsuite/core/outcome.hpp"
 #include "hopsuite/core/suite.hpp"
 #include "hopsuite/input/bound_args.hpp"
+#include "hopsuite/input/reach.hpp"
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/validate.hpp"
 
@@ -70,6 +71,9 @@ struct PackageFacts {
   std::optional<std::int64_t> memory_limit_bytes;
   std::optional<double> ac_to_time_limit, time_limit_to_tle, time_resolution;
   std::vector<Submission> submissions;  // sorted by path
+  // Polygon-style: the testset's path patterns and how many tests it lists.
+  std::string input_pattern, answer_pattern;
+  std::int64_t test_count = 0;
 };
 
 struct Folder {
@@ -130,6 +134,7 @@ struct Run {
 struct TestRecord {
   TestFiles files;
   std::optional<std::int32_t> n, m, k;
+  std::optional<std::int32_t> min_weight, max_weight;  // of its edges, when they parsed
   std::vector<Violation> problems;  // why the input is outside the data model (the first few)
   std::size_t more_problems = 0;    // beyond those kept
   bool unit_weights = false;
@@ -165,6 +170,7 @@ struct GroupReport {
   Bounds bounds;                        // in force for its tests
   std::vector<std::size_t> tests;       // indices into Report::tests
   std::vector<std::string_view> kills;  // variants some test of the group kills, table order
+  std::vector<BoundReach> reached;      // which of its bounds its valid tests reach
 };
 
 // A test that --fix added, and the variants it kills.
@@ -173,6 +179,8 @@ struct Added {
   std::vector<std::string> kills;
   std::string name{}, group{};  // the test's name and group in the folder's layout
   std::string description{};    // a package's NN.yaml beside it; empty elsewhere
+  std::string test_line{};      // Polygon: the <test> element to add to problem.xml
+  std::int64_t index = 0;       // Polygon: its number in the testset
 };
 
 struct Report {
@@ -188,6 +196,8 @@ struct Report {
   std::vector<TestRecord> tests;
   std::vector<std::string> package_errors;  // faults of the package itself
   std::vector<GroupReport> groups;          // a package's groups, in order of their first test
+  Bounds bounds;                            // in force for tests outside any group
+  std::vector<BoundReach> reached;          // which of those bounds all valid tests reach
   std::vector<std::vector<std::string>> identical;  // tests with the same input bytes, in order
   std::vector<std::string> adds_nothing;    // tests killing nothing the tests before them do not kill
   std::vector<ProgramVerdict> programs;     // table order

@@ -144,9 +144,10 @@ class Engine {
     report_.layout = folder.layout;
     report_.folder = folder.path;
     report_.strict = options.bounds.strict;
+    report_.bounds = options.bounds;
     report_.package_errors = folder.errors;
     for (const Group& g : folder.groups) {
-      report_.groups.push_back({g, narrowed(options.bounds, g.narrowing), {}, {}});
+      report_.groups.push_back({g, narrowed(options.bounds, g.narrowing), {}, {}, {}});
     }
     report_.compare = options.compare;
     report_.limits_kill = options.limits_kill;
@@ -315,6 +316,8 @@ void validate(TestRecord& t, std::string_view input, const Bounds& bounds, std::
   t.m = c.m;
   t.k = c.k;
   t.unit_weights = c.unit_weights;
+  t.min_weight = c.min_weight;
+  t.max_weight = c.max_weight;
   t.problems = c.violations;
   t.more_problems = static_cast<std::size_t>(c.total - c.violations.size());
   t.problem.reset();

@@ -199,6 +199,16 @@ Folder listed_inputs(const std::vector<std::string>& paths) {
   return folder;
 }
 
+Folder as_listed(Folder folder) {
+  for (TestFiles& t : folder.tests) {
+    t.input = input_path(folder, t);
+    t.answer.reset();
+  }
+  folder.mode = Mode::listed;
+  folder.path.clear();
+  return folder;
+}
+
 std::string input_path(const Folder& folder, const TestFiles& t) {
   if (folder.mode == Mode::listed) return t.input == "-" ? std::string() : t.input;
   return join_path(folder.path, t.input);

@@ -37,6 +37,10 @@ Folder discover(const std::string& dir);  // auto_
 // that cannot be read, before anything runs.
 Folder listed_inputs(const std::vector<std::string>& paths);
 
+// A folder's tests as inputs of hopsuite run: every input by its path, no
+// answer files; the layout and groups stay.
+Folder as_listed(Folder folder);
+
 // Where a test's input is read from: its path, or empty for standard input.
 std::string input_path(const Folder& folder, const TestFiles& t);
 std::string answer_path(const Folder& folder, const TestFiles& t);

@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 struct AuditCli {
   std::string dir;
+  std::string layout;
+  std::string group;
   bool fix = false;
   std::string compare;
   bool limits_kill = false;
@@ -136,9 +138,10 @@ int run(const AuditCli& c) {
                          .keep_problem_max_m = c.html.empty() ? 0 : page.max_drawn_m};
   const audit::Runner runner = audit::executables(bin, o.limits);
 
-  const audit::Folder folder = audit::discover(c.dir);
+  const audit::Folder folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
+  if (c.fix) audit::target_of(folder, o.bounds, c.group);  // an unknown group stops before any run
   audit::Report report = audit::run_audit(folder, o, runner);
-  if (c.fix) audit::merge_added(report, folder, audit::fix(report, folder, o, runner), o, runner);
+  if (c.fix) audit::merge_added(report, folder, audit::fix(report, folder, o, runner, c.group), o, runner);
   progress.finish();
   emit(audit::table(report));
   if (!c.json.empty()) {
@@ -158,19 +161,31 @@ void add_audit(CLI::App& app, int& status) {
   auto c = std::make_shared<AuditCli>();
   CLI::App* cmd = app.add_subcommand("audit", "check a folder of tests with answer files: answers, references, kills");
   cmd->footer(wrap(
-      "Audit a folder of tests before publishing them. Tests are NAME.in with NAME.ans (or "
-      "NAME.out) and numbered files NN with NN.a; other files are listed as ignored. Each "
+      "Audit a folder of tests before publishing them. In a flat folder tests are NAME.in with "
+      "NAME.ans (or NAME.out) and numbered files NN with NN.a; other files are listed as ignored. "
+      "A package in the open problem package format (problem.yaml or data/) has its tests in "
+      "data/sample and data/secret, NAME.in with NAME.ans, in groups whose test_group.yaml may "
+      "narrow the bounds (input_validator_args in hopsuite's bound options); a Polygon-style "
+      "package has problem.xml, whose testset tests names them. --layout says which, or it is "
+      "found. The report gives the kills per group, the bounds each group reaches, identical "
+      "inputs and tests that kill nothing new; an answer file that is right but not the decimal "
+      "answer and one line end is a warning (a fault under --strict). Each "
       "input is validated as check does (with the bounds below); each answer file is compared "
       "with hopheap's answer (tokens); all fifteen programs run on every test in parallel under "
       "the time and memory limits. Verdicts: references agree, disagree (a fault) or could not "
       "answer within the limits; variants are killed by named tests or survive. Under "
       "--compare tokens hopheap-bare and hopsweep-bare cannot be told apart from their twins "
       "and do not count as survivors. --fix adds, under new numbers in the folder's own "
-      "naming, small tests that kill the survivors, and never changes an existing file. Exit "
+      "naming, small tests that kill the survivors, and never changes an existing file (in a "
+      "package: into data/secret or the --group named, with NN.yaml describing each; for a "
+      "Polygon-style package into a new folder beside it, with the <test> line to add). Exit "
       "status 0 when every input is valid, every answer file right, every reference agrees and "
       "every separable variant is killed; 1 otherwise; 2 for usage or environment trouble."));
   cmd->add_option("dir", c->dir, "the folder of tests")->required();
-  cmd->add_flag("--fix", c->fix, "add small tests that kill the surviving variants");
+  add_layout_option(cmd, c->layout);
+  CLI::Option* fix = cmd->add_flag("--fix", c->fix, "add small tests that kill the surviving variants");
+  cmd->add_option("--group", c->group, "with --fix in a package: the group new tests join (within its bounds)")
+      ->needs(fix);
   add_compare_option(cmd, c->compare);
   add_limits_kill_option(cmd, c->limits_kill);
   cmd->add_option("--json", c->json, "also write the whole audit as a JSON document to FILE");

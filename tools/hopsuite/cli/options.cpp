@@ -161,6 +161,15 @@ CLI::Option* add_memory_option(CLI::App* cmd, std::int64_t& mib) {
       ->transform(whole_number(1, 1 << 20));
 }
 
+CLI::Option* add_layout_option(CLI::App* cmd, std::string& layout) {
+  layout = "auto";
+  return cmd->add_option("--layout", layout,
+                         "how the folder's tests are laid out: auto (found from problem.xml, problem.yaml or "
+                         "data/), flat, package (open problem package format) or polygon (problem.xml)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"auto", "flat", "package", "polygon"}));
+}
+
 CLI::Option* add_limits_kill_option(CLI::App* cmd, bool& limits_kill) {
   return cmd->add_flag("--limits-kill", limits_kill,
                        "count a variant's time, memory and output limits and crashes as kills (by default only "

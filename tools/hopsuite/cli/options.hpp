@@ -44,6 +44,9 @@ CLI::Option* add_compare_option(CLI::App* cmd, std::string& compare);
 // --limits-kill: a variant's limits and crashes count as kills.
 CLI::Option* add_limits_kill_option(CLI::App* cmd, bool& limits_kill);
 
+// --layout auto|flat|package|polygon (default auto): how a folder's tests are laid out.
+CLI::Option* add_layout_option(CLI::App* cmd, std::string& layout);
+
 // --bin DIR: the folder of the executables, hopsuite's own by default.
 CLI::Option* add_bin_option(CLI::App* cmd, std::string& bin,
                             const std::string& what = "folder of the executables (default: hopsuite's own)");

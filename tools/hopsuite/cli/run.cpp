@@ -2,11 +2,13 @@
 // judged by the audit's engine (no answer files, no folder).
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "hopsuite/audit/audit.hpp"
+#include "hopsuite/audit/tests.hpp"
 #include "hopsuite/render/report.hpp"
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/cli/options.hpp"
@@ -19,6 +21,7 @@ namespace {
 
 struct RunCli {
   std::vector<std::string> files;
+  std::string layout;
   std::string bin;
   std::string format = "table";
   std::string compare;
@@ -31,7 +34,11 @@ struct RunCli {
 
 int run(const RunCli& c) {
   const std::string bin = folder_of_all_programs(c.bin);
-  const audit::Folder inputs = audit::listed_inputs(c.files);
+  std::error_code ec;
+  const bool one_folder = c.files.size() == 1 && std::filesystem::is_directory(c.files.front(), ec);
+  const audit::Folder inputs = one_folder
+                                   ? audit::as_listed(audit::discover(c.files.front(), *audit::layout_choice_named(c.layout)))
+                                   : audit::listed_inputs(c.files);
   ProgressBar progress(stderr_is_terminal());
   const audit::Options o{.compare = compare_named(c.compare),
                          .limits_kill = c.limits_kill,
@@ -68,9 +75,11 @@ void add_run(CLI::App& app, int& status) {
       "when every weight is 1 (its 1 stands for any answer of hopheap but -1, as with k = 0 "
       "where hopheap writes 0). Variants are killed by a wrong answer or their own failure; a time, "
       "memory or output limit or a crash is shown as such (--limits-kill counts them as kills). "
+      "A single folder stands for its tests' inputs, found as audit finds them (--layout). "
       "Exit status 1 when a reference solver disagrees; 2 for a program that cannot start or an "
       "unreadable input; else 0."));
-  cmd->add_option("files", c->files, "input files (- for standard input)")->required();
+  cmd->add_option("files", c->files, "input files (- for standard input), or one folder of tests")->required();
+  add_layout_option(cmd, c->layout);
   add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
   cmd->add_option("--format", c->format, "table, csv or json")
       ->capture_default_str()

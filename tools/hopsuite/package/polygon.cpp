@@ -170,6 +170,9 @@ audit::Folder read_polygon(const std::string& root) {
     }
     if (!missing) folder.tests.push_back(std::move(t));
   }
+  folder.package.input_pattern = input_pattern;
+  folder.package.answer_pattern = answer_pattern;
+  folder.package.test_count = index;
   for (const audit::TestFiles& t : folder.tests) {
     if (t.group.empty() || std::any_of(folder.groups.begin(), folder.groups.end(),
                                        [&](const audit::Group& g) { return g.name == t.group; })) {

@@ -193,6 +193,8 @@ Report with_shown_names(const Report& r) {
   for (Added& a : s.added) {
     show(a.input);
     show(a.answer);
+    show(a.name);
+    if (!a.description.empty()) show(a.description);
   }
   for (TestRecord& t : s.tests) {
     show(t.files.name);
@@ -216,6 +218,24 @@ std::string table_of(const Report& r);
 std::string names_line(const std::vector<std::string>& names, std::string_view between = " ") {
   std::string s;
   for (const std::string& name : names) s += (s.empty() ? "" : std::string(between)) + name;
+  return s;
+}
+
+// Two lines: the bounds some test reaches (and the first that does), the
+// bounds none does.
+std::string reach_text(const std::vector<BoundReach>& reach, const std::string& indent) {
+  std::string reached, never;
+  for (const BoundReach& b : reach) {
+    const std::string bound = b.label() + " " + std::to_string(b.value);
+    if (b.reached_by) {
+      reached += (reached.empty() ? "" : ", ") + bound + " by " + shown_name(*b.reached_by);
+    } else {
+      never += (never.empty() ? "" : ", ") + bound;
+    }
+  }
+  std::string s;
+  if (!reached.empty()) s += indent + "reached: " + reached + "\n";
+  if (!never.empty()) s += indent + "never reached: " + never + "\n";
   return s;
 }
 
@@ -253,12 +273,17 @@ std::string group_lines(const Report& r) {
     }
     for (const std::string& e : g.group.narrowing.errors) s += "    FAULT in the validator arguments: " + shown_text(e, 300) + "\n";
     s += "    tests: " + names_line(tests) + "\n";
+    s += reach_text(g.reached, "    ");
   }
   return s;
 }
 
 std::string package_sections(const Report& r) {
   std::string s;
+  if (r.mode == Mode::folder && !r.tests.empty()) {
+    s += "bounds reached by all tests" + std::string(r.groups.empty() ? "" : " (under the bounds outside the groups)") +
+         ":\n" + reach_text(r.reached, "  ") + "\n";
+  }
   for (const std::string& e : r.package_errors) s += "package FAULT: " + shown_text(e, 300) + "\n";
   if (!r.groups.empty()) s += kills_per_group(r) + "\n" + group_lines(r) + "\n";
   for (const std::vector<std::string>& same : r.identical) s += "identical inputs: " + names_line(same, " = ") + "\n";
@@ -310,9 +335,14 @@ std::string table_of(const Report& r) {
     s += "\n";
   }
   for (const Added& a : r.added) {
-    s += "added by --fix: " + a.input + " and " + a.answer + ", killing";
+    s += "added by --fix: " + a.input + " and " + a.answer + (a.description.empty() ? "" : " (described in " + a.description + ")") +
+         ", killing";
     for (const std::string& k : a.kills) s += " " + k;
     s += "\n";
+    if (!a.test_line.empty()) {
+      s += "  copy it into the package as " + a.name + " and add to problem.xml as test " + std::to_string(a.index) +
+           ": " + a.test_line + "\n";
+    }
   }
   s += "\n" + outcome_line(r);
   for (const std::string& name : r.not_found) s += "--fix: no test within the bounds was found that kills " + name + "\n";
