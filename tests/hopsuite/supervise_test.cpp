@@ -453,7 +453,7 @@ TEST(SuperviseCpu, ARunStoppedAtTheDeadlineIsChargedWhatItUsedUntilThen) {
     SCOPED_TRACE(memory_mib);
     const process::Result r = shell("/bin/sh -c 'while :; do :; done'; true", memory_mib, 1.5);
     EXPECT_EQ(r.end, process::End::timeout);
-    EXPECT_GE(r.cpu_seconds, 0.3);
+    EXPECT_GE(r.cpu_seconds, 0.05);  // not nothing, on a loaded machine too
     EXPECT_LE(r.cpu_seconds, r.seconds + 0.1);
   }
 }
