@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
@@ -214,6 +215,191 @@ std::vector<std::string> adding_nothing(const Report& report) {
   return names;
 }
 
+Judged judged_of(Fault f) {
+  switch (f) {
+    case Fault::none: return Judged::accepted;
+    case Fault::wrong_answer: return Judged::wrong_answer;
+    case Fault::own_failure:
+    case Fault::crash: return Judged::run_time_error;
+    case Fault::time_limit: return Judged::time_limit;
+    case Fault::memory_limit: return Judged::memory_limit;
+    case Fault::output_limit: return Judged::output_limit;
+  }
+  return Judged::none;
+}
+
+// Over the time limit in CPU time: TLE, whatever it answered.
+Judged within(Judged j, const Outcome& o, const std::optional<double>& limit) {
+  const bool answered = j == Judged::accepted || j == Judged::wrong_answer;
+  return answered && limit && o.cpu_seconds > *limit ? Judged::time_limit : j;
+}
+
+// One of the fifteen: its cell, as a judge would say it.
+Judged judged_program(const Run& r, const std::optional<double>& limit) {
+  if (!r.started) return Judged::none;
+  switch (r.cell) {
+    case Cell::invalid:
+    case Cell::not_held: return Judged::none;
+    case Cell::reference:
+    case Cell::agrees:
+    case Cell::same:
+    case Cell::inseparable: return within(r.fault == Fault::none ? Judged::accepted : judged_of(r.fault), r.outcome, limit);
+    case Cell::disagrees:
+    case Cell::kills:
+    case Cell::limits:
+    case Cell::crash: return within(judged_of(r.fault), r.outcome, limit);
+  }
+  return Judged::none;
+}
+
+// A setter's solution: against the answer file, or hopheap's answer where there is none.
+Judged judged_solution(const TestRecord& t, const Outcome& o, Compare compare, const std::optional<double>& limit) {
+  if (!t.valid()) return Judged::none;
+  switch (o.kind) {
+    case OutcomeKind::answer: break;
+    case OutcomeKind::failure:
+    case OutcomeKind::crash:
+    case OutcomeKind::missing:
+    case OutcomeKind::cannot_start: return Judged::run_time_error;
+    case OutcomeKind::timeout: return Judged::time_limit;
+    case OutcomeKind::memory_limit: return Judged::memory_limit;
+    case OutcomeKind::output_too_large: return Judged::output_limit;
+  }
+  Outcome expected;
+  expected.kind = OutcomeKind::answer;
+  if (t.answer_bytes) {
+    expected.out = *t.answer_bytes;
+  } else if (const Outcome* ref = t.reference()) {
+    expected.out = ref->out;
+  } else {
+    return Judged::none;
+  }
+  return within(same(expected, o, compare) ? Judged::accepted : Judged::wrong_answer, o, limit);
+}
+
+// A memory or output limit fails a run as a run-time error does.
+bool run_time_error_like(Judged j) {
+  return j == Judged::run_time_error || j == Judged::memory_limit || j == Judged::output_limit;
+}
+
+// The expectation rules: which verdicts a solution may get, and the one it
+// must get on some test.
+bool allowed(solutions::Expected e, Judged j) {
+  using solutions::Expected;
+  switch (e) {
+    case Expected::accepted: return j == Judged::accepted;
+    case Expected::wrong_answer: return j == Judged::accepted || j == Judged::wrong_answer;
+    case Expected::time_limit_exceeded:
+    case Expected::run_time_error:
+    case Expected::brute_force: return j != Judged::wrong_answer;
+  }
+  return false;
+}
+
+Judged needed(solutions::Expected e) {
+  using solutions::Expected;
+  switch (e) {
+    case Expected::wrong_answer: return Judged::wrong_answer;
+    case Expected::time_limit_exceeded: return Judged::time_limit;
+    case Expected::run_time_error: return Judged::run_time_error;
+    case Expected::accepted:
+    case Expected::brute_force: return Judged::none;
+  }
+  return Judged::none;
+}
+
+void judge_solution(const Report& report, std::size_t s, SolutionVerdict& v) {
+  const Judged need = needed(v.expected);
+  bool got_needed = need == Judged::none;
+  v.met = true;
+  v.shown_by.clear();
+  v.seen = v.wanted = Judged::none;
+  for (const TestRecord& t : report.tests) {
+    if (s >= t.solution_runs.size()) continue;
+    const Run& r = t.solution_runs[s];
+    v.max_cpu_seconds = std::max(v.max_cpu_seconds, r.outcome.cpu_seconds);
+    v.max_peak_mib = std::max(v.max_peak_mib, r.outcome.peak_mib);
+    if (r.judged == Judged::none) continue;
+    got_needed |= r.judged == need || (need == Judged::run_time_error && run_time_error_like(r.judged));
+    if (v.met && !allowed(v.expected, r.judged)) {
+      v.met = false;
+      v.shown_by = t.files.name;
+      v.seen = r.judged;
+    }
+  }
+  if (v.met && !got_needed) {
+    v.met = false;
+    v.wanted = need;
+  }
+}
+
+// The slowest accepted run, the limit it suggests, and how the limit holds
+// up against the margins.
+void judge_time(Report& report) {
+  TimeLimit& tl = report.time;
+  tl.slowest.clear();
+  tl.slowest_test.clear();
+  tl.slowest_seconds = 0;
+  tl.not_clearly_slow.clear();
+  tl.sensitive.clear();
+  const auto consider = [&](const std::string& name, const TestRecord& t, const Run& r) {
+    if (r.judged == Judged::none || r.outcome.cpu_seconds < tl.slowest_seconds) return;
+    if (!tl.slowest.empty() && r.outcome.cpu_seconds == tl.slowest_seconds) return;  // the first of equals
+    tl.slowest = name;
+    tl.slowest_test = t.files.name;
+    tl.slowest_seconds = r.outcome.cpu_seconds;
+  };
+  bool any_accepted = false;
+  for (std::size_t s = 0; s < report.solutions.size(); ++s) {
+    if (report.solutions[s].expected != solutions::Expected::accepted) continue;
+    any_accepted = true;
+    for (const TestRecord& t : report.tests) {
+      if (s < t.solution_runs.size()) consider(report.solutions[s].name, t, t.solution_runs[s]);
+    }
+  }
+  tl.stand_ins = !any_accepted;
+  if (!any_accepted) {
+    for (std::string_view name : {std::string_view("hopheap"), std::string_view("hopsweep")}) {
+      const std::size_t i = static_cast<std::size_t>(program_named(name) - hop::solvers::all_programs().data());
+      for (const TestRecord& t : report.tests) {
+        if (i < t.runs.size()) consider(std::string(name), t, t.runs[i]);
+      }
+    }
+  }
+  tl.suggested.reset();
+  if (!tl.slowest.empty()) {
+    const double wanted = tl.slowest_seconds * tl.ac_to_time_limit;
+    tl.suggested = std::max(1.0, std::ceil(wanted / tl.resolution - 1e-9)) * tl.resolution;
+  }
+  tl.margin_ok = !tl.seconds || tl.slowest_seconds * tl.ac_to_time_limit <= *tl.seconds;
+  if (!tl.seconds) return;
+  const double high = *tl.seconds * tl.time_limit_to_tle;
+  // Over the limit but within its margin: TLE now, not at limit * time_limit_to_tle.
+  const auto sensitive = [&](const Run& r) {
+    return r.judged == Judged::time_limit && r.outcome.ok() && r.outcome.cpu_seconds <= high;
+  };
+  for (std::size_t s = 0; s < report.solutions.size(); ++s) {
+    bool clearly = false, touchy = false;
+    for (const TestRecord& t : report.tests) {
+      if (s >= t.solution_runs.size()) continue;
+      const Run& r = t.solution_runs[s];
+      clearly |= r.judged == Judged::time_limit && (!r.outcome.ok() || r.outcome.cpu_seconds > high);
+      touchy |= sensitive(r);
+    }
+    if (report.solutions[s].expected == solutions::Expected::time_limit_exceeded && !clearly) {
+      tl.not_clearly_slow.push_back(report.solutions[s].name);
+    }
+    if (touchy) tl.sensitive.push_back(report.solutions[s].name);
+  }
+  const auto all = hop::solvers::all_programs();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool touchy = std::any_of(report.tests.begin(), report.tests.end(), [&](const TestRecord& t) {
+      return i < t.runs.size() && sensitive(t.runs[i]);
+    });
+    if (touchy) tl.sensitive.emplace_back(all[i].name);
+  }
+}
+
 bool answer_passes(AnswerStatus s, bool strict) {
   return s == AnswerStatus::right || (s == AnswerStatus::untidy && !strict);
 }
@@ -227,6 +413,9 @@ bool clean(const Report& report) {
   for (const TestRecord& t : report.tests) {
     if (rules.invalid_input_fails && !t.valid()) return false;
     if (rules.answer_files && !answer_passes(t.answer_status, report.strict)) return false;
+  }
+  for (const SolutionVerdict& v : report.solutions) {
+    if (!v.met) return false;
   }
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::disagrees) return false;
@@ -260,6 +449,19 @@ std::string_view answer_status_name(AnswerStatus s) {
     case AnswerStatus::none: return "none";
   }
   return "unchecked";
+}
+
+std::string_view judged_name(Judged j) {
+  switch (j) {
+    case Judged::none: return "";
+    case Judged::accepted: return "AC";
+    case Judged::wrong_answer: return "WA";
+    case Judged::run_time_error: return "RTE";
+    case Judged::time_limit: return "TLE";
+    case Judged::memory_limit: return "MLE";
+    case Judged::output_limit: return "OLE";
+  }
+  return "";
 }
 
 std::string_view cell_name(Cell c) {
@@ -323,8 +525,14 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
     t.answer_status = answer_status_of(t, rules);
     for (std::size_t i = 0; i < all.size() && i < t.runs.size(); ++i) {
       judge_run(t, i, t.runs[i], answer, report, reference_limits);
+      t.runs[i].judged = judged_program(t.runs[i], report.time.seconds);
+    }
+    for (Run& r : t.solution_runs) {
+      r.judged = r.started ? judged_solution(t, r.outcome, report.compare, report.time.seconds) : Judged::none;
     }
   }
+  for (std::size_t s = 0; s < report.solutions.size(); ++s) judge_solution(report, s, report.solutions[s]);
+  judge_time(report);
   report.programs.clear();
   for (std::size_t i = 0; i < all.size(); ++i) report.programs.push_back(verdict_of(report, i));
   judge_groups(report);

@@ -16,6 +16,7 @@
 #include "hopsuite/input/reach.hpp"
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/validate.hpp"
+#include "hopsuite/solutions/solution.hpp"
 
 namespace hopsuite::audit {
 
@@ -122,6 +123,11 @@ enum class Exemption {
 // comparison in force (what an exact and a token check each see).
 enum class Against { none, same, differs, same_value_no_line_end, same_value_other_whitespace };
 
+// A judge's verdict on one run. none: the run says nothing (not run, not
+// held to the test, an invalid input, no answer to compare with).
+enum class Judged { none, accepted, wrong_answer, run_time_error, time_limit, memory_limit, output_limit };
+std::string_view judged_name(Judged j);  // "AC", "WA", "RTE", "TLE", "MLE", "OLE"; "" for none
+
 struct Run {
   Outcome outcome;
   bool started = true;  // false: not started, its method cannot finish at this n
@@ -129,6 +135,8 @@ struct Run {
   Exemption exemption = Exemption::none;
   Against against = Against::none;  // variants with a reference answer
   Fault fault = Fault::none;        // held references and variants with a reference answer
+  Judged judged = Judged::none;
+  bool retimed = false;  // its CPU time is the median of runs made again alone
 };
 
 struct TestRecord {
@@ -142,6 +150,7 @@ struct TestRecord {
   std::optional<std::string> answer_bytes;  // the answer file; none when missing
   std::uint64_t input_size = 0, input_hash = 0;  // to find identical inputs
   std::vector<Run> runs;                    // one per program, table order
+  std::vector<Run> solution_runs;           // one per setter's solution, as Report::solutions
   AnswerStatus answer_status = AnswerStatus::unchecked;
 
   bool valid() const { return problems.empty() && more_problems == 0; }
@@ -173,6 +182,33 @@ struct GroupReport {
   std::vector<BoundReach> reached;      // which of its bounds its valid tests reach
 };
 
+// A setter's solution, what is expected of it and whether it got it.
+struct SolutionVerdict {
+  std::string name;  // its path as given, or in the package
+  solutions::Expected expected = solutions::Expected::accepted;
+  bool met = true;
+  std::string shown_by;          // the first test that shows a miss; empty when no test does
+  Judged seen = Judged::none;    // its verdict on that test
+  Judged wanted = Judged::none;  // a verdict it never got but needed (WA, TLE or RTE)
+  double max_cpu_seconds = 0;
+  double max_peak_mib = 0;
+};
+
+// The time limit and the margin rules around it.
+struct TimeLimit {
+  std::optional<double> seconds;  // none: no TLE by CPU time
+  std::string from;               // "--time-limit", "problem.yaml", "problem.xml"
+  double ac_to_time_limit = 2.0, time_limit_to_tle = 1.5, resolution = 1.0;
+  bool stand_ins = false;          // no accepted solution: hopheap and hopsweep stand in
+  std::string slowest, slowest_test;  // the slowest accepted run
+  double slowest_seconds = 0;
+  std::optional<double> suggested;    // slowest * ac_to_time_limit, rounded up to the resolution
+  bool margin_ok = true;              // slowest * ac_to_time_limit <= seconds
+  std::vector<std::string> not_clearly_slow;  // time_limit_exceeded solutions never over seconds * time_limit_to_tle
+  std::vector<std::string> sensitive;         // a verdict that differs between seconds and seconds * time_limit_to_tle
+  std::size_t retimed = 0;                    // runs timed again alone
+};
+
 // A test that --fix added, and the variants it kills.
 struct Added {
   std::string input, answer;  // relative to the folder
@@ -201,11 +237,14 @@ struct Report {
   std::vector<std::vector<std::string>> identical;  // tests with the same input bytes, in order
   std::vector<std::string> adds_nothing;    // tests killing nothing the tests before them do not kill
   std::vector<ProgramVerdict> programs;     // table order
+  std::vector<SolutionVerdict> solutions;   // the setter's, in the order given
+  std::vector<Submission> unsupported;      // a package's submissions hopsuite cannot run
+  TimeLimit time;
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors --fix found no test for
   std::vector<std::string> removed;    // leftovers of an interrupted run --fix removed
   // 0 when clean, 1 otherwise. A folder is clean when the package has no
-  // fault, every input is valid, every answer file right (and canonical
+  // fault, every setter's solution meets its expectation, every input is valid, every answer file right (and canonical
   // under --strict), every reference agrees and every separable variant is
   // killed; listed inputs when no reference disagrees.
   int exit_status = 1;

@@ -154,10 +154,20 @@ class Engine {
     report_.limits = options.limits;
     report_.reference_limits = options.reference_limits;
     report_.ignored = folder.ignored;
+    report_.time = options.time;
+    for (const Submission& s : folder.package.submissions) {
+      if (!s.supported) report_.unsupported.push_back(s);
+    }
+    for (const solutions::Solution& s : options.solutions) {
+      SolutionVerdict& v = report_.solutions.emplace_back();
+      v.name = s.name;
+      v.expected = s.spec.expected;
+    }
     report_.tests.resize(folder.tests.size());
     for (std::size_t t = 0; t < folder.tests.size(); ++t) {
       report_.tests[t].files = folder.tests[t];
       report_.tests[t].runs.resize(all.size());
+      report_.tests[t].solution_runs.resize(options.solutions.size());
       slots_[t].path = input_path(folder, folder.tests[t]);
       slots_[t].read_once = folder.mode == Mode::listed && !slots_[t].path.empty() && !regular_file(slots_[t].path);
       slots_[t].left = per_test();
@@ -176,12 +186,13 @@ class Engine {
     for (std::thread& th : pool) th.join();
     if (failed_) std::rethrow_exception(failed_);
     if (folder_.mode == Mode::folder) find_identical();
+    retime();
     judge(report_, options_.reference_limits);
     return std::move(report_);
   }
 
  private:
-  std::size_t per_test() const { return order_.programs.size() + 1; }
+  std::size_t per_test() const { return order_.programs.size() + options_.solutions.size() + 1; }
 
   void work() {
     const std::size_t total = progress_.jobs;
@@ -265,6 +276,7 @@ class Engine {
   }
 
   void run_one(std::size_t t, std::size_t place) {
+    if (place >= order_.programs.size()) return run_solution(t, place - order_.programs.size());
     const Program& program = hop::solvers::all_programs()[order_.programs[place]];
     Slot& slot = slots_[t];
     Run& run = report_.tests[t].runs[order_.programs[place]];
@@ -279,6 +291,55 @@ class Engine {
     if (run.outcome.kind == OutcomeKind::missing || run.outcome.kind == OutcomeKind::cannot_start) {
       throw Trouble("cannot start " + std::string(program.name) + ": " + run.outcome.reason);
     }
+  }
+
+  void run_solution(std::size_t t, std::size_t s) {
+    Slot& slot = slots_[t];
+    std::call_once(slot.loaded, [this, t] { load(t); });
+    Run& run = report_.tests[t].solution_runs[s];
+    // An input outside the data model says nothing of a solution.
+    run.started = report_.tests[t].valid();
+    if (run.started) run.outcome = runner_.run_solution(options_.solutions[s], Input{slot.bytes, slot.file()});
+  }
+
+  // Parallel runs are for verdicts: a run whose CPU time is near the limit
+  // is run again alone, nothing else running, and the median counts.
+  void retime() {
+    if (!options_.time.seconds || options_.retime_runs == 0) return;
+    const double limit = *options_.time.seconds;
+    const auto near = [&](const Run& r) {
+      return r.started && r.outcome.cpu_seconds > limit / 2 && r.outcome.cpu_seconds < limit * 2;
+    };
+    const auto all = hop::solvers::all_programs();
+    std::string bytes;
+    for (std::size_t t = 0; t < report_.tests.size(); ++t) {
+      TestRecord& rec = report_.tests[t];
+      const bool any = std::any_of(rec.runs.begin(), rec.runs.end(), near) ||
+                       std::any_of(rec.solution_runs.begin(), rec.solution_runs.end(), near);
+      if (!any) continue;
+      if (slots_[t].read_once) continue;  // a pipe cannot be read again
+      if (slots_[t].path.empty()) continue;
+      read_file(slots_[t].path, bytes, options_.max_input_bytes);
+      const Input input{bytes, slots_[t].path};
+      for (std::size_t i = 0; i < rec.runs.size(); ++i) {
+        if (near(rec.runs[i])) median_of(rec.runs[i], [&] { return runner_(all[i], input); });
+      }
+      for (std::size_t s = 0; s < rec.solution_runs.size(); ++s) {
+        if (near(rec.solution_runs[s])) {
+          median_of(rec.solution_runs[s], [&] { return runner_.run_solution(options_.solutions[s], input); });
+        }
+      }
+    }
+  }
+
+  template <class Again>
+  void median_of(Run& run, const Again& again) {
+    std::vector<double> cpu;
+    for (unsigned i = 0; i < options_.retime_runs; ++i) cpu.push_back(again().cpu_seconds);
+    std::sort(cpu.begin(), cpu.end());
+    run.outcome.cpu_seconds = cpu[cpu.size() / 2];
+    run.retimed = true;
+    ++report_.time.retimed;
   }
 
   void finish_job(std::size_t t) {
@@ -330,13 +391,23 @@ void validate(TestRecord& t, std::string_view input, const Bounds& bounds, std::
   }
 }
 
+namespace {
+
+std::function<Outcome(const solutions::Solution&, const Input&)> solutions_under(const Limits& limits) {
+  return [limits](const solutions::Solution& s, const Input& input) {
+    return solutions::run_solution(s, input.bytes, input.path, limits);
+  };
+}
+
+}  // namespace
+
 Runner executables(const std::string& bin, const Limits& limits) {
   const auto run = [bin, limits](const Program& p, const Input& input) {
     const std::string exe = executable_path(bin, p.name);
     return input.path.empty() ? run_supervised(exe, p.name, input.bytes, limits)
                               : run_supervised_on_file(exe, p.name, input.path, limits);
   };
-  return {run, true};
+  return {run, true, solutions_under(limits)};
 }
 
 Runner in_memory() {
@@ -344,9 +415,10 @@ Runner in_memory() {
             const auto start = std::chrono::steady_clock::now();
             Outcome o = outcome_in_memory(p, input.bytes);
             o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            o.cpu_seconds = o.seconds;
             return o;
           },
-          false};
+          false, solutions_under(Limits{})};
 }
 
 Report run_audit(const Folder& folder, const Options& options, const Runner& runner) {

@@ -30,6 +30,13 @@ struct Options {
   ReferenceLimits reference_limits;
   // Called from the worker threads after every job; must be thread-safe.
   std::function<void(const Progress&)> on_progress;
+  // The setter's solutions, run on every test beside the fifteen.
+  std::vector<solutions::Solution> solutions{};
+  // The time limit (CPU seconds; none: no TLE by CPU time) and its margins.
+  TimeLimit time{};
+  // Runs whose CPU time is within a factor two of the limit are run again
+  // alone this many times, and the median counts (0: never).
+  unsigned retime_runs = 3;
   // Inputs up to this size keep their problem in the report (the page draws them).
   std::int32_t keep_problem_max_n = 0;
   std::size_t keep_problem_max_m = 0;
@@ -47,6 +54,8 @@ struct Input {
 struct Runner {
   std::function<Outcome(const Program&, const Input&)> run;
   bool reads_files = false;
+  // A setter's solution: always a supervised process.
+  std::function<Outcome(const solutions::Solution&, const Input&)> run_solution;
   Outcome operator()(const Program& p, const Input& input) const { return run(p, input); }
 };
 Runner executables(const std::string& bin, const Limits& limits);

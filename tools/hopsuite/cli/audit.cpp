@@ -18,6 +18,7 @@
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/cli/progress.hpp"
+#include "hopsuite/cli/solutions.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/render/html.hpp"
@@ -43,6 +44,7 @@ struct AuditCli {
   std::string html;
   Bounds bounds;
   std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
+  SolutionCli solutions;
 };
 
 // An existing report file is replaced only when an earlier audit wrote it:
@@ -126,7 +128,7 @@ int run(const AuditCli& c) {
 
   PageOptions page;
   ProgressBar progress(stderr_is_terminal());
-  const audit::Options o{.compare = compare_named(c.compare),
+  audit::Options o{.compare = compare_named(c.compare),
                          .limits_kill = c.limits_kill,
                          .limits = c.limits,
                          .jobs = c.jobs,
@@ -139,6 +141,7 @@ int run(const AuditCli& c) {
   const audit::Runner runner = audit::executables(bin, o.limits);
 
   const audit::Folder folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
+  apply_solutions(c.solutions, folder, o);
   if (c.fix) audit::target_of(folder, o.bounds, c.group);  // an unknown group stops before any run
   audit::Report report = audit::run_audit(folder, o, runner);
   if (c.fix) audit::merge_added(report, folder, audit::fix(report, folder, o, runner, c.group), o, runner);
@@ -196,6 +199,7 @@ void add_audit(CLI::App& app, int& status) {
   cmd->add_option("--html", c->html, "also write the audit as one self-contained HTML page to FILE");
   add_bound_options(*cmd, c->bounds);
   add_max_input_bytes_option(cmd, c->max_input_bytes);
+  add_solution_options(cmd, c->solutions);
   cmd->callback([c, &status] { status = run(*c); });
 }
 

@@ -13,6 +13,7 @@
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/cli/progress.hpp"
+#include "hopsuite/cli/solutions.hpp"
 #include "hopsuite/core/text.hpp"
 
 namespace hopsuite {
@@ -30,17 +31,19 @@ struct RunCli {
   Limits limits;
   ReferenceLimits reference_limits;
   std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
+  SolutionCli solutions;
 };
 
 int run(const RunCli& c) {
   const std::string bin = folder_of_all_programs(c.bin);
   std::error_code ec;
   const bool one_folder = c.files.size() == 1 && std::filesystem::is_directory(c.files.front(), ec);
-  const audit::Folder inputs = one_folder
-                                   ? audit::as_listed(audit::discover(c.files.front(), *audit::layout_choice_named(c.layout)))
-                                   : audit::listed_inputs(c.files);
+  // A package's own submissions are found from the folder, before its tests become inputs.
+  const audit::Folder folder = one_folder ? audit::discover(c.files.front(), *audit::layout_choice_named(c.layout))
+                                          : audit::listed_inputs(c.files);
+  const audit::Folder inputs = one_folder ? audit::as_listed(folder) : folder;
   ProgressBar progress(stderr_is_terminal());
-  const audit::Options o{.compare = compare_named(c.compare),
+  audit::Options o{.compare = compare_named(c.compare),
                          .limits_kill = c.limits_kill,
                          .limits = c.limits,
                          .jobs = c.jobs,
@@ -48,6 +51,7 @@ int run(const RunCli& c) {
                          .bounds = {},
                          .reference_limits = c.reference_limits,
                          .on_progress = progress.callback()};
+  apply_solutions(c.solutions, folder, o);
   const audit::Report report = audit::run_audit(inputs, o, audit::executables(bin, o.limits));
   progress.finish();
   if (c.format == "csv") {
@@ -92,6 +96,7 @@ void add_run(CLI::App& app, int& status) {
   add_whole_option(cmd, "--subset-limit", c->reference_limits.subset_max_n, "largest n on which subsettable runs", 1, 30);
   add_whole_option(cmd, "--order-limit", c->reference_limits.order_max_n, "largest n on which lexorders runs", 1, 13);
   add_max_input_bytes_option(cmd, c->max_input_bytes);
+  add_solution_options(cmd, c->solutions);
   cmd->callback([c, &status] { status = run(*c); });
 }
 

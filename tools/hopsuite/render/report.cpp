@@ -124,6 +124,11 @@ std::string outcome_line(const Report& r) {
     if (v.verdict == Verdict::survives) survive += (survive.empty() ? "" : ", ") + std::string(v.name);
   }
   if (!disagree.empty()) why.push_back("a reference solver disagrees (" + disagree + ")");
+  std::string missed;
+  for (const SolutionVerdict& v : r.solutions) {
+    if (!v.met) missed += (missed.empty() ? "" : ", ") + shown_name(v.name);
+  }
+  if (!missed.empty()) why.push_back("solutions miss their expected verdict (" + missed + ")");
   if (!survive.empty() && rules.survivor_fails) why.push_back("separable variants survive (" + survive + ")");
   if (why.empty() && listed) {
     return survive.empty() ? "run passed: every reference agrees, every separable variant killed\n"
@@ -278,6 +283,49 @@ std::string group_lines(const Report& r) {
   return s;
 }
 
+// A solution by its file name when no other solution has the same one.
+std::string short_name(const Report& r, const std::string& name) {
+  const auto file = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+  const std::size_t same = static_cast<std::size_t>(std::count_if(
+      r.solutions.begin(), r.solutions.end(), [&](const SolutionVerdict& v) { return file(v.name) == file(name); }));
+  return shown_name(same == 1 ? file(name) : name);
+}
+
+// Every program's judge verdict on every test, when a time limit or the
+// setter's solutions make them worth a table.
+std::string verdict_matrix(const Report& r) {
+  const auto all = hop::solvers::all_programs();
+  std::vector<std::vector<std::string>> rows{{"test"}};
+  for (const Program& p : all) rows[0].emplace_back(p.name);
+  for (const SolutionVerdict& v : r.solutions) rows[0].push_back(short_name(r, v.name));
+  for (const TestRecord& t : r.tests) {
+    std::vector<std::string> row{t.files.name};
+    const auto cell = [](const Run& run) {
+      const std::string_view j = judged_name(run.judged);
+      return (j.empty() ? std::string("-") : std::string(j)) + (run.retimed ? "*" : "");
+    };
+    for (std::size_t i = 0; i < all.size(); ++i) row.push_back(i < t.runs.size() ? cell(t.runs[i]) : "-");
+    for (const Run& run : t.solution_runs) row.push_back(cell(run));
+    rows.push_back(std::move(row));
+  }
+  // One column per program is wide: the table goes test by row.
+  return "judge verdicts (* timed again alone):\n" + render_table(rows, "  ");
+}
+
+std::string solution_sections(const Report& r) {
+  std::string s;
+  if (!r.solutions.empty() || r.time.seconds) s += verdict_matrix(r) + "\n";
+  if (!r.solutions.empty() || r.time.seconds) {
+    for (const std::string& line : render::time_limit_lines(r.time)) s += line + "\n";
+    s += "\n";
+  }
+  for (const Submission& sub : r.unsupported) {
+    s += "not run: " + shown_name(sub.path) + " (" + sub.why_not + ")\n";
+  }
+  if (!r.unsupported.empty()) s += "\n";
+  return s;
+}
+
 std::string package_sections(const Report& r) {
   std::string s;
   if (r.mode == Mode::folder && !r.tests.empty()) {
@@ -321,7 +369,12 @@ std::string table_of(const Report& r) {
     rows.push_back({std::string(v.name), role_name(v.role), verdict_text(v), seconds_fixed(v.max_seconds),
                     mib_or_dash(v.max_peak_mib)});
   }
+  for (const SolutionVerdict& v : r.solutions) {
+    rows.push_back({shown_name(v.name), "solution", render::solution_text(v), seconds_fixed(v.max_cpu_seconds) + " CPU",
+                    mib_or_dash(v.max_peak_mib)});
+  }
   s += render_table(rows, "  ") + "\n";
+  s += solution_sections(r);
   const std::string package = package_sections(r);
   if (!package.empty()) s += package + "\n";
   const std::string per_test = problems(r);

@@ -2,6 +2,7 @@
 #include "hopsuite/render/words.hpp"
 
 #include "hopsuite/audit/judge.hpp"
+#include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 
 namespace hopsuite::render {
@@ -112,6 +113,51 @@ std::string verdict_text(const audit::ProgramVerdict& v) {
     case Held::no_valid_test: return "no valid test";
   }
   return "";
+}
+
+std::string solution_text(const audit::SolutionVerdict& v) {
+  const std::string expected(solutions::expected_name(v.expected));
+  if (v.met) return "as expected (" + expected + ")";
+  if (!v.shown_by.empty()) {
+    return "MISSED " + expected + ": " + std::string(audit::judged_name(v.seen)) + " on " + v.shown_by;
+  }
+  return "MISSED " + expected + ": never " + std::string(audit::judged_name(v.wanted));
+}
+
+std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
+  std::vector<std::string> lines;
+  const auto s = [](double seconds) { return seconds_text(seconds); };
+  if (t.seconds) {
+    lines.push_back("time limit " + s(*t.seconds) + " CPU (" + t.from + "); margins: accepted runs x " +
+                    fixed(t.ac_to_time_limit, 1) + " must fit it, time_limit_exceeded solutions must exceed it x " +
+                    fixed(t.time_limit_to_tle, 1));
+  } else {
+    lines.push_back("no time limit (--time-limit, or the package's): no TLE by CPU time");
+  }
+  if (t.slowest.empty()) return lines;
+  lines.push_back("slowest accepted run: " + t.slowest + " on " + t.slowest_test + ", " + seconds_fixed(t.slowest_seconds) +
+                  " CPU" + (t.stand_ins ? " (no accepted solution of yours: hopheap and hopsweep stand in)" : ""));
+  if (t.suggested) {
+    lines.push_back("suggested limit: " + s(*t.suggested) + " (the slowest accepted run x " +
+                    fixed(t.ac_to_time_limit, 1) + ", rounded up to " + s(t.resolution) + ")");
+  }
+  if (!t.margin_ok) {
+    lines.push_back("WARNING: the slowest accepted run x " + fixed(t.ac_to_time_limit, 1) + " = " +
+                    s(t.slowest_seconds * t.ac_to_time_limit) + " exceeds the time limit");
+  }
+  for (const std::string& name : t.not_clearly_slow) {
+    lines.push_back("WARNING: " + name + " (time_limit_exceeded) never exceeds the limit x " +
+                    fixed(t.time_limit_to_tle, 1) + " = " + s(*t.seconds * t.time_limit_to_tle));
+  }
+  for (const std::string& name : t.sensitive) {
+    lines.push_back("WARNING: " + name + " is sensitive to the time limit: TLE at " + s(*t.seconds) +
+                    ", not at " + s(*t.seconds * t.time_limit_to_tle));
+  }
+  if (t.retimed) {
+    lines.push_back(plural(static_cast<std::int64_t>(t.retimed), "run", "runs") +
+                    " near the limit timed again alone, three times each; the median counts");
+  }
+  return lines;
 }
 
 std::vector<std::string> problem_lines(const audit::TestRecord& t) {

@@ -21,6 +21,14 @@ std::string note_text(const audit::Report& report, const audit::TestRecord& t, s
 // A program's verdict as the table shows it: "killed by 01 02", "DISAGREES on 03", ...
 std::string verdict_text(const audit::ProgramVerdict& v);
 
+// A setter's solution against its expectation: "as expected (accepted)",
+// "MISSED accepted: WA on 03", "MISSED wrong_answer: never WA".
+std::string solution_text(const audit::SolutionVerdict& v);
+
+// The time limit and its margins, one line each; empty when there is
+// neither a limit nor a run to suggest one.
+std::vector<std::string> time_limit_lines(const audit::TimeLimit& t);
+
 // "LINE:COL: message" per kept problem, then "... and N more problems".
 std::vector<std::string> problem_lines(const audit::TestRecord& t);
 

@@ -1,0 +1,157 @@
+// The judge on setters' solutions: each run's verdict, the expectation
+// rules (each rule, each way to miss it) and the time limit with its
+// margins, on reports with hand-set outcomes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hopsuite/audit/audit.hpp"
+#include "hopsuite/render/report.hpp"
+#include "hopsuite/render/words.hpp"
+
+namespace hopsuite {
+namespace {
+
+using audit::Judged;
+using solutions::Expected;
+
+// 7 is the answer (1->2->3).
+const std::string kTypical = "3 2 2\n1 2 5\n2 3 7\n";
+
+// What one solution did on one test.
+struct Did {
+  OutcomeKind kind = OutcomeKind::answer;
+  std::string out = "7\n";
+  double cpu = 0.1;
+};
+
+Did ac(double cpu = 0.1) { return {OutcomeKind::answer, "7\n", cpu}; }
+Did wa(double cpu = 0.1) { return {OutcomeKind::answer, "8\n", cpu}; }
+Did rte() { return {OutcomeKind::crash, "", 0.1}; }
+Did tle() { return {OutcomeKind::timeout, "", 5}; }
+Did mle() { return {OutcomeKind::memory_limit, "", 0.1}; }
+
+Outcome outcome_of(const Did& d) {
+  Outcome o;
+  o.kind = d.kind;
+  o.out = d.out;
+  o.cpu_seconds = d.cpu;
+  o.seconds = d.cpu;
+  return o;
+}
+
+// One valid test per entry of `did`, every program run in memory, and one solution.
+audit::Report report_of(Expected expected, const std::vector<Did>& did, std::optional<double> limit = {}) {
+  audit::Report r;
+  r.time.seconds = limit;
+  r.time.from = "--time-limit";
+  audit::SolutionVerdict v;
+  v.name = "mine.cpp";
+  v.expected = expected;
+  r.solutions.push_back(v);
+  const audit::Runner run = audit::in_memory();
+  for (std::size_t i = 0; i < did.size(); ++i) {
+    audit::TestRecord t;
+    static const char* const kNames[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09"};
+    const std::string name = kNames[i];
+    t.files = {name, name + ".in", name + ".ans"};
+    audit::validate(t, kTypical, {});
+    t.answer_bytes = "7\n";
+    for (const auto& p : hop::solvers::all_programs()) t.runs.push_back({.outcome = run(p, audit::Input{kTypical, {}})});
+    t.solution_runs.push_back({.outcome = outcome_of(did[i])});
+    r.tests.push_back(std::move(t));
+  }
+  audit::judge(r, {});
+  return r;
+}
+
+TEST(SolutionJudge, EachRunGetsAJudgeVerdict) {
+  const audit::Report r = report_of(Expected::brute_force,
+                                    {ac(), wa(), rte(), tle(), mle(), {OutcomeKind::output_too_large, "", 0.1},
+                                     {OutcomeKind::failure, "", 0.1}, ac(1.5)},
+                                    1.0);
+  const std::vector<std::string> want = {"AC", "WA", "RTE", "TLE", "MLE", "OLE", "RTE", "TLE"};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(audit::judged_name(r.tests[i].solution_runs[0].judged), want[i]) << i;
+  }
+  // The fifteen get verdicts too: hopheap is AC, a killed variant WA.
+  EXPECT_EQ(r.tests[0].runs[reference_index()].judged, Judged::accepted);
+  const std::size_t total = static_cast<std::size_t>(program_named("hopheap-total") - hop::solvers::all_programs().data());
+  EXPECT_EQ(r.tests[0].runs[total].judged, Judged::wrong_answer);
+}
+
+TEST(SolutionJudge, ExpectationsAreMetOrMissedByTheFirstTestThatShowsIt) {
+  struct Case {
+    std::string what;
+    Expected expected;
+    std::vector<Did> did;
+    bool met;
+    std::string text;  // as the report says it
+  };
+  const std::vector<Case> cases = {
+      {"accepted, AC everywhere", Expected::accepted, {ac(), ac()}, true, "as expected (accepted)"},
+      {"accepted, a WA", Expected::accepted, {ac(), wa(), rte()}, false, "MISSED accepted: WA on 02"},
+      {"accepted, a crash", Expected::accepted, {rte(), wa()}, false, "MISSED accepted: RTE on 01"},
+      {"accepted, over the limit", Expected::accepted, {ac(), ac(2.5)}, false, "MISSED accepted: TLE on 02"},
+      {"wrong_answer, AC and WA", Expected::wrong_answer, {ac(), wa()}, true, "as expected (wrong_answer)"},
+      {"wrong_answer, never WA", Expected::wrong_answer, {ac(), ac()}, false, "MISSED wrong_answer: never WA"},
+      {"wrong_answer, a crash too", Expected::wrong_answer, {wa(), rte()}, false, "MISSED wrong_answer: RTE on 02"},
+      {"time_limit_exceeded, TLE and AC", Expected::time_limit_exceeded, {ac(), tle()}, true,
+       "as expected (time_limit_exceeded)"},
+      {"time_limit_exceeded, never TLE", Expected::time_limit_exceeded, {ac(), rte()}, false,
+       "MISSED time_limit_exceeded: never TLE"},
+      {"time_limit_exceeded, a WA", Expected::time_limit_exceeded, {tle(), wa()}, false,
+       "MISSED time_limit_exceeded: WA on 02"},
+      {"run_time_error, a crash", Expected::run_time_error, {ac(), rte()}, true, "as expected (run_time_error)"},
+      {"run_time_error, out of memory counts", Expected::run_time_error, {mle()}, true,
+       "as expected (run_time_error)"},
+      {"run_time_error, never RTE", Expected::run_time_error, {ac(), tle()}, false,
+       "MISSED run_time_error: never RTE"},
+      {"run_time_error, a WA", Expected::run_time_error, {rte(), wa()}, false, "MISSED run_time_error: WA on 02"},
+      {"brute_force, AC TLE RTE", Expected::brute_force, {ac(), tle(), rte()}, true, "as expected (brute_force)"},
+      {"brute_force, a WA", Expected::brute_force, {ac(), wa()}, false, "MISSED brute_force: WA on 02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const audit::Report r = report_of(c.expected, c.did, 2.0);
+    EXPECT_EQ(r.solutions[0].met, c.met);
+    EXPECT_EQ(render::solution_text(r.solutions[0]), c.text);
+    if (!c.met) {
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_NE(audit::table(r).find("solutions miss their expected verdict (mine.cpp)"), std::string::npos);
+    }
+  }
+}
+
+TEST(SolutionJudge, TheTimeLimitIsHeldToItsMargins) {
+  // Slowest accepted 0.7 s: x2 = 1.4 > 1 s; the limit suggested is 2 s.
+  audit::Report r = report_of(Expected::accepted, {ac(0.2), ac(0.7)}, 1.0);
+  EXPECT_EQ(r.time.slowest, "mine.cpp");
+  EXPECT_EQ(r.time.slowest_test, "02");
+  EXPECT_FALSE(r.time.margin_ok);
+  ASSERT_TRUE(r.time.suggested);
+  EXPECT_DOUBLE_EQ(*r.time.suggested, 2.0);
+  EXPECT_TRUE(r.solutions[0].met) << "a margin is a warning, not a fault";
+  const std::string table = audit::table(r);
+  EXPECT_EQ(table.find("solutions miss"), std::string::npos) << table;
+  EXPECT_NE(table.find("WARNING: the slowest accepted run x 2.0 = 1.4 s exceeds the time limit"), std::string::npos)
+      << table;
+
+  // A time_limit_exceeded solution at 1.2 s: TLE at 1 s, not at 1.5 s.
+  audit::Report slow = report_of(Expected::time_limit_exceeded, {ac(0.1), ac(1.2)}, 1.0);
+  EXPECT_TRUE(slow.solutions[0].met);
+  EXPECT_EQ(slow.time.not_clearly_slow, std::vector<std::string>{"mine.cpp"});
+  EXPECT_EQ(slow.time.sensitive, std::vector<std::string>{"mine.cpp"});
+  EXPECT_TRUE(slow.time.stand_ins) << "no accepted solution: hopheap and hopsweep stand in";
+
+  // No limit: no TLE by CPU time, whatever the time.
+  audit::Report none = report_of(Expected::accepted, {ac(30)});
+  EXPECT_EQ(none.tests[0].solution_runs[0].judged, Judged::accepted);
+  EXPECT_TRUE(none.solutions[0].met);
+  ASSERT_TRUE(none.time.suggested);
+  EXPECT_DOUBLE_EQ(*none.time.suggested, 60.0);
+}
+
+}  // namespace
+}  // namespace hopsuite

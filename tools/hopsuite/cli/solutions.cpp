@@ -1,0 +1,66 @@
+// --solution and --time-limit, shared by run and audit.
+#include "hopsuite/cli/solutions.hpp"
+
+#include "hopsuite/cli/options.hpp"
+#include "hopsuite/core/trouble.hpp"
+
+namespace hopsuite {
+
+void add_solution_options(CLI::App* cmd, SolutionCli& c) {
+  CLI::Option_group* g = cmd->add_option_group("Solutions", "the setter's own programs and the time limit");
+  g->add_option("--solution", c.solutions,
+                "a solution of yours: an executable, a .cpp/.cc source (compiled once with c++ -std=c++20 -O2, "
+                "cached) or a .py source, with the verdict it should get: PATH=accepted (the default), "
+                "wrong_answer, time_limit_exceeded, run_time_error or brute_force; repeatable")
+      ->take_all();
+  g->add_option("--time-limit", c.time_limit,
+                "the time limit in CPU seconds (default: the package's; none: no TLE by CPU time)")
+      ->transform(positive_seconds());
+  g->add_option("--ac-to-time-limit", c.ac_to_time_limit,
+                "the slowest accepted run times this must fit the limit (default: the package's, or 2)")
+      ->transform(positive_seconds());
+  g->add_option("--time-limit-to-tle", c.time_limit_to_tle,
+                "a time_limit_exceeded solution must exceed the limit times this (default: the package's, or 1.5)")
+      ->transform(positive_seconds());
+  g->add_option("--time-resolution", c.time_resolution,
+                "the suggested limit is rounded up to this many seconds (default: the package's, or 1)")
+      ->transform(positive_seconds());
+}
+
+void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o) {
+  const audit::PackageFacts& p = folder.package;
+  audit::TimeLimit& t = o.time;
+  if (c.time_limit > 0) {
+    t.seconds = c.time_limit;
+    t.from = "--time-limit";
+  } else if (p.time_limit_seconds) {
+    t.seconds = *p.time_limit_seconds;
+    t.from = folder.layout == audit::Layout::polygon ? "problem.xml" : "problem.yaml";
+  }
+  const auto pick = [](double given, const std::optional<double>& package, double fallback) {
+    return given > 0 ? given : package ? *package : fallback;
+  };
+  t.ac_to_time_limit = pick(c.ac_to_time_limit, p.ac_to_time_limit, 2.0);
+  t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, 1.5);
+  t.resolution = pick(c.time_resolution, p.time_resolution, 1.0);
+
+  std::vector<solutions::SolutionSpec> specs;
+  for (const std::string& arg : c.solutions) specs.push_back(solutions::parse_solution_arg(arg));
+  for (const audit::Submission& s : p.submissions) {
+    if (!s.supported) continue;
+    const std::optional<solutions::Expected> e = solutions::expected_from_name(s.expected);
+    if (!e) continue;
+    specs.push_back({folder.path + "/" + s.path, *e});
+  }
+  if (specs.empty()) return;
+  const std::string cache = solutions::default_cache_dir();
+  const std::size_t from_package = c.solutions.size();
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    solutions::Solution s = solutions::prepare(specs[i], cache);
+    // A package's submission is named by its path in the package.
+    if (i >= from_package) s.name = specs[i].path.substr(folder.path.size() + 1);
+    o.solutions.push_back(std::move(s));
+  }
+}
+
+}  // namespace hopsuite
