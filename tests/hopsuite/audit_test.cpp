@@ -497,8 +497,9 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   const json doc = json::parse(slurp(report));
   std::set<std::string> keys;
   for (const auto& [k, v] : doc.items()) keys.insert(k);
-  EXPECT_EQ(keys, (std::set<std::string>{"tool", "folder", "compare", "limits", "exit_status", "ignored", "added",
-                                         "tests", "programs"}));
+  EXPECT_EQ(keys, (std::set<std::string>{"tool", "folder", "layout", "compare", "strict", "limits", "exit_status",
+                                         "ignored", "added", "package_errors", "groups", "reached", "identical",
+                                         "adds_nothing", "tests", "programs"}));
   EXPECT_EQ(doc["tool"], "hopsuite audit");
   EXPECT_EQ(doc["compare"], "tokens");
   EXPECT_EQ(doc["exit_status"], 1);
@@ -508,7 +509,7 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   std::set<std::string> test_keys;
   for (const auto& [k, v] : t.items()) test_keys.insert(k);
   EXPECT_EQ(test_keys, (std::set<std::string>{"name", "input", "answer_file", "n", "m", "k", "valid", "problems",
-                                              "unit_weights", "reference", "answer_status", "runs"}));
+                                              "unit_weights", "reference", "answer_status", "group", "sample", "runs"}));
   EXPECT_EQ(t["name"], "02");
   EXPECT_EQ(t["answer_file"], "02.ans");
   EXPECT_EQ(t["n"], 4);
