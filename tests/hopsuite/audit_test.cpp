@@ -497,8 +497,9 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   const json doc = json::parse(slurp(report));
   std::set<std::string> keys;
   for (const auto& [k, v] : doc.items()) keys.insert(k);
-  EXPECT_EQ(keys, (std::set<std::string>{"tool", "folder", "compare", "limits", "exit_status", "ignored", "added",
-                                         "tests", "programs"}));
+  EXPECT_EQ(keys, (std::set<std::string>{"tool", "folder", "layout", "compare", "strict", "limits", "exit_status",
+                                         "ignored", "added", "package_errors", "groups", "reached", "identical",
+                                         "adds_nothing", "tests", "programs"}));
   EXPECT_EQ(doc["tool"], "hopsuite audit");
   EXPECT_EQ(doc["compare"], "tokens");
   EXPECT_EQ(doc["exit_status"], 1);
@@ -508,7 +509,7 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   std::set<std::string> test_keys;
   for (const auto& [k, v] : t.items()) test_keys.insert(k);
   EXPECT_EQ(test_keys, (std::set<std::string>{"name", "input", "answer_file", "n", "m", "k", "valid", "problems",
-                                              "unit_weights", "reference", "answer_status", "runs"}));
+                                              "unit_weights", "reference", "answer_status", "group", "sample", "runs"}));
   EXPECT_EQ(t["name"], "02");
   EXPECT_EQ(t["answer_file"], "02.ans");
   EXPECT_EQ(t["n"], 4);
@@ -826,6 +827,90 @@ TEST(AuditCommand, ThePageAndTheDocumentShowFolderNamesAsText) {
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;alert(1)"), std::string::npos);
   EXPECT_EQ(json::parse(text)["tests"][2]["input"], "<script>alert(1).in");
+}
+
+}  // namespace
+}  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+// The document of a package: its layout, its groups with their tests and
+// kills, what the tests reach, the tests adding nothing; then --fix's test
+// named in the package's own terms.
+TEST(AuditCommand, ThePackageDocumentHasItsGroupsKillsAndWeakTests) {
+  TempDir dir;
+  const std::filesystem::path package = dir.path() / "package";
+  std::filesystem::copy(source_path("examples/package"), package, std::filesystem::copy_options::recursive);
+  const std::string doc = dir / "audit.json";
+  const RunResult r = hopsuite({"audit", package.string(), "--json", doc, "-j", "2"});
+  ASSERT_EQ(r.status, 1) << r.out << r.err;  // gatescan-indexorder survives
+  const json d = json::parse(slurp(doc));
+  EXPECT_EQ(d["layout"], "package");
+  EXPECT_EQ(d["strict"], false);
+  EXPECT_EQ(d["package_errors"], json::array());
+  EXPECT_EQ(d["identical"], json::array());
+  EXPECT_EQ(d["tests"][0]["name"], "sample/01");
+  EXPECT_EQ(d["tests"][0]["group"], "sample");
+  EXPECT_EQ(d["tests"][0]["sample"], true);
+  EXPECT_EQ(d["tests"][1]["sample"], false);
+
+  ASSERT_EQ(d["groups"].size(), 3u);
+  std::set<std::string> killed_by_groups;
+  for (const json& g : d["groups"]) {
+    SCOPED_TRACE(g["name"].get<std::string>());
+    // Its tests are those of the document that say they are in it.
+    std::vector<std::string> tests;
+    std::set<std::string> kills;
+    for (const json& t : d["tests"]) {
+      if (t["group"] != g["name"]) continue;
+      tests.push_back(t["name"]);
+      for (const json& run : t["runs"]) {
+        if (run["cell"] == "kills") kills.insert(run["program"].get<std::string>());
+      }
+    }
+    EXPECT_FALSE(tests.empty());
+    EXPECT_EQ(g["tests"].get<std::vector<std::string>>(), tests);
+    const auto group_kills = g["kills"].get<std::vector<std::string>>();
+    EXPECT_FALSE(group_kills.empty());
+    EXPECT_EQ(std::set<std::string>(group_kills.begin(), group_kills.end()), kills);
+    killed_by_groups.insert(kills.begin(), kills.end());
+    EXPECT_EQ(g["reached"].size(), 8u);
+  }
+  std::set<std::string> killed;
+  for (const json& p : d["programs"]) {
+    if (p["verdict"] == "killed") killed.insert(p["name"].get<std::string>());
+  }
+  EXPECT_EQ(killed_by_groups, killed);
+  EXPECT_EQ(killed.count("gatescan-indexorder"), 0u);
+
+  const json& group1 = d["groups"][1];
+  EXPECT_EQ(group1["name"], "secret/group1");
+  EXPECT_EQ(group1["args"], "--max-n 10 --min-weight 1 --max-weight 1");
+  EXPECT_EQ(group1["args_from"], "data/secret/group1/test_group.yaml");
+  EXPECT_EQ(group1["unknown_args"], json::array());
+  EXPECT_EQ(group1["arg_errors"], json::array());
+  EXPECT_EQ(group1["reached"][1], (json{{"bound", "max-n"}, {"value", 10}, {"reached_by", nullptr}}));
+  EXPECT_EQ(group1["reached"][7], (json{{"bound", "max-weight"}, {"value", 1}, {"reached_by", "secret/group1/01"}}));
+  EXPECT_EQ(d["reached"].size(), 8u);
+
+  // group2 kills only what the tests before it already kill.
+  const json& group2 = d["groups"][2];
+  EXPECT_EQ(group2["name"], "secret/group2");
+  EXPECT_EQ(d["adds_nothing"], (json{"secret/group1/03", "secret/group2/01", "secret/group2/02"}));
+
+  // --fix puts a test into the weak group, named as the package names it.
+  const std::string fixed = dir / "fixed.json";
+  const RunResult f = hopsuite({"audit", package.string(), "--fix", "--group", "secret/group2", "--json", fixed});
+  ASSERT_EQ(f.status, 0) << f.out << f.err;
+  const json added = json::parse(slurp(fixed))["added"];
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]["name"], "secret/group2/03");
+  EXPECT_EQ(added[0]["group"], "secret/group2");
+  EXPECT_EQ(added[0]["input"], "data/secret/group2/03.in");
+  EXPECT_EQ(added[0]["description"], "data/secret/group2/03.yaml");
+  EXPECT_EQ(added[0]["test_line"], "");
+  EXPECT_EQ(added[0]["kills"], (json{"gatescan-indexorder"}));
 }
 
 }  // namespace

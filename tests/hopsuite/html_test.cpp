@@ -2,6 +2,7 @@
 // headless Chromium, and checked in the document the browser built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -342,6 +343,198 @@ TEST(AuditPage, RendersReportsWithPartsMissing) {
   }
   EXPECT_NE(hopsuite::audit_page(short_runs, o).find("<td class=\"c-none\" data-program=\"subsettable\" data-cell=\"\">"),
             std::string::npos);
+}
+
+// A package: a sample, a group with validator arguments (one word unknown,
+// one malformed) under a hostile name, a group that kills nothing new, one
+// that kills nothing at all, a
+// fault of the package, an untidy answer and a Polygon-style added test.
+audit::Report package_report() {
+  const std::string path = "4 4 2\n1 2 1\n2 4 10\n1 3 6\n3 4 2\n";
+  const std::string unit = "4 3 3\n2 3 1\n3 4 1\n1 2 1\n";
+  const std::string hostile = "secret/" + kImageName;
+  struct Made {
+    std::string name, group, input, answer;
+  };
+  const std::vector<Made> made = {
+      {"sample/01", "sample", path, "6\n"},
+      {hostile + "/01", hostile, unit, "1"},  // right, but without its line end
+      {hostile + "/02", hostile, path, "6\n"},
+      {"secret/weak/01", "secret/weak", path, "6\n"},
+      {"secret/none/01", "secret/none", "2 1 1\n1 2 3\n", "3\n"},  // no variant goes wrong here
+  };
+  audit::Report r;
+  r.layout = audit::Layout::package;
+  r.folder = "pkg";
+  for (const Made& m : made) {
+    audit::TestRecord t = record(m.name, "data/" + m.name + ".in", m.input, "data/" + m.name + ".ans", m.answer);
+    t.files.group = m.group;
+    t.files.sample = m.group == "sample";
+    r.tests.push_back(t);
+  }
+  r.groups = {{{"sample", "", "", {}}, {}, {}, {}, {}},
+              {{hostile, "--max-n 10 --frobnicate " + kScriptName + " --max-k x", "data/" + hostile + "/test_group.yaml",
+                hopsuite::parse_bound_args("--max-n 10 --frobnicate " + kScriptName + " --max-k x")},
+               {}, {}, {}, {}},
+              {{"secret/weak", "", "", {}}, {}, {}, {}, {}},
+              {{"secret/none", "", "", {}}, {}, {}, {}, {}}};
+  r.package_errors = {"data/secret/" + kScriptName + ".ans has no .in"};
+  audit::judge(r, {});
+  r.identical = {{"sample/01", hostile + "/02", "secret/weak/01"}};
+  audit::Added added{"added/" + kScriptName + ".in", "added/03.a", {"cheapfirst"}};
+  added.name = "tests/05";
+  added.test_line = "<test method=\"manual\" description=\"" + kScriptName + "\"/>";
+  added.index = 5;
+  r.added = {added};
+  return r;
+}
+
+// Text as the browser serializes it: only "&", "<" and ">" escaped.
+std::string in_text(const std::string& raw) {
+  return replaced(replaced(replaced(raw, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+}
+
+// The value of attribute `name` in the start of `element`, decoded.
+std::string attribute(const std::string& element, const std::string& name) {
+  std::size_t at = 0;
+  return decoded(between(element, at, " " + name + "=\"", "\"").value_or("?"));
+}
+
+TEST(AuditPage, APackageShowsEachGroupWithItsTestsKillsAndFaults) {
+  const std::string browser = chromium();
+  ASSERT_FALSE(browser.empty()) << "this test needs headless Chromium: install the Debian package chromium";
+  const audit::Report report = package_report();
+  // The report is what the page is meant to show.
+  ASSERT_EQ(report.groups.size(), 4u);
+  ASSERT_EQ(report.groups[1].group.narrowing.unknown.size(), 2u);
+  ASSERT_FALSE(report.groups[1].group.narrowing.errors.empty());
+  ASSERT_FALSE(report.groups[0].kills.empty());
+  ASSERT_FALSE(report.groups[2].kills.empty());
+  ASSERT_TRUE(report.groups[3].kills.empty());
+  ASSERT_EQ(report.tests[1].answer_status, audit::AnswerStatus::untidy);
+  ASSERT_GE(report.adds_nothing.size(), 2u);
+  ASSERT_EQ(report.adds_nothing.back(), "secret/none/01");
+
+  TempDir dir;
+  const std::string page = dir / "audit.html";
+  spit(page, hopsuite::audit_page(report, {}));
+  const RunResult run = dump_dom(browser, page);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& dom = run.out;
+  for (const std::string& tag : tags_of(dom)) {
+    EXPECT_EQ(tag.rfind("<script", 0), std::string::npos) << tag;
+    EXPECT_EQ(tag.rfind("<img", 0), std::string::npos) << tag;
+    EXPECT_EQ(tag.rfind("<test", 0), std::string::npos) << tag;
+  }
+  EXPECT_NE(dom.find("<h1>hopsuite audit of <code>pkg</code> (package)</h1>"), std::string::npos);
+
+  // Faults of the package and of a group's arguments lead the summary; the
+  // untidy answer is a warning.
+  std::size_t at = 0;
+  const auto faults = between(dom, at, "<ul class=\"faults\">", "</ul>");
+  ASSERT_TRUE(faults) << dom;
+  EXPECT_EQ(faults->find("<li>package fault: data/secret/" + in_text(kScriptName) + ".ans has no .in</li>"),
+            1u) << *faults;
+  EXPECT_NE(faults->find("fault in the validator arguments of group secret/" + in_text(kImageName) +
+                         ": --max-k needs a 32-bit integer"),
+            std::string::npos) << *faults;
+  EXPECT_EQ(faults->find("not canonical"), std::string::npos);
+  at = 0;
+  const auto warnings = between(dom, at, "<ul class=\"warnings\">", "</ul>");
+  ASSERT_TRUE(warnings) << dom;
+  EXPECT_NE(warnings->find("not canonical"), std::string::npos);
+
+  // One section per group, holding exactly its tests' rows with their cells.
+  const auto sections = elements(dom, "<section class=\"group\" id=\"", "</section>");
+  ASSERT_EQ(sections.size(), report.groups.size());
+  const std::vector<Cell> whole = matrix_cells(dom);
+  ASSERT_EQ(whole.size(), report.tests.size() * report.programs.size());
+  for (std::size_t g = 0; g < report.groups.size(); ++g) {
+    const audit::GroupReport& group = report.groups[g];
+    const std::string& body = sections[g].second;
+    SCOPED_TRACE(group.group.name);
+    EXPECT_EQ(attribute(body, "data-group"), group.group.name);
+    std::size_t from = 0;
+    const auto table = between(body, from, "<table class=\"matrix group-matrix\">", "</table>");
+    ASSERT_TRUE(table) << body;
+    std::vector<std::string> rows;
+    std::size_t cells = 0;
+    for (const auto& [test, row] : elements(*table, "<tr data-test=\"", "</tr>")) {
+      rows.push_back(test);
+      for (const auto& [css, td] : elements(row, "<td class=\"", "</td>")) {
+        // The same cell as in the whole package's matrix.
+        const std::size_t t = group.tests.at(rows.size() - 1);
+        EXPECT_EQ(css, whole.at(t * report.programs.size() + cells % report.programs.size()).css);
+        ++cells;
+      }
+    }
+    std::vector<std::string> want;
+    for (std::size_t t : group.tests) want.push_back(report.tests[t].files.name);
+    EXPECT_EQ(rows, want);
+    EXPECT_EQ(cells, want.size() * report.programs.size());
+    // The variants it kills, in the section and in the table of kills per group.
+    std::string kills;
+    for (std::string_view k : group.kills) kills += (kills.empty() ? "" : " ") + ("<span class=\"mono\">" + std::string(k) + "</span>");
+    EXPECT_NE(body.find(group.kills.empty() ? "<p class=\"kills\">Kills no variant.</p>"
+                                            : "<p class=\"kills\">Kills " + kills + "</p>"),
+              std::string::npos) << body;
+    std::size_t t_at = 0;
+    const auto per_group = between(dom, t_at, "<table class=\"kills-per-group\">", "</table>");
+    ASSERT_TRUE(per_group);
+    for (const auto& [variant, row] : elements(*per_group, "<tr data-variant=\"", "</tr>")) {
+      const bool killed = std::find(group.kills.begin(), group.kills.end(), variant) != group.kills.end();
+      const auto tds = elements(row, "<td class=\"", "</td>");
+      ASSERT_EQ(tds.size(), report.groups.size() + 1) << row;
+      EXPECT_EQ(attribute(tds[g].second, "data-group"), group.group.name);
+      EXPECT_EQ(attribute(tds[g].second, "data-killed"), killed ? "yes" : "no") << variant;
+      EXPECT_EQ(tds[g].first, killed ? "c-kills" : "c-same") << variant;
+    }
+  }
+  // The hostile group: its arguments as written, the words not applied, its fault.
+  const std::string& hostile = sections[1].second;
+  EXPECT_NE(hostile.find("<code>--max-n 10 --frobnicate " + in_text(kScriptName) + " --max-k x</code>"),
+            std::string::npos) << hostile;
+  EXPECT_NE(hostile.find("Not hopsuite bound options, not applied: <span class=\"mono\">--frobnicate</span>"),
+            std::string::npos) << hostile;
+  EXPECT_NE(hostile.find("Fault in the validator arguments: --max-k needs"), std::string::npos) << hostile;
+  EXPECT_NE(hostile.find("<p class=\"never-reached\">Never reached: "), std::string::npos) << hostile;
+
+  // The notes under the matrix, the added test and its <test> line as text.
+  at = 0;
+  const auto weak = between(dom, at, "<ul class=\"adds-nothing\">", "</ul>");
+  ASSERT_TRUE(weak);
+  std::string want_weak = "\n";
+  for (const std::string& t : report.adds_nothing) want_weak += "<li class=\"mono\">" + in_text(t) + "</li>\n";
+  EXPECT_EQ(*weak, want_weak);
+  at = 0;
+  const auto identical = between(dom, at, "<ul class=\"identical\">", "</ul>");
+  ASSERT_TRUE(identical);
+  EXPECT_NE(identical->find("sample/01</span> = <span class=\"mono\">secret/" + in_text(kImageName)),
+            std::string::npos) << *identical;
+  at = 0;
+  const auto added = between(dom, at, "<ul class=\"added\">", "</ul>");
+  ASSERT_TRUE(added);
+  EXPECT_NE(added->find("add to problem.xml as test 5: <code class=\"test-line\">&lt;test method=\"manual\" "
+                        "description=\"&lt;script&gt;"),
+            std::string::npos) << *added;
+
+  // Under --strict the untidy answer is a fault; a flat folder has no groups
+  // but still the notes on bounds reached.
+  audit::Report strict = report;
+  strict.strict = true;
+  audit::judge(strict, {});
+  const std::string strict_page = hopsuite::audit_page(strict, {});
+  at = 0;
+  const auto strict_faults = between(strict_page, at, "<ul class=\"faults\">", "</ul>");
+  ASSERT_TRUE(strict_faults);
+  EXPECT_NE(strict_faults->find("is not canonical"), std::string::npos);
+  EXPECT_EQ(strict_page.find("<ul class=\"warnings\">"), std::string::npos);
+  const std::string flat = hopsuite::audit_page(audit_report(), {});
+  EXPECT_EQ(flat.find("<section class=\"group\""), std::string::npos);
+  EXPECT_EQ(flat.find("<table class=\"kills-per-group\""), std::string::npos);
+  EXPECT_NE(flat.find("<h1>hopsuite audit of <code>tests/"), std::string::npos);
+  EXPECT_NE(flat.find("</code></h1>"), std::string::npos);
+  EXPECT_NE(flat.find("<h2 id=\"reached\">Bounds reached by all tests</h2>"), std::string::npos);
 }
 
 TEST(AuditPage, EscapesMarkupAndReplacesBytesThatAreNotUtf8) {

@@ -51,6 +51,7 @@ table.matrix th.program { writing-mode: vertical-rl; transform: rotate(180deg); 
 .c-invalid { background: repeating-linear-gradient(45deg, #ddd, #ddd 4px, #f6f6f6 4px, #f6f6f6 8px); }
 .c-none, .c-unknown { background: #fff; color: #999; }
 .v-good { background: #c7e9c0; } .v-bad { background: #cb181d; color: #fff; }
+.v-warn { background: #fff7bc; }
 .v-limits { background: #fd8d3c; } .v-inseparable { background: #dadaeb; } .v-other { background: #fff; }
 .legend span { display: inline-block; padding: 0.1em 0.5em; margin: 0 0.3em 0.3em 0; border: 1px solid #ccc; }
 figure { display: inline-block; margin: 0.5em 1em 1em 0; vertical-align: top; max-width: 100%; }
@@ -58,6 +59,10 @@ figure svg { max-width: 100%; height: auto; }
 figcaption { font-size: 0.9em; margin-bottom: 0.3em; }
 .note { color: #555; }
 ul.problems { margin: 0; padding-left: 1.2em; }
+.summary.warnings { background: #fff7bc; }
+section.group { border-left: 3px solid #dbe4f0; padding-left: 0.8em; margin: 1em 0; }
+h3 { font-size: 1.05em; margin-bottom: 0.3em; }
+table.kills-per-group td { text-align: center; }
 </style>
 )";
 
@@ -130,9 +135,24 @@ std::string tests_named(const std::vector<std::string>& names) {
   return s;
 }
 
+constexpr const char* kUntidy = "the right answer, but not written as the decimal answer and one line end";
+
+std::string group_title(const std::string& name) { return name.empty() ? "(no group)" : name; }
+
 std::string summary(const Report& r) {
-  std::vector<std::string> faults;
+  std::vector<std::string> faults, warnings;
+  // Faults of the package itself come first: they may hide tests.
+  for (const std::string& e : r.package_errors) faults.push_back("package fault: " + e);
+  for (const audit::GroupReport& g : r.groups) {
+    for (const std::string& e : g.group.narrowing.errors) {
+      faults.push_back("fault in the validator arguments of group " + group_title(g.group.name) + ": " + e);
+    }
+  }
   for (const TestRecord& t : r.tests) {
+    if (t.answer_status == audit::AnswerStatus::untidy) {
+      (r.strict ? faults : warnings)
+          .push_back("answer file " + t.files.answer.value_or("") + " is not canonical: " + kUntidy);
+    }
     if (!t.valid()) faults.push_back("input " + t.files.input + " is outside the data model");
     if (t.answer_status == audit::AnswerStatus::wrong) {
       faults.push_back("answer file " + t.files.answer.value_or("") + " is wrong");
@@ -145,9 +165,15 @@ std::string summary(const Report& r) {
       faults.push_back(std::string(v.name) + ": " + render::verdict_text(v));
     }
   }
+  std::string warned;
+  if (!warnings.empty()) {
+    warned = "<p class=\"summary warnings\">Warnings (not faults; they are under --strict):</p>\n<ul class=\"warnings\">\n";
+    for (const std::string& w : warnings) warned += "<li>" + html_escaped(w) + "</li>\n";
+    warned += "</ul>\n";
+  }
   if (r.exit_status == 0) {
     return "<p class=\"summary clean\">Clean audit (exit status 0): every input is valid, every answer file "
-           "right, every reference agrees and every separable variant is killed.</p>\n";
+           "right, every reference agrees and every separable variant is killed.</p>\n" + warned;
   }
   std::string s = "<p class=\"summary faults\">Exit status " + std::to_string(r.exit_status) + ".";
   if (!faults.empty()) s += " To look at:";
@@ -157,7 +183,7 @@ std::string summary(const Report& r) {
     for (const std::string& f : faults) s += "<li>" + html_escaped(f) + "</li>\n";
     s += "</ul>\n";
   }
-  return s;
+  return s + warned;
 }
 
 std::string programs_table(const Report& r) {
@@ -218,26 +244,147 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
          html_escaped(cell) + "\" title=\"" + html_escaped(tip) + "\">" + html_escaped(cell_text(run)) + "</td>";
 }
 
-std::string matrix(const Report& r) {
+// The matrix of the tests at `rows` (indices into the report's tests).
+std::string matrix_table(const Report& r, const std::string& css, const std::vector<std::size_t>& rows) {
   const auto all = hop::solvers::all_programs();
-  std::string s = "<h2 id=\"matrix\">Kill matrix</h2>\n" + legend() +
-                  "<table class=\"matrix\">\n<thead><tr><th>Test</th>";
+  std::string s = "<table class=\"" + css + "\">\n<thead><tr><th>Test</th>";
   for (const audit::ProgramVerdict& v : r.programs) s += "<th class=\"program\">" + html_escaped(v.name) + "</th>";
   s += "</tr></thead>\n<tbody>\n";
-  std::size_t row = 0;
-  for (const TestRecord& t : r.tests) {
-    ++row;
-    s += "<tr data-test=\"" + html_escaped(t.files.name) + "\"><th><a href=\"#test-" + std::to_string(row) + "\">" +
-         html_escaped(t.files.name) + "</a></th>";
+  for (const std::size_t row : rows) {
+    if (row >= r.tests.size()) continue;
+    const TestRecord& t = r.tests[row];
+    s += "<tr data-test=\"" + html_escaped(t.files.name) + "\"><th><a href=\"#test-" + std::to_string(row + 1) +
+         "\">" + html_escaped(t.files.name) + "</a></th>";
     for (std::size_t i = 0; i < r.programs.size() && i < all.size(); ++i) s += matrix_cell(r, t, i);
     s += "</tr>\n";
   }
   return s + "</tbody>\n</table>\n";
 }
 
-std::string answer_status_class(audit::AnswerStatus status) {
+std::string matrix(const Report& r) {
+  std::vector<std::size_t> rows(r.tests.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  return "<h2 id=\"matrix\">Kill matrix</h2>\n" + legend() + matrix_table(r, "matrix", rows);
+}
+
+std::string names_list(const std::vector<std::string>& names, const std::string& between) {
+  std::string s;
+  for (const std::string& name : names) {
+    if (!s.empty()) s += between;
+    s += "<span class=\"mono\">" + html_escaped(name) + "</span>";
+  }
+  return s;
+}
+
+// The bounds some test reaches (with the first that does) and those none does.
+std::string reach_paragraphs(const std::vector<BoundReach>& reach) {
+  std::string reached, never;
+  for (const BoundReach& b : reach) {
+    const std::string bound = "<span class=\"mono\" data-bound=\"" + b.label() + "\">" + b.label() + " " +
+                              number_text(b.value) + "</span>";
+    if (b.reached_by) {
+      reached += (reached.empty() ? "" : ", ") + bound + " by <span class=\"mono\">" + html_escaped(*b.reached_by) +
+                 "</span>";
+    } else {
+      never += (never.empty() ? "" : ", ") + bound;
+    }
+  }
+  std::string s;
+  if (!reached.empty()) s += "<p class=\"reached\">Reached: " + reached + "</p>\n";
+  if (!never.empty()) s += "<p class=\"never-reached\">Never reached: " + never + "</p>\n";
+  return s;
+}
+
+bool kills(const audit::GroupReport& g, std::string_view variant) {
+  return std::find(g.kills.begin(), g.kills.end(), variant) != g.kills.end();
+}
+
+// Which separable variant each group kills, and the whole package.
+std::string kills_per_group(const Report& r) {
+  std::string s =
+      "<h2 id=\"kills-per-group\">Kills per group</h2>\n<table class=\"kills-per-group\">\n<thead><tr><th>Variant</th>";
+  for (const audit::GroupReport& g : r.groups) {
+    s += "<th class=\"mono\">" + html_escaped(group_title(g.group.name)) + "</th>";
+  }
+  s += "<th>All</th></tr></thead>\n<tbody>\n";
+  const auto cell = [](const std::string& group, bool killed) {
+    return "<td class=\"" + std::string(killed ? "c-kills" : "c-same") + "\" data-group=\"" + html_escaped(group) +
+           "\" data-killed=\"" + (killed ? "yes" : "no") + "\">" + (killed ? "killed" : "&#8212;") + "</td>";
+  };
+  for (const audit::ProgramVerdict& v : r.programs) {
+    if (v.role != Role::variant || v.verdict == audit::Verdict::inseparable) continue;
+    const std::string name = html_escaped(v.name);
+    s += "<tr data-variant=\"" + name + "\"><th class=\"mono\">" + name + "</th>";
+    for (const audit::GroupReport& g : r.groups) s += cell(g.group.name, kills(g, v.name));
+    s += cell("", v.verdict == audit::Verdict::killed) + "</tr>\n";
+  }
+  return s + "</tbody>\n</table>\n";
+}
+
+// One section per group: its validator arguments, its bounds, its tests
+// with their cells and the variants it kills.
+std::string group_sections(const Report& r) {
+  std::string s = "<h2 id=\"groups\">Groups</h2>\n";
+  std::size_t number = 0;
+  for (const audit::GroupReport& g : r.groups) {
+    ++number;
+    const std::string name = html_escaped(g.group.name);
+    s += "<section class=\"group\" id=\"group-" + std::to_string(number) + "\" data-group=\"" + name + "\">\n";
+    s += "<h3>Group <span class=\"mono\">" + html_escaped(group_title(g.group.name)) + "</span>: " +
+         plural(static_cast<std::int64_t>(g.tests.size()), "test", "tests") +
+         (g.kills.empty() ? ", killing no variant" : "") + "</h3>\n";
+    if (!g.group.args.empty()) {
+      s += "<p class=\"args\">Validator arguments <code>" + html_escaped(g.group.args) + "</code> (<span class=\"mono\">" +
+           html_escaped(g.group.args_from) + "</span>)</p>\n";
+    }
+    if (!g.group.narrowing.unknown.empty()) {
+      s += "<p class=\"unknown-args\">Not hopsuite bound options, not applied: " +
+           names_list(g.group.narrowing.unknown, " ") + "</p>\n";
+    }
+    if (!g.group.narrowing.errors.empty()) {
+      s += "<ul class=\"faults arg-errors\">\n";
+      for (const std::string& e : g.group.narrowing.errors) {
+        s += "<li class=\"v-bad\">Fault in the validator arguments: " + html_escaped(e) + "</li>\n";
+      }
+      s += "</ul>\n";
+    }
+    s += reach_paragraphs(g.reached);
+    s += matrix_table(r, "matrix group-matrix", g.tests);
+    std::vector<std::string> killed;
+    for (const std::string_view k : g.kills) killed.emplace_back(k);
+    s += killed.empty() ? "<p class=\"kills\">Kills no variant.</p>\n"
+                        : "<p class=\"kills\">Kills " + names_list(killed, " ") + "</p>\n";
+    s += "</section>\n";
+  }
+  return s;
+}
+
+// What the tests reach together, which are the same, and which add nothing.
+std::string coverage_notes(const Report& r) {
+  std::string s;
+  if (r.mode == audit::Mode::folder && !r.tests.empty()) {
+    s += "<h2 id=\"reached\">Bounds reached by all tests</h2>\n";
+    if (!r.groups.empty()) s += "<p class=\"note\">Under the bounds outside the groups.</p>\n";
+    s += "<div class=\"reach-all\">\n" + reach_paragraphs(r.reached) + "</div>\n";
+  }
+  if (!r.identical.empty()) {
+    s += "<h2 id=\"identical\">Identical inputs</h2>\n<ul class=\"identical\">\n";
+    for (const std::vector<std::string>& same : r.identical) s += "<li>" + names_list(same, " = ") + "</li>\n";
+    s += "</ul>\n";
+  }
+  if (!r.adds_nothing.empty()) {
+    s += "<h2 id=\"adds-nothing\">Tests adding nothing</h2>\n<p class=\"note\">Tests that kill no variant the "
+         "tests before them leave alive:</p>\n<ul class=\"adds-nothing\">\n";
+    for (const std::string& t : r.adds_nothing) s += "<li class=\"mono\">" + html_escaped(t) + "</li>\n";
+    s += "</ul>\n";
+  }
+  return s;
+}
+
+std::string answer_status_class(audit::AnswerStatus status, bool strict) {
   using audit::AnswerStatus;
   if (status == AnswerStatus::right) return "v-good";
+  if (status == AnswerStatus::untidy) return strict ? "v-bad" : "v-warn";
   if (status == AnswerStatus::wrong || status == AnswerStatus::missing) return "v-bad";
   return "v-other";
 }
@@ -248,8 +395,10 @@ std::string optional_text(const std::optional<T>& v) {
 }
 
 std::string tests_table(const Report& r) {
+  const bool package = r.layout != audit::Layout::flat;
   std::string s =
-      "<h2 id=\"tests\">Tests</h2>\n<table class=\"tests\">\n<thead><tr><th>Test</th><th>Input</th>"
+      "<h2 id=\"tests\">Tests</h2>\n<table class=\"tests\">\n<thead><tr><th>Test</th>" +
+      std::string(package ? "<th>Group</th>" : "") + "<th>Input</th>"
       "<th>Answer file</th><th>n</th><th>m</th><th>k</th><th>Valid</th><th>Unit weights</th>"
       "<th>Reference answer</th><th>Answer file status</th></tr></thead>\n<tbody>\n";
   std::size_t row = 0;
@@ -264,12 +413,14 @@ std::string tests_table(const Report& r) {
     const Outcome* ref = t.reference();
     s += "<tr id=\"test-" + std::to_string(row) + "\" data-test=\"" + html_escaped(t.files.name) +
          "\"><td class=\"mono\">" + html_escaped(t.files.name) + "</td><td class=\"mono\">" +
+         (package ? html_escaped(t.files.group) + (t.files.sample && t.files.group != "sample" ? " (sample)" : "") + "</td><td class=\"mono\">"
+                  : std::string()) +
          html_escaped(t.files.input) + "</td><td class=\"mono\">" + html_escaped(t.files.answer.value_or("")) +
          "</td><td class=\"num\">" + optional_text(t.n) + "</td><td class=\"num\">" + optional_text(t.m) +
          "</td><td class=\"num\">" + optional_text(t.k) + "</td><td>" + valid + "</td><td>" +
          (t.unit_weights ? "yes" : "no") + "</td><td class=\"mono\">" +
          html_escaped(ref ? joined_tokens(ref->out) : "") +
-         "</td><td class=\"" + answer_status_class(t.answer_status) + "\">" +
+         "</td><td class=\"" + answer_status_class(t.answer_status, r.strict) + "\">" +
          std::string(audit::answer_status_name(t.answer_status)) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
@@ -313,8 +464,17 @@ std::string added_and_ignored(const Report& r) {
     s += "<h2 id=\"added\">Added by --fix</h2>\n<ul class=\"added\">\n";
     for (const audit::Added& a : r.added) {
       s += "<li><span class=\"mono\">" + html_escaped(a.input) + "</span> with <span class=\"mono\">" +
-           html_escaped(a.answer) + "</span> kills <span class=\"mono\">" + html_escaped(tests_named(a.kills)) +
-           "</span></li>\n";
+           html_escaped(a.answer) + "</span>";
+      if (!a.description.empty()) {
+        s += " (described in <span class=\"mono\">" + html_escaped(a.description) + "</span>)";
+      }
+      s += " kills <span class=\"mono\">" + html_escaped(tests_named(a.kills)) + "</span>";
+      if (!a.test_line.empty()) {
+        s += "<br>copy it into the package as <span class=\"mono\">" + html_escaped(a.name) +
+             "</span> and add to problem.xml as test " + number_text(a.index) + ": <code class=\"test-line\">" +
+             html_escaped(a.test_line) + "</code>";
+      }
+      s += "</li>\n";
     }
     s += "</ul>\n";
   }
@@ -370,14 +530,17 @@ std::string audit_page(const Report& r, const PageOptions& o) {
   s += "<title>hopsuite audit: " + html_escaped(r.folder) + "</title>\n";
   s += kStyle;
   s += "</head>\n<body>\n";
-  s += "<h1>hopsuite audit of <code>" + html_escaped(r.folder) + "</code></h1>\n";
+  s += "<h1>hopsuite audit of <code>" + html_escaped(r.folder) + "</code>" +
+       (r.layout == audit::Layout::flat ? "" : " (" + std::string(audit::layout_name(r.layout)) + ")") + "</h1>\n";
   s += summary(r);
   s += "<p class=\"setting\">Answers compared by " + std::string(r.compare == Compare::exact ? "exact" : "tokens") +
        "; limits per run: " + number_text(r.limits.seconds) + " s, " + number_text(r.limits.memory_mib) +
-       " MiB.</p>\n";
+       " MiB" + (r.strict ? "; answer files must be canonical (--strict)" : "") + ".</p>\n";
   s += programs_table(r);
+  if (!r.groups.empty()) s += kills_per_group(r) + group_sections(r);
   s += matrix(r);
   s += tests_table(r);
+  s += coverage_notes(r);
   s += drawings(r, o);
   s += added_and_ignored(r);
   s += "</body>\n</html>\n";

@@ -449,6 +449,8 @@ json test_json(const Report& r, const TestRecord& t) {
   const Outcome* ref = t.reference();
   jt["reference"] = ref ? json(joined_tokens(ref->out)) : json(nullptr);
   jt["answer_status"] = std::string(answer_status_name(t.answer_status));
+  jt["group"] = json_name(t.files.group);
+  jt["sample"] = t.files.sample;
   jt["runs"] = json::array();
   for (std::size_t i = 0; i < t.runs.size() && i < hop::solvers::all_programs().size(); ++i) {
     jt["runs"].push_back(run_json(r, t, i));
@@ -466,20 +468,63 @@ json program_json(const ProgramVerdict& v) {
           {"max_peak_mib", v.max_peak_mib}};
 }
 
+// One end of a range and the first test reaching it (null when none does).
+json reach_json(const std::vector<BoundReach>& reach) {
+  json out = json::array();
+  for (const BoundReach& b : reach) {
+    out.push_back({{"bound", b.label()},
+                   {"value", b.value},
+                   {"reached_by", b.reached_by ? json(json_name(*b.reached_by)) : json(nullptr)}});
+  }
+  return out;
+}
+
+json group_json(const Report& r, const GroupReport& g) {
+  std::vector<std::string> tests;
+  for (std::size_t i : g.tests) {
+    if (i < r.tests.size()) tests.push_back(json_name(r.tests[i].files.name));
+  }
+  std::vector<std::string> kills;
+  for (std::string_view k : g.kills) kills.emplace_back(k);
+  return {{"name", json_name(g.group.name)},
+          {"args", json_name(g.group.args)},
+          {"args_from", json_name(g.group.args_from)},
+          {"unknown_args", names_in_json(g.group.narrowing.unknown)},
+          {"arg_errors", names_in_json(g.group.narrowing.errors)},
+          {"tests", tests},
+          {"kills", kills},
+          {"reached", reach_json(g.reached)}};
+}
+
 }  // namespace
 
 nlohmann::json to_json(const Report& r) {
   json doc;
   doc["tool"] = r.mode == Mode::listed ? "hopsuite run" : "hopsuite audit";
   doc["folder"] = json_name(r.folder);
+  doc["layout"] = std::string(layout_name(r.layout));
   doc["compare"] = r.compare == Compare::exact ? "exact" : "tokens";
+  doc["strict"] = r.strict;
   doc["limits"] = {{"seconds", r.limits.seconds}, {"memory_mib", r.limits.memory_mib}};
   doc["exit_status"] = r.exit_status;
   doc["ignored"] = names_in_json(r.ignored);
   doc["added"] = json::array();
   for (const Added& a : r.added) {
-    doc["added"].push_back({{"input", json_name(a.input)}, {"answer", json_name(a.answer)}, {"kills", a.kills}});
+    doc["added"].push_back({{"input", json_name(a.input)},
+                            {"answer", json_name(a.answer)},
+                            {"kills", a.kills},
+                            {"name", json_name(a.name)},
+                            {"group", json_name(a.group)},
+                            {"description", json_name(a.description)},
+                            {"test_line", json_name(a.test_line)}});
   }
+  doc["package_errors"] = names_in_json(r.package_errors);
+  doc["groups"] = json::array();
+  for (const GroupReport& g : r.groups) doc["groups"].push_back(group_json(r, g));
+  doc["reached"] = reach_json(r.reached);
+  doc["identical"] = json::array();
+  for (const std::vector<std::string>& same : r.identical) doc["identical"].push_back(names_in_json(same));
+  doc["adds_nothing"] = names_in_json(r.adds_nothing);
   doc["tests"] = json::array();
   for (const TestRecord& t : r.tests) doc["tests"].push_back(test_json(r, t));
   doc["programs"] = json::array();
