@@ -313,6 +313,7 @@ void judge_solution(const Report& report, std::size_t s, SolutionVerdict& v) {
   bool got_needed = need == Judged::none;
   v.met = true;
   v.shown_by.clear();
+  v.needed_by.clear();
   v.seen = v.wanted = Judged::none;
   for (const TestRecord& t : report.tests) {
     if (s >= t.solution_runs.size()) continue;
@@ -320,7 +321,9 @@ void judge_solution(const Report& report, std::size_t s, SolutionVerdict& v) {
     v.max_cpu_seconds = std::max(v.max_cpu_seconds, r.outcome.cpu_seconds);
     v.max_peak_mib = std::max(v.max_peak_mib, r.outcome.peak_mib);
     if (r.judged == Judged::none) continue;
-    got_needed |= r.judged == need || (need == Judged::run_time_error && run_time_error_like(r.judged));
+    const bool gives = r.judged == need || (need == Judged::run_time_error && run_time_error_like(r.judged));
+    if (gives && !got_needed) v.needed_by = t.files.name;
+    got_needed |= gives;
     if (v.met && !allowed(v.expected, r.judged)) {
       v.met = false;
       v.shown_by = t.files.name;

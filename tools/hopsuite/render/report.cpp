@@ -326,19 +326,23 @@ std::string solution_sections(const Report& r) {
   return s;
 }
 
+// The package's faults, the bounds reached, the kills per group and the
+// notes on the tests, each block followed by a blank line.
 std::string package_sections(const Report& r) {
   std::string s;
+  for (const std::string& e : r.package_errors) s += "package FAULT: " + shown_text(e, 300) + "\n";
+  if (!r.package_errors.empty()) s += "\n";
   if (r.mode == Mode::folder && !r.tests.empty()) {
     s += "bounds reached by all tests" + std::string(r.groups.empty() ? "" : " (under the bounds outside the groups)") +
          ":\n" + reach_text(r.reached, "  ") + "\n";
   }
-  for (const std::string& e : r.package_errors) s += "package FAULT: " + shown_text(e, 300) + "\n";
   if (!r.groups.empty()) s += kills_per_group(r) + "\n" + group_lines(r) + "\n";
-  for (const std::vector<std::string>& same : r.identical) s += "identical inputs: " + names_line(same, " = ") + "\n";
+  std::string notes;
+  for (const std::vector<std::string>& same : r.identical) notes += "identical inputs: " + names_line(same, " = ") + "\n";
   if (!r.adds_nothing.empty()) {
-    s += "tests that kill no variant the tests before them leave alive: " + names_line(r.adds_nothing) + "\n";
+    notes += "tests that kill no variant the tests before them leave alive: " + names_line(r.adds_nothing) + "\n";
   }
-  return s;
+  return notes.empty() ? s : s + notes + "\n";
 }
 
 }  // namespace
@@ -375,8 +379,7 @@ std::string table_of(const Report& r) {
   }
   s += render_table(rows, "  ") + "\n";
   s += solution_sections(r);
-  const std::string package = package_sections(r);
-  if (!package.empty()) s += package + "\n";
+  s += package_sections(r);
   const std::string per_test = problems(r);
   s += per_test.empty() ? "problems per test: none\n" : "problems per test:\n" + per_test;
   if (!r.ignored.empty()) {

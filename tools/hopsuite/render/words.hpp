@@ -22,7 +22,8 @@ std::string note_text(const audit::Report& report, const audit::TestRecord& t, s
 std::string verdict_text(const audit::ProgramVerdict& v);
 
 // A setter's solution against its expectation: "as expected (accepted)",
-// "MISSED accepted: WA on 03", "MISSED wrong_answer: never WA".
+// "as expected (wrong_answer), first WA on 02", "MISSED accepted: WA on 03",
+// "MISSED wrong_answer: never WA".
 std::string solution_text(const audit::SolutionVerdict& v);
 
 // The time limit and its margins, one line each; empty when there is
