@@ -1,5 +1,5 @@
-// Random testing of one program against hopheap in memory, and the
-// shrinking of a difference once one turns up.
+// Random testing of one program against hopheap, and the shrinking of a
+// difference once one turns up.
 #include "hopsuite/stress/hunt.hpp"
 
 #include <algorithm>
@@ -40,22 +40,45 @@ CostCap cost_cap(std::string_view program) {
 }
 
 Hunt::Hunt(const Judge& judge, const HuntOptions& options)
-    : judge_(judge), options_(options), rng_(options.seed) {}
+    : Hunt(judge, [&target = judge.target()](std::string_view input) -> std::optional<Outcome> {
+        return outcome_in_memory(target, input);
+      }, options) {}
+
+Hunt::Hunt(const Judge& judge, RunJudged run, const HuntOptions& options)
+    : judge_(judge), run_(std::move(run)), options_(options), rng_(options.seed) {}
 
 bool Hunt::step() {
   ++tests_;
   random_problem(rng_, options_.bounds, problem_, order_);
+  // A k above max_k drawn again within it; with no max_k the draws stay as they were.
+  if (problem_.k > options_.bounds.max_k) {
+    problem_.k = static_cast<std::int32_t>(rng_.between(options_.bounds.min_k, options_.bounds.max_k));
+  }
   return differs(problem_);
 }
 
 bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
   text_.clear();
   append_text(text_, p);
-  const Outcome r = outcome_in_memory(reference_program(), text_);
-  const Outcome g = outcome_in_memory(judge_.target(), text_);
-  if (reference) *reference = r;
-  if (got) *got = g;
-  return judge_.differs(r, g);
+  Outcome r = outcome_in_memory(reference_program(), text_);
+  std::optional<Outcome> g = run_(text_);
+  if (!g) return false;
+  const bool differ = judge_.differs(r, *g);
+  if (differ) {
+    seen_ = text_;
+    seen_reference_ = r;
+    seen_got_ = *g;
+  }
+  if (reference) *reference = std::move(r);
+  if (got) *got = std::move(*g);
+  return differ;
+}
+
+bool Hunt::recalled(const Problem& p, Outcome* reference, Outcome* got) {
+  if (to_text(p) != seen_) return differs(p, reference, got);
+  *reference = seen_reference_;
+  *got = seen_got_;
+  return true;
 }
 
 Problem Hunt::shrunk(const Problem& p, const std::function<bool()>& stop) {
