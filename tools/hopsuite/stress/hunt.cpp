@@ -40,9 +40,7 @@ CostCap cost_cap(std::string_view program) {
 }
 
 Hunt::Hunt(const Judge& judge, const HuntOptions& options)
-    : Hunt(judge, [&target = judge.target()](std::string_view input) -> std::optional<Outcome> {
-        return outcome_in_memory(target, input);
-      }, options) {}
+    : judge_(judge), options_(options), rng_(options.seed) {}
 
 Hunt::Hunt(const Judge& judge, RunJudged run, const HuntOptions& options)
     : judge_(judge), run_(std::move(run)), options_(options), rng_(options.seed) {}
@@ -60,22 +58,30 @@ bool Hunt::step() {
 bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
   text_.clear();
   append_text(text_, p);
-  Outcome r = outcome_in_memory(reference_program(), text_);
-  std::optional<Outcome> g = run_(text_);
+  const Outcome r = outcome_in_memory(reference_program(), text_);
+  if (run_) return differs_outside(r, reference, got);
+  // One of the fifteen in memory: the hot path of a hunt.
+  const Outcome g = outcome_in_memory(judge_.target(), text_);
+  if (reference) *reference = r;
+  if (got) *got = g;
+  return judge_.differs(r, g);
+}
+
+bool Hunt::differs_outside(const Outcome& r, Outcome* reference, Outcome* got) {
+  const std::optional<Outcome> g = run_(text_);
   if (!g) return false;
-  const bool differ = judge_.differs(r, *g);
-  if (differ) {
-    seen_ = text_;
-    seen_reference_ = r;
-    seen_got_ = *g;
-  }
-  if (reference) *reference = std::move(r);
-  if (got) *got = std::move(*g);
-  return differ;
+  if (reference) *reference = r;
+  if (got) *got = *g;
+  if (!judge_.differs(r, *g)) return false;
+  seen_ = text_;
+  seen_reference_ = r;
+  seen_got_ = *g;
+  return true;
 }
 
 bool Hunt::recalled(const Problem& p, Outcome* reference, Outcome* got) {
-  if (to_text(p) != seen_) return differs(p, reference, got);
+  // In memory the same input always gives the same outcomes.
+  if (!run_ || to_text(p) != seen_) return differs(p, reference, got);
   *reference = seen_reference_;
   *got = seen_got_;
   return true;

@@ -62,15 +62,18 @@ class Hunt {
   Problem shrunk(const Problem& p, const std::function<bool()>& stop);
 
  private:
+  // differs() for text_ run by run_; keeps the outcomes when they differ.
+  bool differs_outside(const Outcome& r, Outcome* reference, Outcome* got);
+
   const Judge& judge_;
-  RunJudged run_;
+  RunJudged run_;  // empty: the judge's program in memory
   HuntOptions options_;
   Rng rng_;
   Problem problem_;
   std::vector<std::int32_t> order_;
   std::string text_;
   std::uint64_t tests_ = 0;
-  // The last input that differed, and its outcomes.
+  // The last input run by run_ that differed, and its outcomes.
   std::string seen_;
   Outcome seen_reference_, seen_got_;
 };
