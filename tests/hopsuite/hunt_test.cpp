@@ -455,7 +455,7 @@ TEST(HuntSolution, FindsAWrongSolutionsFaultAndAddsTheTestToTheGroup) {
   const RunResult audit = hopsuite({"audit", package});
   EXPECT_NE(audit.status, 2) << audit.out << audit.err;
   EXPECT_NE(audit.out.find("secret/group1/04"), std::string::npos) << audit.out;
-  EXPECT_EQ(audit.out.find("invalid"), std::string::npos) << audit.out;
+  EXPECT_NE(audit.out.find("problems per test: none\n"), std::string::npos) << audit.out;  // valid, answer right
 }
 
 TEST(HuntSolution, RightSolutionsShowNoDifferenceAndTheSpeed) {
@@ -477,6 +477,17 @@ TEST(HuntSolution, AFailedRunDiffersAndTheReportSaysWhatItDid) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(minimal_input(r.out), "1 0 0\n");  // it fails on every input: the smallest one
   EXPECT_NE(r.out.find("\n" + crasher + ": crash: killed by signal 6"), std::string::npos) << r.out;
+}
+
+// A run that --seconds cut short is no timeout of the solution's own.
+TEST(HuntSolution, TheDeadlineEndsARunWithoutCallingItATimeout) {
+  // It answers right after 3 s of CPU time: a run held to --timeout alone would end after the deadline.
+  hopsuite({"hunt", fixture("sleeper.cpp"), "--tests", "1", "--timeout", "0.1"});  // compiled and cached first
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = hopsuite({"hunt", fixture("sleeper.cpp"), "--seconds", "2", "--timeout", "5"});
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.9);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("no difference found: "), std::string::npos) << r.out;
 }
 
 TEST(HuntSolution, IntoAFlatFolderTakesTheNextFreeNames) {

@@ -347,9 +347,10 @@ int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<I
 }
 
 std::string speed(std::uint64_t tests, double seconds) {
+  const double rate = seconds > 0 ? static_cast<double>(tests) / seconds : 0.0;
   char line[96];
-  std::snprintf(line, sizeof line, "%.1f s, %.0f tests a second", seconds,
-                seconds > 0 ? static_cast<double>(tests) / seconds : 0.0);
+  std::snprintf(line, sizeof line, rate < 10 ? "%.1f s, %.1f tests a second" : "%.1f s, %.0f tests a second", seconds,
+                rate);
   return plural(static_cast<std::int64_t>(tests), "test", "tests") + " in " + line + "\n";
 }
 
