@@ -6,7 +6,9 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -381,6 +383,187 @@ TEST(Hunt, BadRequestsAreClearErrors) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(row.fragment), std::string::npos);
   }
+}
+
+
+// --- A setter's solution, and --into.
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) { return source_path("tests/hopsuite/fixtures/solutions/" + name); }
+
+// Every file under `root`, by its path relative to it, with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = slurp(e.path());
+  }
+  return files;
+}
+
+fs::path copy_of(const TempDir& dir, const std::string& source, const std::string& name) {
+  const fs::path to = dir.path() / name;
+  fs::copy(source_path(source), to, fs::copy_options::recursive);
+  return to;
+}
+
+// What "minimal input (n = .., m = ..; shrunk from n = .., m = .., k = ..)" says of both inputs.
+std::pair<hs::Problem, std::size_t> minimal_and_original_m(const std::string& out) {
+  const auto from = out.find("shrunk from n = ");
+  const auto m = out.find("m = ", from);
+  return {parse(minimal_input(out)), from == std::string::npos ? 0 : std::stoul(out.substr(m + 4))};
+}
+
+TEST(HuntSolution, FindsAWrongSolutionsFaultAndAddsTheTestToTheGroup) {
+  TempDir dir;
+  const fs::path package = copy_of(dir, "examples/package", "package");
+  const auto before = snapshot(package);
+  const std::string wrong = fixture("wrong.cpp");
+  const RunResult r = hopsuite({"hunt", wrong, "--seconds", "20", "--into", package, "--group", "secret/group1"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(wrong + " against hopheap (compare: exact bytes, seed 1): differs on test "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" tests a second\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("hopheap's answer confirmed by its executable in "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("added to " + package.string() +
+                       ": data/secret/group1/04.in and data/secret/group1/04.ans (described in "
+                       "data/secret/group1/04.yaml), killing " + wrong + "\n"),
+            std::string::npos)
+      << r.out;
+
+  // Shrunk, within the group's bounds (n <= 10, every weight 1), and hopheap's answer beside it.
+  const auto [minimal, original_m] = minimal_and_original_m(r.out);
+  EXPECT_LE(minimal.edges.size(), original_m);
+  const std::string input = slurp(package / "data/secret/group1/04.in");
+  EXPECT_EQ(input, minimal_input(r.out));
+  EXPECT_EQ(hopsuite({"check", "--max-n", "10", "--min-weight", "1", "--max-weight", "1", "--strict"}, input).status, 0)
+      << input;
+  EXPECT_EQ(slurp(package / "data/secret/group1/04.ans"), run_process(program_path("hopheap"), {}, input).out);
+  EXPECT_NE(slurp(package / "data/secret/group1/04.yaml").find("kills " + wrong + " (added by hopsuite hunt)"),
+            std::string::npos);
+  // The wrong solution answers otherwise on it: the line it got is not hopheap's.
+  EXPECT_NE(r.out.find("\nhopheap:"), std::string::npos);
+
+  // Every old file as it was; three new ones.
+  auto after = snapshot(package);
+  for (const char* added : {"data/secret/group1/04.in", "data/secret/group1/04.ans", "data/secret/group1/04.yaml"}) {
+    EXPECT_EQ(after.erase(added), 1u) << added;
+  }
+  EXPECT_EQ(after, before);
+
+  // The package audits with the new test in its group, valid.
+  const RunResult audit = hopsuite({"audit", package});
+  EXPECT_NE(audit.status, 2) << audit.out << audit.err;
+  EXPECT_NE(audit.out.find("secret/group1/04"), std::string::npos) << audit.out;
+  EXPECT_NE(audit.out.find("problems per test: none\n"), std::string::npos) << audit.out;  // valid, answer right
+}
+
+TEST(HuntSolution, RightSolutionsShowNoDifferenceAndTheSpeed) {
+  for (const char* name : {"right.cpp", "right.py"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = hopsuite({"hunt", fixture(name), "--seconds", "2"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("no difference found: " + fixture(name) + " against hopheap (compare: exact bytes, seed 1), "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" tests a second\n"), std::string::npos) << r.out;
+  }
+}
+
+TEST(HuntSolution, AFailedRunDiffersAndTheReportSaysWhatItDid) {
+  const std::string crasher = fixture("crasher.cpp");
+  const RunResult r = hopsuite({"hunt", crasher, "--seconds", "20"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(minimal_input(r.out), "1 0 0\n");  // it fails on every input: the smallest one
+  EXPECT_NE(r.out.find("\n" + crasher + ": crash: killed by signal 6"), std::string::npos) << r.out;
+}
+
+// A run that --seconds cut short is no timeout of the solution's own.
+TEST(HuntSolution, TheDeadlineEndsARunWithoutCallingItATimeout) {
+  // It answers right after 3 s of CPU time: a run held to --timeout alone would end after the deadline.
+  hopsuite({"hunt", fixture("sleeper.cpp"), "--tests", "1", "--timeout", "0.1"});  // compiled and cached first
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = hopsuite({"hunt", fixture("sleeper.cpp"), "--seconds", "2", "--timeout", "5"});
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.9);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("no difference found: "), std::string::npos) << r.out;
+}
+
+TEST(HuntSolution, IntoAFlatFolderTakesTheNextFreeNames) {
+  TempDir dir;
+  const fs::path flat = dir.path() / "tests";
+  fs::create_directory(flat);
+  fs::copy(source_path("examples/typical.in"), flat / "01.in");
+  fs::copy(source_path("examples/typical.ans"), flat / "01.ans");
+  fs::copy(source_path("examples/planted.in"), flat / "02.in");
+  fs::copy(source_path("examples/planted.ans"), flat / "02.ans");
+  const auto before = snapshot(flat);
+  const RunResult r = hopsuite({"hunt", "cheapfirst", "--compare", "tokens", "--into", flat});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("confirmed by the executables in "), std::string::npos);
+  EXPECT_NE(r.out.find("added to " + flat.string() + ": 03.in and 03.ans, killing cheapfirst\n"), std::string::npos)
+      << r.out;
+  auto after = snapshot(flat);
+  const std::string input = after["03.in"];
+  EXPECT_EQ(input, minimal_input(r.out));
+  EXPECT_EQ(after["03.ans"], run_process(program_path("hopheap"), {}, input).out);
+  after.erase("03.in");
+  after.erase("03.ans");
+  EXPECT_EQ(after, before);
+}
+
+TEST(HuntSolution, IntoAPolygonPackageWritesBesideItAndPrintsTheTestLine) {
+  TempDir dir;
+  const fs::path package = copy_of(dir, "tests/hopsuite/fixtures/polygon", "polygon");
+  const auto before = snapshot(package);
+  const RunResult r = hopsuite({"hunt", fixture("wrong.cpp"), "--seconds", "20", "--into", package, "--group", "2"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("added to " + package.string() + ": ../polygon-hopsuite-1/tests/06 and "
+                       "../polygon-hopsuite-1/tests/06.a, killing " + fixture("wrong.cpp") + "\n"
+                       "  copy it into the package as tests/06 and add to problem.xml as test 6: "
+                       "<test method=\"manual\" group=\"2\"/>\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(snapshot(package), before);  // problem.xml and every test untouched
+  const fs::path side = dir.path() / "polygon-hopsuite-1";
+  EXPECT_EQ(slurp(side / "tests/06"), minimal_input(r.out));
+  EXPECT_EQ(slurp(side / "tests/06.a"), run_process(program_path("hopheap"), {}, slurp(side / "tests/06")).out);
+  EXPECT_EQ(snapshot(side).size(), 2u);
+}
+
+// Each refused before any test runs, nothing written.
+TEST(HuntSolution, IntoRefusesWhatItCannotFill) {
+  TempDir dir;
+  const fs::path package = copy_of(dir, "examples/package", "package");
+  fs::create_directories(package / "data/secret/tiny");
+  spit(package / "data/secret/tiny/test_group.yaml", "input_validator_args: --max-n 3\n");
+  spit(package / "data/secret/tiny/01.in", "1 0 0\n");
+  spit(package / "data/secret/tiny/01.ans", "0\n");
+  const auto before = snapshot(package);
+  struct Row {
+    std::vector<std::string> args;
+    std::string fragment;
+  };
+  const std::string wrong = fixture("wrong.cpp");
+  const std::vector<Row> rows = {
+      {{"hunt", wrong, "--into", package, "--group", "nosuch"}, "--into: no group nosuch in the package"},
+      {{"hunt", wrong, "--into", package}, "--into: data/secret holds groups: name the one"},
+      {{"hunt", wrong, "--into", package, "--group", "tiny", "--min-k", "4"}, "--into: the bounds of group secret/tiny"},
+      {{"hunt", wrong, "--into", package, "--group", "group1", "--min-weight", "2"}, "leave none of the weights asked for"},
+      {{"hunt", wrong, "--group", "group1"}, "--group requires --into"},
+      {{"hunt", "nosuch.cpp"}, "nosuch.cpp"},
+  };
+  for (const Row& row : rows) {
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = hopsuite(row.args);
+    SCOPED_TRACE(r.err);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(row.fragment), std::string::npos);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+  }
+  EXPECT_EQ(snapshot(package), before);
 }
 
 }  // namespace

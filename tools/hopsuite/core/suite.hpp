@@ -96,21 +96,26 @@ struct Kinship {
 const Kinship* kinship_of(std::string_view program);
 const std::vector<Kinship>& kinships();
 
-// Judges one program against hopheap in memory (hunt, killset).
+// Judges one program against hopheap: one of the fifteen (hunt, killset), or
+// a program from outside the table (a setter's solution, hunt), which is
+// held to hopheap's answer as it stands.
 class Judge {
  public:
-  Judge(const Program& target, Compare mode) : target_(target), mode_(mode) {}
-  const Program& target() const { return target_; }
+  Judge(const Program& target, Compare mode) : target_(&target), mode_(mode) {}
+  explicit Judge(Compare mode) : mode_(mode) {}
+  // Whether the judged program is one of the fifteen; target() only then.
+  bool in_table() const { return target_ != nullptr; }
+  const Program& target() const { return *target_; }
   Compare mode() const { return mode_; }
-  bool is_reference() const { return target_.role == Role::reference; }
+  bool is_reference() const { return target_ && target_->role == Role::reference; }
 
   // True when the program's outcome is not what the reference outcome implies.
   bool differs(const Outcome& reference, const Outcome& got) const {
-    return !same(is_reference() ? expected_of(target_.name, reference) : reference, got, mode_);
+    return !same(is_reference() ? expected_of(target_->name, reference) : reference, got, mode_);
   }
 
  private:
-  const Program& target_;
+  const Program* target_ = nullptr;
   Compare mode_;
 };
 

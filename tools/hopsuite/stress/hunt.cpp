@@ -1,5 +1,5 @@
-// Random testing of one program against hopheap in memory, and the
-// shrinking of a difference once one turns up.
+// Random testing of one program against hopheap, and the shrinking of a
+// difference once one turns up.
 #include "hopsuite/stress/hunt.hpp"
 
 #include <algorithm>
@@ -42,9 +42,16 @@ CostCap cost_cap(std::string_view program) {
 Hunt::Hunt(const Judge& judge, const HuntOptions& options)
     : judge_(judge), options_(options), rng_(options.seed) {}
 
+Hunt::Hunt(const Judge& judge, RunJudged run, const HuntOptions& options)
+    : judge_(judge), run_(std::move(run)), options_(options), rng_(options.seed) {}
+
 bool Hunt::step() {
   ++tests_;
   random_problem(rng_, options_.bounds, problem_, order_);
+  // A k above max_k drawn again within it; with no max_k the draws stay as they were.
+  if (problem_.k > options_.bounds.max_k) {
+    problem_.k = static_cast<std::int32_t>(rng_.between(options_.bounds.min_k, options_.bounds.max_k));
+  }
   return differs(problem_);
 }
 
@@ -52,10 +59,32 @@ bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
   text_.clear();
   append_text(text_, p);
   const Outcome r = outcome_in_memory(reference_program(), text_);
+  if (run_) return differs_outside(r, reference, got);
+  // One of the fifteen in memory: the hot path of a hunt.
   const Outcome g = outcome_in_memory(judge_.target(), text_);
   if (reference) *reference = r;
   if (got) *got = g;
   return judge_.differs(r, g);
+}
+
+bool Hunt::differs_outside(const Outcome& r, Outcome* reference, Outcome* got) {
+  const std::optional<Outcome> g = run_(text_);
+  if (!g) return false;
+  if (reference) *reference = r;
+  if (got) *got = *g;
+  if (!judge_.differs(r, *g)) return false;
+  seen_ = text_;
+  seen_reference_ = r;
+  seen_got_ = *g;
+  return true;
+}
+
+bool Hunt::recalled(const Problem& p, Outcome* reference, Outcome* got) {
+  // In memory the same input always gives the same outcomes.
+  if (!run_ || to_text(p) != seen_) return differs(p, reference, got);
+  *reference = seen_reference_;
+  *got = seen_got_;
+  return true;
 }
 
 Problem Hunt::shrunk(const Problem& p, const std::function<bool()>& stop) {

@@ -1,9 +1,11 @@
-// Random testing of one program against hopheap, in memory: small random
-// valid inputs until the two differ, then the input shrunk.
+// Random testing of one program against hopheap (in memory, or the judged
+// program as a process): small random valid inputs until the two differ,
+// then the input shrunk.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <string>
 
@@ -17,8 +19,12 @@ namespace hopsuite {
 
 struct HuntOptions {
   std::uint64_t seed = 1;
-  SmallBounds bounds;  // max_k is not used: k goes up to n
+  SmallBounds bounds;  // k goes up to n, and up to max_k
 };
+
+// How the judged program runs on one input. None: the run was cut short by
+// the caller (its deadline came first) and says nothing about the program.
+using RunJudged = std::function<std::optional<Outcome>(std::string_view input)>;
 
 // Draws a random acyclic problem with max(min_n, min_k) to max_n vertices and
 // up to max_m edges, vertex numbers shuffled against the hidden order,
@@ -36,7 +42,10 @@ CostCap cost_cap(std::string_view program);
 
 class Hunt {
  public:
+  // The judge's program, one of the fifteen, in memory.
   Hunt(const Judge& judge, const HuntOptions& options);
+  // The judged program run by `run` (a setter's solution as a process).
+  Hunt(const Judge& judge, RunJudged run, const HuntOptions& options);
 
   // One more random test; true when the program differed on it.
   bool step();
@@ -45,18 +54,28 @@ class Hunt {
 
   // Whether the program still differs on `p` (and the outcomes, when asked).
   bool differs(const Problem& p, Outcome* reference = nullptr, Outcome* got = nullptr);
+  // The same, but for the input that differed last the outcomes seen then,
+  // without running it again (a process need not answer the same twice).
+  bool recalled(const Problem& p, Outcome* reference, Outcome* got);
   // The smallest input found from `p`, on which the program still differs;
   // once `stop` says so, no further step is tried.
   Problem shrunk(const Problem& p, const std::function<bool()>& stop);
 
  private:
+  // differs() for text_ run by run_; keeps the outcomes when they differ.
+  bool differs_outside(const Outcome& r, Outcome* reference, Outcome* got);
+
   const Judge& judge_;
+  RunJudged run_;  // empty: the judge's program in memory
   HuntOptions options_;
   Rng rng_;
   Problem problem_;
   std::vector<std::int32_t> order_;
   std::string text_;
   std::uint64_t tests_ = 0;
+  // The last input run by run_ that differed, and its outcomes.
+  std::string seen_;
+  Outcome seen_reference_, seen_got_;
 };
 
 }  // namespace hopsuite
