@@ -499,7 +499,12 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   for (const auto& [k, v] : doc.items()) keys.insert(k);
   EXPECT_EQ(keys, (std::set<std::string>{"tool", "folder", "layout", "compare", "strict", "limits", "exit_status",
                                          "ignored", "added", "package_errors", "groups", "reached", "identical",
-                                         "adds_nothing", "tests", "programs"}));
+                                         "adds_nothing", "tests", "programs", "solutions", "time_limit",
+                                         "unsupported"}));
+  // No solution, no limit: the judge's side is there, and empty.
+  EXPECT_EQ(doc["solutions"], json::array());
+  EXPECT_EQ(doc["unsupported"], json::array());
+  EXPECT_TRUE(doc["time_limit"]["seconds"].is_null());
   EXPECT_EQ(doc["tool"], "hopsuite audit");
   EXPECT_EQ(doc["compare"], "tokens");
   EXPECT_EQ(doc["exit_status"], 1);
@@ -509,7 +514,9 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   std::set<std::string> test_keys;
   for (const auto& [k, v] : t.items()) test_keys.insert(k);
   EXPECT_EQ(test_keys, (std::set<std::string>{"name", "input", "answer_file", "n", "m", "k", "valid", "problems",
-                                              "unit_weights", "reference", "answer_status", "group", "sample", "runs"}));
+                                              "unit_weights", "reference", "answer_status", "group", "sample", "runs",
+                                              "solution_runs"}));
+  EXPECT_EQ(t["solution_runs"], json::array());
   EXPECT_EQ(t["name"], "02");
   EXPECT_EQ(t["answer_file"], "02.ans");
   EXPECT_EQ(t["n"], 4);
@@ -520,10 +527,12 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   for (const json& run : t["runs"]) {
     std::set<std::string> run_keys;
     for (const auto& [k, v] : run.items()) run_keys.insert(k);
-    EXPECT_EQ(run_keys, (std::set<std::string>{"program", "outcome", "answer", "reason", "seconds", "peak_mib", "cell", "fault", "note"}));
+    EXPECT_EQ(run_keys, (std::set<std::string>{"program", "outcome", "answer", "reason", "seconds", "peak_mib", "cell", "fault",
+                                               "note", "verdict", "cpu_seconds", "retimed"}));
     if (run["program"] == "hopheap") {
       EXPECT_EQ(run["answer"], "1\n");
       EXPECT_EQ(run["cell"], "reference");
+      EXPECT_EQ(run["verdict"], "AC");
     }
   }
   for (const json& p : doc["programs"]) {

@@ -8,7 +8,9 @@
 
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/audit/audit.hpp"
+#include "hopsuite/core/format.hpp"
 #include "hopsuite/render/html.hpp"
+#include "hopsuite/render/words.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -105,12 +107,17 @@ std::vector<std::pair<std::string, std::string>> elements(const std::string& s, 
   return found;
 }
 
+// A cell of the kill matrix: one of the fifteen's (program, its cell kind)
+// or a setter's solution's (solution); the judge's verdict in `judged` and
+// as the cell shows it in `shown`.
 struct Cell {
   std::string test, program, cell, css, text;
+  std::string judged{}, shown{}, solution{};
 };
 
-// The kill matrix as the browser built it: one entry per data cell.
-std::vector<Cell> matrix_cells(const std::string& dom) {
+// The kill matrix as the browser built it: one entry per data cell, the
+// fifteen's cells or the solutions' cells.
+std::vector<Cell> matrix_cells(const std::string& dom, bool solutions = false) {
   std::vector<Cell> cells;
   std::size_t at = 0;
   const auto table = between(dom, at, "<table class=\"matrix\">", "</table>");
@@ -118,10 +125,22 @@ std::vector<Cell> matrix_cells(const std::string& dom) {
   for (const auto& [test, row] : elements(*table, "<tr data-test=\"", "</tr>")) {
     for (const auto& [css, td] : elements(row, "<td class=\"", "</td>")) {
       std::size_t i = 0;
+      const auto solution = between(td, i, "data-solution=\"", "\"");
+      if (solution.has_value() != solutions) continue;
+      i = 0;
       const auto program = between(td, i, "data-program=\"", "\"");
       const auto cell = between(td, i, "data-cell=\"", "\"");
-      cells.push_back({test, decoded(program.value_or("?")), decoded(cell.value_or("?")), css,
-                       decoded(td.substr(td.find('>') + 1))});
+      i = 0;
+      const auto judged = between(td, i, "data-judged=\"", "\"");
+      std::string text = td.substr(td.find("\">") + 2);
+      std::string shown;
+      if (const std::size_t span = text.find("<span class=\"judged\">"); span != std::string::npos) {
+        std::size_t j = span;
+        shown = between(text, j, "<span class=\"judged\">", "</span>").value_or("?");
+        text.erase(span);
+      }
+      cells.push_back({test, decoded(program.value_or("?")), decoded(cell.value_or("?")), css, decoded(text),
+                       decoded(judged.value_or("?")), shown, decoded(solution.value_or(""))});
     }
   }
   return cells;
@@ -221,6 +240,9 @@ TEST(AuditPage, RendersInHeadlessChromium) {
       c.text = !x.started         ? "not run"
                : x.outcome.ok()   ? words(x.outcome.out).at(0)
                                   : std::string(hopsuite::outcome_name(x.outcome.kind));
+      // The judge's verdict under the answer, when the run says anything.
+      c.judged = audit::judged_name(x.judged);
+      c.shown = c.judged;
       want.push_back(c);
     }
   }
@@ -238,6 +260,16 @@ TEST(AuditPage, RendersInHeadlessChromium) {
     EXPECT_EQ(got[i].cell, want[i].cell);
     EXPECT_EQ(got[i].css, want[i].css);
     EXPECT_EQ(got[i].text, want[i].text);
+    EXPECT_EQ(got[i].judged, want[i].judged);
+    EXPECT_EQ(got[i].shown, want[i].shown);
+  }
+  std::set<std::string> judged;
+  for (const Cell& c : want) judged.insert(c.judged);
+  EXPECT_EQ(judged, (std::set<std::string>{"", "AC", "WA", "TLE"}));
+  // No solution and no time limit: neither their columns nor their sections.
+  EXPECT_TRUE(matrix_cells(dom, true).empty());
+  for (const char* id : {"id=\"solutions\"", "id=\"time-limit\"", "id=\"unsupported\""}) {
+    EXPECT_EQ(dom.find(id), std::string::npos) << id;
   }
 
   // Verdicts with each program's largest time and memory.
@@ -535,6 +567,154 @@ TEST(AuditPage, APackageShowsEachGroupWithItsTestsKillsAndFaults) {
   EXPECT_NE(flat.find("<h1>hopsuite audit of <code>tests/"), std::string::npos);
   EXPECT_NE(flat.find("</code></h1>"), std::string::npos);
   EXPECT_NE(flat.find("<h2 id=\"reached\">Bounds reached by all tests</h2>"), std::string::npos);
+}
+
+// Two tests, a time limit of 1 s and two solutions: one accepted
+// everywhere but slow enough to break the margin, one (under a hostile
+// folder) with a wrong answer on 02 timed again alone; a package
+// submission hopsuite cannot run.
+audit::Report solutions_report() {
+  const std::string right = "sols/right.cpp", wrong = kImageName + "/wrong.cpp";
+  audit::Report r;
+  r.folder = "tests";
+  r.time.seconds = 1.0;
+  r.time.from = "--time-limit";
+  for (const std::string& name : {right, wrong}) {
+    audit::SolutionVerdict v;
+    v.name = name;
+    r.solutions.push_back(v);
+  }
+  const auto solution_run = [](std::string out, double cpu, bool retimed = false) {
+    audit::Run run;
+    run.outcome = answer(std::move(out));
+    run.outcome.seconds = run.outcome.cpu_seconds = cpu;
+    run.outcome.peak_mib = 2.5;
+    run.retimed = retimed;
+    return run;
+  };
+  audit::TestRecord first = record("01", "01.in", "4 4 2\n1 2 1\n2 4 10\n1 3 6\n3 4 2\n", "01.ans", "6\n");
+  first.solution_runs = {solution_run("6\n", 0.2), solution_run("6\n", 0.1)};
+  audit::TestRecord second = record("02", "02.in", "3 2 2\n1 2 5\n2 3 7\n", "02.ans", "7\n");
+  second.solution_runs = {solution_run("7\n", 0.7), solution_run("5\n", 0.3, true)};
+  r.tests = {first, second};
+  r.time.retimed = 1;
+  r.unsupported = {{"submissions/other/" + kScriptName + ".kt", "accepted", false, "Kotlin is not supported"}};
+  audit::judge(r, {});
+  return r;
+}
+
+TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
+  const std::string browser = chromium();
+  ASSERT_FALSE(browser.empty()) << "this test needs headless Chromium: install the Debian package chromium";
+  const audit::Report report = solutions_report();
+  // The report is what the page is meant to show.
+  ASSERT_EQ(report.solutions.size(), 2u);
+  ASSERT_TRUE(report.solutions[0].met);
+  ASSERT_FALSE(report.solutions[1].met);
+  ASSERT_EQ(report.solutions[1].shown_by, "02");
+  ASSERT_FALSE(report.time.margin_ok);
+  const std::vector<std::string> lines = hopsuite::render::time_limit_lines(report.time);
+  ASSERT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("WARNING", 0) == 0; }), 1);
+
+  TempDir dir;
+  const std::string page = dir / "audit.html";
+  spit(page, hopsuite::audit_page(report, {}));
+  const RunResult run = dump_dom(browser, page);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& dom = run.out;
+  for (const std::string& tag : tags_of(dom)) {
+    EXPECT_EQ(tag.rfind("<script", 0), std::string::npos) << tag;
+    EXPECT_EQ(tag.rfind("<img", 0), std::string::npos) << tag;
+  }
+
+  // The miss leads the summary's faults.
+  std::size_t at = 0;
+  const auto faults = between(dom, at, "<ul class=\"faults\">", "</ul>");
+  ASSERT_TRUE(faults) << dom;
+  EXPECT_NE(faults->find("<li>solution " + in_text(kImageName) + "/wrong.cpp: MISSED accepted: WA on 02</li>"),
+            std::string::npos) << *faults;
+
+  // One row per solution: expected, met or missed, the test that shows it, its largest CPU time.
+  const auto rows = elements(dom, "<tr data-solution=\"", "</tr>");
+  ASSERT_EQ(rows.size(), report.solutions.size()) << dom;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const audit::SolutionVerdict& v = report.solutions[i];
+    SCOPED_TRACE(v.name);
+    EXPECT_EQ(rows[i].first, v.name);
+    const auto tds = elements(rows[i].second, "<td class=\"", "</td>");
+    ASSERT_EQ(tds.size(), 6u) << rows[i].second;
+    EXPECT_EQ(tds[1].second, ">accepted");
+    EXPECT_EQ(tds[2].first, v.met ? "v-good" : "v-bad");
+    EXPECT_EQ(decoded(tds[2].second.substr(tds[2].second.find("\">") + 2)), hopsuite::render::solution_text(v));
+    EXPECT_EQ(tds[3].second, ">" + v.shown_by);
+    EXPECT_EQ(tds[4].second, ">" + hopsuite::seconds_scaled(v.max_cpu_seconds));
+  }
+  EXPECT_EQ(hopsuite::render::solution_text(report.solutions[1]), "MISSED accepted: WA on 02");
+  EXPECT_EQ(report.solutions[0].max_cpu_seconds, 0.7);
+
+  // In the matrix, a column per solution after the fifteen, headed by its
+  // file name, a verdict per test; the cell that shows the miss outlined.
+  at = 0;
+  const auto table = between(dom, at, "<table class=\"matrix\">", "</table>");
+  ASSERT_TRUE(table);
+  EXPECT_NE(table->find("<th class=\"program\">" + std::string(report.programs.back().name) +
+                        "</th><th class=\"program solution\" title=\"sols/right.cpp\">right.cpp</th>"
+                        "<th class=\"program solution\" title=\"" + replaced(in_text(kImageName), "\"", "&quot;") +
+                        "/wrong.cpp\">wrong.cpp</th></tr>"),
+            std::string::npos) << *table;
+  const std::vector<Cell> cells = matrix_cells(dom, true);
+  struct Want {
+    std::string test, solution, css, judged, shown;
+  };
+  const std::vector<Want> want = {
+      {"01", "sols/right.cpp", "solution-run j-accepted", "AC", "AC"},
+      {"01", kImageName + "/wrong.cpp", "solution-run j-accepted", "AC", "AC"},
+      {"02", "sols/right.cpp", "solution-run j-accepted", "AC", "AC"},
+      {"02", kImageName + "/wrong.cpp", "solution-run j-wrong-answer shows-miss", "WA", "WA*"},
+  };
+  ASSERT_EQ(cells.size(), want.size()) << *table;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].test + " x " + want[i].solution);
+    EXPECT_EQ(cells[i].test, want[i].test);
+    EXPECT_EQ(cells[i].solution, want[i].solution);
+    EXPECT_EQ(cells[i].css, want[i].css);
+    EXPECT_EQ(cells[i].judged, want[i].judged);
+    EXPECT_EQ(cells[i].text, want[i].shown);
+  }
+  // The fifteen's cells are all still there, each with its verdict.
+  const std::vector<Cell> programs = matrix_cells(dom);
+  ASSERT_EQ(programs.size(), report.tests.size() * report.programs.size());
+  EXPECT_EQ(programs[0].judged, "AC");
+  EXPECT_EQ(programs[0].shown, "AC");
+
+  // The time limit in the terminal's words, the warning marked.
+  at = 0;
+  const auto time = between(dom, at, "<ul class=\"time-limit\">", "</ul>");
+  ASSERT_TRUE(time) << dom;
+  std::string want_time = "\n";
+  for (const std::string& l : lines) {
+    want_time += (l.rfind("WARNING", 0) == 0 ? "<li class=\"v-warn\">" : "<li>") + in_text(l) + "</li>\n";
+  }
+  EXPECT_EQ(*time, want_time);
+  EXPECT_NE(time->find("WARNING: the slowest accepted run x 2.0 = 1.4 s exceeds the time limit"), std::string::npos);
+
+  // The submission not run, named as text.
+  at = 0;
+  const auto unsupported = between(dom, at, "<ul class=\"unsupported\">", "</ul>");
+  ASSERT_TRUE(unsupported) << dom;
+  EXPECT_EQ(*unsupported, "\n<li><span class=\"mono\">submissions/other/" + in_text(kScriptName) +
+                              ".kt</span> (accepted): Kotlin is not supported</li>\n");
+
+  // A time limit alone: its section, no solutions.
+  audit::Report limit_only = solutions_report();
+  limit_only.solutions.clear();
+  limit_only.unsupported.clear();
+  for (audit::TestRecord& t : limit_only.tests) t.solution_runs.clear();
+  audit::judge(limit_only, {});
+  const std::string limit_page = hopsuite::audit_page(limit_only, {});
+  EXPECT_NE(limit_page.find("<h2 id=\"time-limit\">Time limit</h2>"), std::string::npos);
+  EXPECT_EQ(limit_page.find("<h2 id=\"solutions\">"), std::string::npos);
+  EXPECT_EQ(limit_page.find("data-solution="), std::string::npos);
 }
 
 TEST(AuditPage, EscapesMarkupAndReplacesBytesThatAreNotUtf8) {

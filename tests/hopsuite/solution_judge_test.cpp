@@ -3,12 +3,16 @@
 // margins, on reports with hand-set outcomes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/render/report.hpp"
 #include "hopsuite/render/words.hpp"
+#include "suite_util.hpp"
 
 namespace hopsuite {
 namespace {
@@ -153,6 +157,89 @@ TEST(SolutionJudge, TheTimeLimitIsHeldToItsMargins) {
   EXPECT_TRUE(none.solutions[0].met);
   ASSERT_TRUE(none.time.suggested);
   EXPECT_DOUBLE_EQ(*none.time.suggested, 60.0);
+}
+
+// End to end: the JSON document of an audit with a wrong solution expected
+// to be accepted, under a time limit, through the real executable.
+TEST(SolutionJudge, TheDocumentHoldsVerdictsSolutionsAndTheTimeLimit) {
+  namespace fs = std::filesystem;
+  using nlohmann::json;
+  hop::test::TempDir dir, cache;
+  const std::string tests = dir / "tests";
+  fs::copy(hop::test::source_path("examples"), tests, fs::copy_options::recursive);
+  const std::string report = dir / "audit.json";
+  // A cache of its own: the compiled solution lands in the test's folder.
+  hop::test::RunOptions options;
+  options.timeout_seconds = 300;
+  const hop::test::RunResult r = hop::test::run_process(
+      "/usr/bin/env",
+      {"XDG_CACHE_HOME=" + cache.path().string(), hop::test::program_path("hopsuite"), "audit", tests, "--solution",
+       hop::test::source_path("tests/hopsuite/fixtures/solutions/wrong.cpp") + "=accepted", "--time-limit", "1",
+       "--json", report},
+      "", options);
+  ASSERT_EQ(r.status, 1) << r.out << r.err;
+  const json doc = json::parse(hop::test::slurp(report));
+
+  ASSERT_EQ(doc["solutions"].size(), 1u);
+  const json& solution = doc["solutions"][0];
+  EXPECT_EQ(solution["expected"], "accepted");
+  EXPECT_EQ(solution["met"], false);
+  // The first test whose verdict is not AC shows the miss, and the text names it.
+  std::string first, seen;
+  for (const json& t : doc["tests"]) {
+    ASSERT_EQ(t["solution_runs"].size(), 1u);
+    const json& run = t["solution_runs"][0];
+    EXPECT_EQ(run["solution"], solution["name"]);
+    ASSERT_TRUE(run["verdict"].is_string()) << run;
+    EXPECT_TRUE(run["cpu_seconds"].is_number());
+    EXPECT_TRUE(run["retimed"].is_boolean());
+    if (first.empty() && run["verdict"] != "AC") {
+      first = t["name"];
+      seen = run["verdict"];
+    }
+  }
+  ASSERT_FALSE(first.empty()) << doc.dump(1);
+  EXPECT_EQ(solution["shown_by"], first);
+  EXPECT_EQ(solution["text"], "MISSED accepted: " + seen + " on " + first);
+  EXPECT_NE(r.out.find(solution["text"].get<std::string>()), std::string::npos) << r.out;
+
+  // Every run of the fifteen has a verdict, except where the run says nothing.
+  std::size_t runs = 0;
+  for (const json& t : doc["tests"]) {
+    ASSERT_EQ(t["runs"].size(), hop::solvers::all_programs().size());
+    for (const json& run : t["runs"]) {
+      SCOPED_TRACE(t["name"].get<std::string>() + " x " + run["program"].get<std::string>());
+      const bool says_nothing = run["cell"] == "not held" || run["cell"] == "invalid" || run["outcome"] == "not run";
+      EXPECT_EQ(run["verdict"].is_null(), says_nothing) << run;
+      if (!says_nothing) {
+        EXPECT_TRUE(run["verdict"] == "AC" || run["verdict"] == "WA" || run["verdict"] == "RTE" ||
+                    run["verdict"] == "TLE" || run["verdict"] == "MLE" || run["verdict"] == "OLE")
+            << run;
+      }
+      if (run["program"] == "hopheap") {
+        EXPECT_EQ(run["verdict"], "AC");
+      }
+      EXPECT_TRUE(run["cpu_seconds"].is_number());
+      EXPECT_TRUE(run["retimed"].is_boolean());
+      ++runs;
+    }
+  }
+  EXPECT_GT(runs, 0u);
+
+  const json& limit = doc["time_limit"];
+  EXPECT_EQ(limit["seconds"], 1.0);
+  EXPECT_EQ(limit["from"], "--time-limit");
+  EXPECT_EQ(limit["ac_to_time_limit"], 2.0);
+  EXPECT_EQ(limit["time_limit_to_tle"], 1.5);
+  // The solution is meant to be accepted: its runs set the pace, not hopheap's.
+  EXPECT_EQ(limit["stand_ins"], false);
+  ASSERT_TRUE(limit["slowest"].is_object()) << limit;
+  EXPECT_EQ(limit["slowest"]["program"], solution["name"]);
+  EXPECT_TRUE(limit["slowest"]["cpu_seconds"].is_number());
+  EXPECT_TRUE(limit["suggested"].is_number());
+  EXPECT_EQ(limit["margin_ok"], true);
+  EXPECT_EQ(doc["unsupported"], json::array());
+  EXPECT_EQ(doc["exit_status"], 1);
 }
 
 }  // namespace

@@ -63,6 +63,16 @@ ul.problems { margin: 0; padding-left: 1.2em; }
 section.group { border-left: 3px solid #dbe4f0; padding-left: 0.8em; margin: 1em 0; }
 h3 { font-size: 1.05em; margin-bottom: 0.3em; }
 table.kills-per-group td { text-align: center; }
+table.matrix .judged { display: block; font-size: 0.8em; opacity: 0.85; }
+table.matrix th.solution { border-left: 2px solid #555; }
+table.matrix td.solution-run { border-left: 2px solid #555; }
+.j-accepted { background: #c7e9c0; }
+.j-wrong-answer { background: #cb181d; color: #fff; }
+.j-run-time-error { background: #756bb1; color: #fff; }
+.j-time-limit, .j-memory-limit, .j-output-limit { background: #fd8d3c; }
+.j-none { background: #fff; color: #999; }
+td.shows-miss { outline: 3px solid #222; outline-offset: -3px; font-weight: bold; }
+ul.time-limit li.v-warn { padding: 0 0.3em; }
 </style>
 )";
 
@@ -117,6 +127,40 @@ std::string cell_text(const audit::Run& run) {
   }
 }
 
+// A judge verdict's name in a class: "j-wrong-answer", "j-none".
+std::string judged_class(audit::Judged j) {
+  using audit::Judged;
+  switch (j) {
+    case Judged::accepted: return "j-accepted";
+    case Judged::wrong_answer: return "j-wrong-answer";
+    case Judged::run_time_error: return "j-run-time-error";
+    case Judged::time_limit: return "j-time-limit";
+    case Judged::memory_limit: return "j-memory-limit";
+    case Judged::output_limit: return "j-output-limit";
+    case Judged::none: break;
+  }
+  return "j-none";
+}
+
+// The verdict as a cell shows it: "WA", "TLE*" when timed again alone, "" for none.
+std::string judged_text(const audit::Run& run) {
+  const std::string_view j = audit::judged_name(run.judged);
+  return j.empty() ? std::string() : std::string(j) + (run.retimed ? "*" : "");
+}
+
+// The CPU time of a run for a tooltip, and whether it was timed again.
+std::string cpu_text(const audit::Run& run) {
+  return seconds_scaled(run.outcome.cpu_seconds) + " CPU" + (run.retimed ? " (median of runs made again alone)" : "");
+}
+
+// A solution by its file name when no other solution has the same one.
+std::string solution_label(const Report& r, const std::string& name) {
+  const auto file = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+  const auto same = std::count_if(r.solutions.begin(), r.solutions.end(),
+                                  [&](const audit::SolutionVerdict& v) { return file(v.name) == file(name); });
+  return same == 1 ? file(name) : name;
+}
+
 std::string joined_tokens(std::string_view out) {
   std::string s;
   for (const std::string_view t : split_tokens(out)) {
@@ -165,6 +209,9 @@ std::string summary(const Report& r) {
       faults.push_back(std::string(v.name) + ": " + render::verdict_text(v));
     }
   }
+  for (const audit::SolutionVerdict& v : r.solutions) {
+    if (!v.met) faults.push_back("solution " + v.name + ": " + render::solution_text(v));
+  }
   std::string warned;
   if (!warnings.empty()) {
     warned = "<p class=\"summary warnings\">Warnings (not faults; they are under --strict):</p>\n<ul class=\"warnings\">\n";
@@ -173,7 +220,9 @@ std::string summary(const Report& r) {
   }
   if (r.exit_status == 0) {
     return "<p class=\"summary clean\">Clean audit (exit status 0): every input is valid, every answer file "
-           "right, every reference agrees and every separable variant is killed.</p>\n" + warned;
+           "right, every reference agrees" +
+           std::string(r.solutions.empty() ? " and" : ", every solution gets its expected verdict and") +
+           " every separable variant is killed.</p>\n" + warned;
   }
   std::string s = "<p class=\"summary faults\">Exit status " + std::to_string(r.exit_status) + ".";
   if (!faults.empty()) s += " To look at:";
@@ -201,6 +250,44 @@ std::string programs_table(const Report& r) {
   return s + "</tbody>\n</table>\n";
 }
 
+// The setter's solutions: what each should get, whether it did, and the
+// first test that shows it did not.
+std::string solutions_table(const Report& r) {
+  std::string s =
+      "<h2 id=\"solutions\">Solutions</h2>\n<table class=\"solutions\">\n<thead><tr><th>Solution</th>"
+      "<th>Expected</th><th>Result</th><th>Shown by</th><th>Largest CPU time</th><th>Largest memory</th></tr></thead>\n"
+      "<tbody>\n";
+  for (const audit::SolutionVerdict& v : r.solutions) {
+    const std::string name = html_escaped(v.name);
+    s += "<tr data-solution=\"" + name + "\"><td class=\"mono\">" + name + "</td><td class=\"mono\">" +
+         std::string(solutions::expected_name(v.expected)) + "</td><td class=\"" + (v.met ? "v-good" : "v-bad") +
+         "\" data-met=\"" + (v.met ? "yes" : "no") + "\">" + html_escaped(render::solution_text(v)) +
+         "</td><td class=\"mono\">" + html_escaped(v.shown_by) + "</td><td class=\"num\">" +
+         seconds_scaled(v.max_cpu_seconds) + "</td><td class=\"num\">" + mib_fixed(v.max_peak_mib) + "</td></tr>\n";
+  }
+  return s + "</tbody>\n</table>\n";
+}
+
+// The time limit and its margins, in the words of the terminal's lines.
+std::string time_limit_section(const Report& r) {
+  std::string s = "<h2 id=\"time-limit\">Time limit</h2>\n<ul class=\"time-limit\">\n";
+  for (const std::string& line : render::time_limit_lines(r.time)) {
+    const bool warning = line.rfind("WARNING", 0) == 0;
+    s += std::string(warning ? "<li class=\"v-warn\">" : "<li>") + html_escaped(line) + "</li>\n";
+  }
+  return s + "</ul>\n";
+}
+
+// A package's submissions hopsuite cannot run, and why.
+std::string unsupported_section(const Report& r) {
+  std::string s = "<h2 id=\"unsupported\">Submissions not run</h2>\n<ul class=\"unsupported\">\n";
+  for (const audit::Submission& sub : r.unsupported) {
+    s += "<li><span class=\"mono\">" + html_escaped(sub.path) + "</span> (" + html_escaped(sub.expected) + "): " +
+         html_escaped(sub.why_not) + "</li>\n";
+  }
+  return s + "</ul>\n";
+}
+
 std::string legend() {
   using audit::Cell;
   struct Entry {
@@ -224,7 +311,8 @@ std::string legend() {
     s += "<span class=\"" + cell_class(e.cell) + "\" title=\"" + e.meaning + "\">" +
          std::string(audit::cell_name(e.cell)) + "</span>";
   }
-  return s + "</p>\n";
+  return s + "</p>\n<p class=\"note judged-legend\">Under each answer or outcome, the verdict a judge would give: AC, WA, "
+             "RTE (crash or own failure), TLE, MLE, OLE (too much output); * timed again alone.</p>\n";
 }
 
 std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
@@ -239,9 +327,34 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
   if (run.started && run.outcome.ok()) tip += " " + escaped(run.outcome.out);
   const std::string reason = run.started ? run.outcome.reason : render::note_text(r, t, i);
   if (!reason.empty()) tip += " (" + reason + ")";
-  tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + mib_fixed(run.outcome.peak_mib);
+  tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + cpu_text(run) + ", " + mib_fixed(run.outcome.peak_mib);
+  const std::string judged = judged_text(run);
+  if (!judged.empty()) tip += "; judged " + judged;
   return "<td class=\"" + cell_class(run.cell) + "\" data-program=\"" + html_escaped(program) + "\" data-cell=\"" +
-         html_escaped(cell) + "\" title=\"" + html_escaped(tip) + "\">" + html_escaped(cell_text(run)) + "</td>";
+         html_escaped(cell) + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
+         html_escaped(cell_text(run)) + (judged.empty() ? "" : "<span class=\"judged\">" + judged + "</span>") + "</td>";
+}
+
+// A setter's solution on one test: its judge verdict, coloured by it; the
+// test that shows a miss is outlined.
+std::string solution_cell(const Report& r, const TestRecord& t, std::size_t s) {
+  const audit::SolutionVerdict& v = r.solutions[s];
+  const std::string name = html_escaped(v.name);
+  if (s >= t.solution_runs.size()) {
+    return "<td class=\"solution-run j-none\" data-solution=\"" + name + "\" data-judged=\"\">&#8212;</td>";
+  }
+  const audit::Run& run = t.solution_runs[s];
+  const std::string judged = judged_text(run);
+  const bool shows_miss = !v.met && v.shown_by == t.files.name;
+  std::string tip = v.name + " on " + t.files.name + ": " +
+                    (run.started ? std::string(outcome_name(run.outcome.kind)) : "not run");
+  if (run.started && run.outcome.ok()) tip += " " + escaped(run.outcome.out);
+  if (!run.outcome.reason.empty()) tip += " (" + run.outcome.reason + ")";
+  tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + cpu_text(run) + ", " + mib_fixed(run.outcome.peak_mib);
+  if (shows_miss) tip += "; " + render::solution_text(v);
+  return "<td class=\"solution-run " + judged_class(run.judged) + (shows_miss ? " shows-miss" : "") +
+         "\" data-solution=\"" + name + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
+         (judged.empty() ? "&#8212;" : judged) + "</td>";
 }
 
 // The matrix of the tests at `rows` (indices into the report's tests).
@@ -249,6 +362,10 @@ std::string matrix_table(const Report& r, const std::string& css, const std::vec
   const auto all = hop::solvers::all_programs();
   std::string s = "<table class=\"" + css + "\">\n<thead><tr><th>Test</th>";
   for (const audit::ProgramVerdict& v : r.programs) s += "<th class=\"program\">" + html_escaped(v.name) + "</th>";
+  for (const audit::SolutionVerdict& v : r.solutions) {
+    s += "<th class=\"program solution\" title=\"" + html_escaped(v.name) + "\">" +
+         html_escaped(solution_label(r, v.name)) + "</th>";
+  }
   s += "</tr></thead>\n<tbody>\n";
   for (const std::size_t row : rows) {
     if (row >= r.tests.size()) continue;
@@ -256,6 +373,7 @@ std::string matrix_table(const Report& r, const std::string& css, const std::vec
     s += "<tr data-test=\"" + html_escaped(t.files.name) + "\"><th><a href=\"#test-" + std::to_string(row + 1) +
          "\">" + html_escaped(t.files.name) + "</a></th>";
     for (std::size_t i = 0; i < r.programs.size() && i < all.size(); ++i) s += matrix_cell(r, t, i);
+    for (std::size_t i = 0; i < r.solutions.size(); ++i) s += solution_cell(r, t, i);
     s += "</tr>\n";
   }
   return s + "</tbody>\n</table>\n";
@@ -537,6 +655,9 @@ std::string audit_page(const Report& r, const PageOptions& o) {
        "; limits per run: " + number_text(r.limits.seconds) + " s, " + number_text(r.limits.memory_mib) +
        " MiB" + (r.strict ? "; answer files must be canonical (--strict)" : "") + ".</p>\n";
   s += programs_table(r);
+  if (!r.solutions.empty()) s += solutions_table(r);
+  if (!r.solutions.empty() || r.time.seconds) s += time_limit_section(r);
+  if (!r.unsupported.empty()) s += unsupported_section(r);
   if (!r.groups.empty()) s += kills_per_group(r) + group_sections(r);
   s += matrix(r);
   s += tests_table(r);

@@ -417,24 +417,43 @@ json or_null(const std::optional<T>& v) {
   return v ? json(*v) : json(nullptr);
 }
 
-json run_json(const Report& r, const TestRecord& t, std::size_t i) {
-  const Run& run = t.runs[i];
-  json jr;
-  jr["program"] = std::string(hop::solvers::all_programs()[i].name);
+json judged_json(Judged j) { return j == Judged::none ? json(nullptr) : json(std::string(judged_name(j))); }
+
+// What every run has, a program's or a solution's: the outcome and its verdict.
+void outcome_fields(json& jr, const Run& run, const std::string& not_run_reason) {
   if (!run.started) {
     jr["outcome"] = "not run";
     jr["answer"] = nullptr;
-    jr["reason"] = note_text(r, t, i);
+    jr["reason"] = not_run_reason;
   } else {
     jr["outcome"] = std::string(outcome_name(run.outcome.kind));
     jr["answer"] = run.outcome.ok() ? json(run.outcome.out) : json(nullptr);
     jr["reason"] = run.outcome.reason;
   }
   jr["seconds"] = run.outcome.seconds;
+  jr["cpu_seconds"] = run.outcome.cpu_seconds;
+  jr["retimed"] = run.retimed;
   jr["peak_mib"] = run.outcome.peak_mib;
+  jr["verdict"] = judged_json(run.judged);
+}
+
+json run_json(const Report& r, const TestRecord& t, std::size_t i) {
+  const Run& run = t.runs[i];
+  json jr;
+  jr["program"] = std::string(hop::solvers::all_programs()[i].name);
+  outcome_fields(jr, run, note_text(r, t, i));
   jr["cell"] = std::string(cell_name(run.cell));
   jr["fault"] = run.fault == Fault::none ? json(nullptr) : json(std::string(fault_name(run.fault)));
   jr["note"] = note_text(r, t, i);
+  return jr;
+}
+
+// A setter's solution on one test: no cell, fault or note, which speak of
+// the reference and the variants.
+json solution_run_json(const Report& r, const TestRecord& t, std::size_t s) {
+  json jr;
+  jr["solution"] = s < r.solutions.size() ? json(json_name(r.solutions[s].name)) : json(nullptr);
+  outcome_fields(jr, t.solution_runs[s], "not run");
   return jr;
 }
 
@@ -458,6 +477,8 @@ json test_json(const Report& r, const TestRecord& t) {
   for (std::size_t i = 0; i < t.runs.size() && i < hop::solvers::all_programs().size(); ++i) {
     jt["runs"].push_back(run_json(r, t, i));
   }
+  jt["solution_runs"] = json::array();
+  for (std::size_t s = 0; s < t.solution_runs.size(); ++s) jt["solution_runs"].push_back(solution_run_json(r, t, s));
   return jt;
 }
 
@@ -480,6 +501,35 @@ json reach_json(const std::vector<BoundReach>& reach) {
                    {"reached_by", b.reached_by ? json(json_name(*b.reached_by)) : json(nullptr)}});
   }
   return out;
+}
+
+json solution_json(const SolutionVerdict& v) {
+  return {{"name", json_name(v.name)},
+          {"expected", std::string(solutions::expected_name(v.expected))},
+          {"met", v.met},
+          {"text", json_name(render::solution_text(v))},
+          {"shown_by", v.shown_by.empty() ? json(nullptr) : json(json_name(v.shown_by))},
+          {"max_cpu_seconds", v.max_cpu_seconds},
+          {"max_peak_mib", v.max_peak_mib}};
+}
+
+json time_limit_json(const TimeLimit& t) {
+  json slowest = nullptr;
+  if (!t.slowest.empty()) {
+    slowest = {{"program", json_name(t.slowest)}, {"test", json_name(t.slowest_test)}, {"cpu_seconds", t.slowest_seconds}};
+  }
+  return {{"seconds", or_null(t.seconds)},
+          {"from", t.from},
+          {"ac_to_time_limit", t.ac_to_time_limit},
+          {"time_limit_to_tle", t.time_limit_to_tle},
+          {"resolution", t.resolution},
+          {"slowest", slowest},
+          {"suggested", or_null(t.suggested)},
+          {"margin_ok", t.margin_ok},
+          {"not_clearly_slow", names_in_json(t.not_clearly_slow)},
+          {"sensitive", names_in_json(t.sensitive)},
+          {"retimed", t.retimed},
+          {"stand_ins", t.stand_ins}};
 }
 
 json group_json(const Report& r, const GroupReport& g) {
@@ -532,6 +582,14 @@ nlohmann::json to_json(const Report& r) {
   for (const TestRecord& t : r.tests) doc["tests"].push_back(test_json(r, t));
   doc["programs"] = json::array();
   for (const ProgramVerdict& v : r.programs) doc["programs"].push_back(program_json(v));
+  doc["solutions"] = json::array();
+  for (const SolutionVerdict& v : r.solutions) doc["solutions"].push_back(solution_json(v));
+  doc["time_limit"] = time_limit_json(r.time);
+  doc["unsupported"] = json::array();
+  for (const Submission& sub : r.unsupported) {
+    doc["unsupported"].push_back(
+        {{"path", json_name(sub.path)}, {"expected", json_name(sub.expected)}, {"why", json_name(sub.why_not)}});
+  }
   return doc;
 }
 
