@@ -456,6 +456,13 @@ TEST(HuntSolution, FindsAWrongSolutionsFaultAndAddsTheTestToTheGroup) {
   EXPECT_NE(audit.status, 2) << audit.out << audit.err;
   EXPECT_NE(audit.out.find("secret/group1/04"), std::string::npos) << audit.out;
   EXPECT_NE(audit.out.find("problems per test: none\n"), std::string::npos) << audit.out;  // valid, answer right
+
+  // Audited with the wrong solution filed as such, the new test is among those it fails.
+  const RunResult judged = hopsuite({"audit", package, "--solution", wrong + "=wrong_answer"});
+  const std::string row = judged.out.substr(judged.out.find("  " + wrong));
+  const std::string verdict = row.substr(0, row.find('\n'));
+  EXPECT_NE(verdict.find("as expected (wrong_answer), WA on "), std::string::npos) << judged.out;
+  EXPECT_NE(verdict.find("secret/group1/04"), std::string::npos) << judged.out;
 }
 
 TEST(HuntSolution, RightSolutionsShowNoDifferenceAndTheSpeed) {

@@ -22,10 +22,10 @@ TEST(SolutionAudit, APackageSubmissionsAreJudgedAgainstTheirExpectedVerdicts) {
   // Filed as accepted, but it answers over at most k hops.
   EXPECT_TRUE(has(out, "submissions/accepted/at_most_k.cpp           solution   MISSED accepted: WA on sample/01 ")) << out;
   EXPECT_TRUE(has(out, "submissions/accepted/right.cpp               solution   as expected (accepted) ")) << out;
-  EXPECT_TRUE(has(out, "submissions/wrong_answer/wrong.cpp           solution   as expected (wrong_answer), first WA on "
+  EXPECT_TRUE(has(out, "submissions/wrong_answer/wrong.cpp           solution   as expected (wrong_answer), WA on "
                        "sample/01 ")) << out;
-  EXPECT_TRUE(has(out, "as expected (run_time_error), first RTE on sample/01 ")) << out;
-  EXPECT_TRUE(has(out, "as expected (time_limit_exceeded), first TLE on sample/01 ")) << out;
+  EXPECT_TRUE(has(out, "as expected (run_time_error), RTE on sample/01 ")) << out;
+  EXPECT_TRUE(has(out, "as expected (time_limit_exceeded), TLE on sample/01 ")) << out;
   // The limit comes from problem.yaml; the slow accepted one breaks its margin.
   EXPECT_TRUE(has(out, "time limit 0.4 s CPU (problem.yaml)")) << out;
   EXPECT_TRUE(has(out, "slowest accepted run: submissions/accepted/steady.cpp on ")) << out;

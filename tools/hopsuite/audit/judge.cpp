@@ -322,7 +322,7 @@ void judge_solution(const Report& report, std::size_t s, SolutionVerdict& v) {
     v.max_peak_mib = std::max(v.max_peak_mib, r.outcome.peak_mib);
     if (r.judged == Judged::none) continue;
     const bool gives = r.judged == need || (need == Judged::run_time_error && run_time_error_like(r.judged));
-    if (gives && !got_needed) v.needed_by = t.files.name;
+    if (gives) v.needed_by.push_back(t.files.name);
     got_needed |= gives;
     if (v.met && !allowed(v.expected, r.judged)) {
       v.met = false;

@@ -190,7 +190,7 @@ struct SolutionVerdict {
   std::string shown_by;          // the first test that shows a miss; empty when no test does
   Judged seen = Judged::none;    // its verdict on that test
   Judged wanted = Judged::none;  // a verdict it never got but needed (WA, TLE or RTE)
-  std::string needed_by;         // met: the first test that gave the verdict it needs (WA, TLE or RTE)
+  std::vector<std::string> needed_by;  // the tests that gave the verdict it needs (WA, TLE or RTE), in order
   double max_cpu_seconds = 0;
   double max_peak_mib = 0;
 };

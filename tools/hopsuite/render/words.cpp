@@ -122,7 +122,7 @@ std::string solution_text(const audit::SolutionVerdict& v) {
     const audit::Judged need = v.expected == solutions::Expected::wrong_answer          ? audit::Judged::wrong_answer
                                : v.expected == solutions::Expected::time_limit_exceeded ? audit::Judged::time_limit
                                                                                        : audit::Judged::run_time_error;
-    return "as expected (" + expected + "), first " + std::string(audit::judged_name(need)) + " on " + v.needed_by;
+    return "as expected (" + expected + "), " + std::string(audit::judged_name(need)) + " on " + tests_named(v.needed_by);
   }
   if (!v.shown_by.empty()) {
     return "MISSED " + expected + ": " + std::string(audit::judged_name(v.seen)) + " on " + v.shown_by;

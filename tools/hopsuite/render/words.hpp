@@ -22,7 +22,7 @@ std::string note_text(const audit::Report& report, const audit::TestRecord& t, s
 std::string verdict_text(const audit::ProgramVerdict& v);
 
 // A setter's solution against its expectation: "as expected (accepted)",
-// "as expected (wrong_answer), first WA on 02", "MISSED accepted: WA on 03",
+// "as expected (wrong_answer), WA on 02 05", "MISSED accepted: WA on 03",
 // "MISSED wrong_answer: never WA".
 std::string solution_text(const audit::SolutionVerdict& v);
 
