@@ -66,9 +66,9 @@ TEST(SolutionArg, PathAndExpectation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
-    const SolutionSpec spec = parse_solution_arg(c.arg);
-    EXPECT_EQ(spec.path, c.path);
-    EXPECT_EQ(spec.expected, c.expected);
+    const SolutionArg named = parse_solution_arg(c.arg);
+    EXPECT_EQ(named.path, c.path);
+    EXPECT_EQ(named.expected, c.expected);
   }
   for (const Expected e : {Expected::accepted, Expected::wrong_answer, Expected::time_limit_exceeded,
                            Expected::run_time_error, Expected::brute_force}) {
@@ -129,7 +129,7 @@ TEST(SolutionPrepare, ACppSourceIsCompiledOnceAndThenTakenFromTheCache) {
   const Solution first = prepare(parse_solution_arg(source + "=accepted"), cache / "made/here");
   const double compile_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(first.name, source);
-  EXPECT_EQ(first.spec.expected, Expected::accepted);
+  EXPECT_EQ(first.named.expected, Expected::accepted);
   EXPECT_TRUE(first.args.empty());
   EXPECT_EQ(fs::path(first.executable).parent_path(), cache.path() / "made/here");
   EXPECT_EQ(names_in(cache.path() / "made/here"), std::vector<std::string>{fs::path(first.executable).filename()});
@@ -161,18 +161,18 @@ TEST(SolutionPrepare, ACppSourceIsCompiledOnceAndThenTakenFromTheCache) {
   spit(copy, slurp(source) + "// changed again\n");
   std::vector<std::string> made(4);
   std::vector<std::thread> threads;
-  for (std::string& m : made) threads.emplace_back([&] { m = prepare(SolutionSpec{copy}, cache / "made/here").executable; });
+  for (std::string& m : made) threads.emplace_back([&] { m = prepare(SolutionArg{copy}, cache / "made/here").executable; });
   for (std::thread& t : threads) t.join();
   for (const std::string& m : made) EXPECT_EQ(m, made[0]);
   EXPECT_EQ(names_in(cache.path() / "made/here").size(), 3u);
-  const Outcome o = run_solution(prepare(SolutionSpec{copy}, cache.path()), "2 1 1\n1 2 5\n", "", within(20));
+  const Outcome o = run_solution(prepare(SolutionArg{copy}, cache.path()), "2 1 1\n1 2 5\n", "", within(20));
   EXPECT_EQ(o.out, "5\n") << o.reason;
 }
 
 TEST(SolutionPrepare, ACompileFailureShowsTheCompilersMessagesAndLeavesNothing) {
   TempDir sources, cache;
   spit(sources / "broken.cc", "int main() { return no_such_name_here; }\n");
-  const std::string m = message_of([&] { prepare(SolutionSpec{sources / "broken.cc"}, cache.path()); });
+  const std::string m = message_of([&] { prepare(SolutionArg{sources / "broken.cc"}, cache.path()); });
   EXPECT_EQ(m.rfind("cannot compile " + sources / "broken.cc" + ":\n", 0), 0u) << m;
   EXPECT_NE(m.find("no_such_name_here"), std::string::npos) << m;
   EXPECT_TRUE(names_in(cache.path()).empty());
@@ -182,7 +182,7 @@ TEST(SolutionPrepare, PythonExecutablesAndOtherFiles) {
   TempDir sources, cache;
   const std::string source = sources / "right.py";
   fs::copy_file(solution_fixture("right.py"), source);
-  const Solution py = prepare(SolutionSpec{source}, cache.path());
+  const Solution py = prepare(SolutionArg{source}, cache.path());
   EXPECT_EQ(fs::path(py.executable).filename(), "python3");
   ASSERT_EQ(py.args.size(), 2u);
   EXPECT_EQ(py.args[0], "-I");
@@ -193,15 +193,15 @@ TEST(SolutionPrepare, PythonExecutablesAndOtherFiles) {
   EXPECT_EQ(run_solution(py, "3 2 2\n1 2 5\n2 3 7\n", "", within(20)).out, "7\n");
 
   // An executable runs as it is, with no argument.
-  const Solution exe = prepare(SolutionSpec{source_path("tests/hopsuite/fixtures/echoes")}, cache.path());
+  const Solution exe = prepare(SolutionArg{source_path("tests/hopsuite/fixtures/echoes")}, cache.path());
   EXPECT_EQ(exe.executable, source_path("tests/hopsuite/fixtures/echoes"));
   EXPECT_TRUE(exe.args.empty());
   EXPECT_EQ(run_solution(exe, "1 0 0\n", "", within(20)).out, "1 0 0\n");
 
   spit(sources / "notes.txt", "1\n");
-  EXPECT_EQ(message_of([&] { prepare(SolutionSpec{sources / "notes.txt"}, cache.path()); }),
+  EXPECT_EQ(message_of([&] { prepare(SolutionArg{sources / "notes.txt"}, cache.path()); }),
             sources / "notes.txt" + " is neither an executable file nor a C++ (.cpp, .cc) or Python (.py) source");
-  EXPECT_EQ(message_of([&] { prepare(SolutionSpec{sources / "gone.cpp"}, cache.path()); }),
+  EXPECT_EQ(message_of([&] { prepare(SolutionArg{sources / "gone.cpp"}, cache.path()); }),
             "cannot read " + sources / "gone.cpp" + ": No such file or directory");
 }
 
@@ -214,7 +214,7 @@ class SolutionRun : public testing::Test {
     cache_ = nullptr;
   }
   static Solution solution(const std::string& name) {
-    return prepare(SolutionSpec{solution_fixture(name)}, cache_->path().string());
+    return prepare(SolutionArg{solution_fixture(name)}, cache_->path().string());
   }
   static TempDir* cache_;
 };

@@ -161,7 +161,7 @@ class Engine {
     for (const solutions::Solution& s : options.solutions) {
       SolutionVerdict& v = report_.solutions.emplace_back();
       v.name = s.name;
-      v.expected = s.spec.expected;
+      v.expected = s.named.expected;
     }
     report_.tests.resize(folder.tests.size());
     for (std::size_t t = 0; t < folder.tests.size(); ++t) {

@@ -47,7 +47,7 @@ struct HuntCommand {
 // as a process on every test.
 struct Judged {
   const Program* program = nullptr;
-  std::optional<solutions::SolutionSpec> spec;
+  std::optional<solutions::SolutionArg> named;
   std::optional<solutions::Solution> solution;  // made runnable once the options hold
   std::string name;  // the program's name, or the solution's path as given
 };
@@ -132,12 +132,12 @@ Judged judged_named(const std::string& arg) {
     j.name = p->name;
     return j;
   }
-  j.spec = solutions::parse_solution_arg(arg);
+  j.named = solutions::parse_solution_arg(arg);
   std::error_code ec;
-  if (j.spec->path.find('/') == std::string::npos && !std::filesystem::exists(j.spec->path, ec)) {
+  if (j.named->path.find('/') == std::string::npos && !std::filesystem::exists(j.named->path, ec)) {
     throw Trouble("unknown program " + escaped(arg) + "; one of: " + program_list() + "; or a solution's file");
   }
-  j.name = j.spec->path;
+  j.name = j.named->path;
   return j;
 }
 
@@ -359,7 +359,7 @@ int run_hunt(HuntCommand& c) {
   std::string notes = settle_bounds(c, judged.program, c.hunt.bounds);
   std::optional<Into> into = into_of(c);
   if (into) notes += fit_into(c, into->target, into->where, c.hunt.bounds);
-  if (judged.spec) judged.solution = solutions::prepare(*judged.spec, solutions::default_cache_dir());
+  if (judged.named) judged.solution = solutions::prepare(*judged.named, solutions::default_cache_dir());
   const Judge judge = judged.program ? Judge(*judged.program, compare_named(c.compare)) : Judge(compare_named(c.compare));
   Progress progress(stderr_is_terminal());
   // Each test's cost is bounded, so looking at the clock after every test

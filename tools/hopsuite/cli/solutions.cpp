@@ -44,21 +44,21 @@ void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::O
   t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, 1.5);
   t.resolution = pick(c.time_resolution, p.time_resolution, 1.0);
 
-  std::vector<solutions::SolutionSpec> specs;
-  for (const std::string& arg : c.solutions) specs.push_back(solutions::parse_solution_arg(arg));
+  std::vector<solutions::SolutionArg> wanted;
+  for (const std::string& arg : c.solutions) wanted.push_back(solutions::parse_solution_arg(arg));
   for (const audit::Submission& s : p.submissions) {
     if (!s.supported) continue;
     const std::optional<solutions::Expected> e = solutions::expected_from_name(s.expected);
     if (!e) continue;
-    specs.push_back({folder.path + "/" + s.path, *e});
+    wanted.push_back({folder.path + "/" + s.path, *e});
   }
-  if (specs.empty()) return;
+  if (wanted.empty()) return;
   const std::string cache = solutions::default_cache_dir();
   const std::size_t from_package = c.solutions.size();
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    solutions::Solution s = solutions::prepare(specs[i], cache);
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    solutions::Solution s = solutions::prepare(wanted[i], cache);
     // A package's submission is named by its path in the package.
-    if (i >= from_package) s.name = specs[i].path.substr(folder.path.size() + 1);
+    if (i >= from_package) s.name = wanted[i].path.substr(folder.path.size() + 1);
     o.solutions.push_back(std::move(s));
   }
 }

@@ -237,21 +237,21 @@ std::optional<Expected> expected_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-SolutionSpec parse_solution_arg(std::string_view arg) {
-  SolutionSpec spec;
-  spec.path = std::string(arg);
+SolutionArg parse_solution_arg(std::string_view arg) {
+  SolutionArg named;
+  named.path = std::string(arg);
   if (const std::size_t eq = arg.rfind('='); eq != std::string_view::npos) {
     const std::string_view suffix = arg.substr(eq + 1);
     if (const std::optional<Expected> e = expected_from_name(suffix)) {
-      spec.path = std::string(arg.substr(0, eq));
-      spec.expected = *e;
+      named.path = std::string(arg.substr(0, eq));
+      named.expected = *e;
     } else if (looks_like_a_word(suffix)) {
       throw Trouble("unknown expected verdict " + escaped(suffix) + " in " + escaped(arg, 200) + ": one of " +
                     all_names());
     }
   }
-  if (spec.path.empty()) throw Trouble("no path to a solution in " + escaped(arg, 200));
-  return spec;
+  if (named.path.empty()) throw Trouble("no path to a solution in " + escaped(arg, 200));
+  return named;
 }
 
 std::string default_cache_dir() {
@@ -265,22 +265,22 @@ std::string default_cache_dir() {
   throw Trouble("no folder for the cache of solutions: neither XDG_CACHE_HOME nor HOME is set");
 }
 
-Solution prepare(const SolutionSpec& spec, const std::string& cache_dir) {
+Solution prepare(const SolutionArg& named, const std::string& cache_dir) {
   Solution s;
-  s.name = spec.path;
-  s.spec = spec;
+  s.name = named.path;
+  s.named = named;
   std::error_code ec;
   // Absolute: the run works in another folder, and a name starting with
   // '-' is never taken for an option.
-  const std::string path = fs::absolute(spec.path, ec).string();
-  if (ec) throw Trouble("cannot find " + spec.path + ": " + ec.message());
+  const std::string path = fs::absolute(named.path, ec).string();
+  if (ec) throw Trouble("cannot find " + named.path + ": " + ec.message());
   const bool cpp = ends_with(path, ".cpp") || ends_with(path, ".cc");
   const bool py = ends_with(path, ".py");
   if (!cpp && !py) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) throw Trouble("cannot read " + spec.path + ": " + std::strerror(errno));
+    if (stat(path.c_str(), &st) != 0) throw Trouble("cannot read " + named.path + ": " + std::strerror(errno));
     if (!is_executable_file(path)) {
-      throw Trouble(spec.path + " is neither an executable file nor a C++ (.cpp, .cc) or Python (.py) source");
+      throw Trouble(named.path + " is neither an executable file nor a C++ (.cpp, .cc) or Python (.py) source");
     }
     s.executable = path;
     return s;

@@ -20,7 +20,7 @@ enum class Expected { accepted, wrong_answer, time_limit_exceeded, run_time_erro
 std::string_view expected_name(Expected e);
 std::optional<Expected> expected_from_name(std::string_view name);
 
-struct SolutionSpec {
+struct SolutionArg {
   std::string path;
   Expected expected = Expected::accepted;
 };
@@ -29,11 +29,11 @@ struct SolutionSpec {
 // five names; otherwise the whole text is the path, unless what follows the
 // last '=' is a word (letters, '_', '-'), which is taken for a mistyped
 // expectation. Throws Trouble then, and for an empty path.
-SolutionSpec parse_solution_arg(std::string_view arg);
+SolutionArg parse_solution_arg(std::string_view arg);
 
 struct Solution {
   std::string name;  // shown in reports: the path as given
-  SolutionSpec spec;
+  SolutionArg named;
   std::string executable;          // absolute
   std::vector<std::string> args;   // after argv[0]
 };
@@ -48,7 +48,7 @@ std::string default_cache_dir();
 // the compiler's version; a .py source is copied into `cache_dir` by its
 // hash and run with python3 -I. Throws Trouble for anything else, and with
 // the compiler's messages when a compile fails.
-Solution prepare(const SolutionSpec& spec, const std::string& cache_dir);
+Solution prepare(const SolutionArg& named, const std::string& cache_dir);
 
 // One supervised run (with the launcher under a memory limit, as the
 // fifteen programs run): standard input the file `input_path`, or the
