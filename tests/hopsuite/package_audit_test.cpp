@@ -103,6 +103,21 @@ TEST(PackageAudit, ThePolygonPackageIsAuditedAndFixedBesideItsProblemXml) {
   EXPECT_TRUE(has(first.out, "audit of " + pkg + " (polygon): 5 tests in 2 groups")) << first.out;
   EXPECT_TRUE(has(first.out, "  1: 3 tests\n")) << first.out;
   EXPECT_TRUE(has(first.out, "    tests: tests/04 tests/05\n")) << first.out;
+  // problem.xml's limits: 1000 ms, and 256 MiB for the setter's solutions.
+  EXPECT_TRUE(has(first.out, "time limit 1 s CPU (problem.xml)")) << first.out;
+  EXPECT_TRUE(has(first.out, "solutions run under 256 MiB, the package's memory limit (--memory sets another)\n"))
+      << first.out;
+  EXPECT_TRUE(has(first.out, "solutions/wrong.cpp  solution   as expected (wrong_answer), WA on ")) << first.out;
+  // A solution over that limit is MLE, which counts as a run-time error.
+  const RunResult hog = hopsuite(
+      {"audit", pkg, "--solution", source_path("tests/hopsuite/fixtures/solutions/hog.cpp") + "=run_time_error"});
+  EXPECT_TRUE(has(hog.out, "hog.cpp")) << hog.out;
+  EXPECT_TRUE(has(hog.out, "solution   as expected (run_time_error), RTE on tests/01 ")) << hog.out;
+  // Named solutions come before the package's own: hog.cpp's column is the first after the fifteen.
+  const std::string row = hog.out.substr(hog.out.find("\n  tests/01  ") + 1);
+  const std::vector<std::string> cells = words(row.substr(0, row.find('\n')));
+  ASSERT_EQ(cells.size(), 1 + 15 + 3u) << hog.out;
+  EXPECT_EQ(cells[16], "MLE") << hog.out;
 
   const RunResult fixed = hopsuite({"audit", pkg, "--fix", "--group", "2"});
   EXPECT_EQ(fixed.status, 0) << fixed.out << fixed.err;

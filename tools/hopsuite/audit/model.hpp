@@ -208,6 +208,7 @@ struct TimeLimit {
   std::vector<std::string> not_clearly_slow;  // time_limit_exceeded solutions never over seconds * time_limit_to_tle
   std::vector<std::string> sensitive;         // a verdict that differs between seconds and seconds * time_limit_to_tle
   std::size_t retimed = 0;                    // runs timed again alone
+  std::int64_t solution_memory_mib = 0;       // the package's memory limit for solutions; 0: the runs' own
 };
 
 // A test that --fix added, and the variants it kills.

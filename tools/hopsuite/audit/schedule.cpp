@@ -401,13 +401,15 @@ std::function<Outcome(const solutions::Solution&, const Input&)> solutions_under
 
 }  // namespace
 
-Runner executables(const std::string& bin, const Limits& limits) {
+Runner executables(const std::string& bin, const Limits& limits) { return executables(bin, limits, limits); }
+
+Runner executables(const std::string& bin, const Limits& limits, const Limits& solution_limits) {
   const auto run = [bin, limits](const Program& p, const Input& input) {
     const std::string exe = executable_path(bin, p.name);
     return input.path.empty() ? run_supervised(exe, p.name, input.bytes, limits)
                               : run_supervised_on_file(exe, p.name, input.path, limits);
   };
-  return {run, true, solutions_under(limits)};
+  return {run, true, solutions_under(solution_limits)};
 }
 
 Runner in_memory() {

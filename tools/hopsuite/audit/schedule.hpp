@@ -59,6 +59,8 @@ struct Runner {
   Outcome operator()(const Program& p, const Input& input) const { return run(p, input); }
 };
 Runner executables(const std::string& bin, const Limits& limits);
+// The same, with the setter's solutions under limits of their own (a package's memory limit).
+Runner executables(const std::string& bin, const Limits& limits, const Limits& solution_limits);
 Runner in_memory();
 
 // Validates, runs every program on every test in parallel and judges.

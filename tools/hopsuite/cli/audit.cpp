@@ -129,19 +129,19 @@ int run(const AuditCli& c) {
   PageOptions page;
   ProgressBar progress(stderr_is_terminal());
   audit::Options o{.compare = compare_named(c.compare),
-                         .limits_kill = c.limits_kill,
-                         .limits = c.limits,
-                         .jobs = c.jobs,
-                         .max_input_bytes = c.max_input_bytes,
-                         .bounds = c.bounds,
-                         .reference_limits = {},
-                         .on_progress = progress.callback(),
-                         .keep_problem_max_n = c.html.empty() ? 0 : page.max_drawn_n,
-                         .keep_problem_max_m = c.html.empty() ? 0 : page.max_drawn_m};
-  const audit::Runner runner = audit::executables(bin, o.limits);
-
+                   .limits_kill = c.limits_kill,
+                   .limits = c.limits,
+                   .jobs = c.jobs,
+                   .max_input_bytes = c.max_input_bytes,
+                   .bounds = c.bounds,
+                   .reference_limits = {},
+                   .on_progress = progress.callback(),
+                   .keep_problem_max_n = c.html.empty() ? 0 : page.max_drawn_n,
+                   .keep_problem_max_m = c.html.empty() ? 0 : page.max_drawn_m};
   const audit::Folder folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
   apply_solutions(c.solutions, folder, o);
+  const audit::Runner runner =
+      audit::executables(bin, o.limits, limits_of_solutions(c.solutions, folder, o.limits));
   if (c.fix) audit::target_of(folder, o.bounds, c.group);  // an unknown group stops before any run
   audit::Report report = audit::run_audit(folder, o, runner);
   if (c.fix) audit::merge_added(report, folder, audit::fix(report, folder, o, runner, c.group), o, runner);
@@ -194,7 +194,7 @@ void add_audit(CLI::App& app, int& status) {
   cmd->add_option("--json", c->json, "also write the whole audit as a JSON document to FILE");
   add_jobs_option(cmd, c->jobs);
   add_timeout_option(cmd, c->limits.seconds, "seconds each run may take");
-  add_memory_option(cmd, c->limits.memory_mib);
+  c->solutions.memory_option = add_memory_option(cmd, c->limits.memory_mib);
   add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
   cmd->add_option("--html", c->html, "also write the audit as one self-contained HTML page to FILE");
   add_bound_options(*cmd, c->bounds);

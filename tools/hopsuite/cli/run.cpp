@@ -44,15 +44,16 @@ int run(const RunCli& c) {
   const audit::Folder inputs = one_folder ? audit::as_listed(folder) : folder;
   ProgressBar progress(stderr_is_terminal());
   audit::Options o{.compare = compare_named(c.compare),
-                         .limits_kill = c.limits_kill,
-                         .limits = c.limits,
-                         .jobs = c.jobs,
-                         .max_input_bytes = c.max_input_bytes,
-                         .bounds = {},
-                         .reference_limits = c.reference_limits,
-                         .on_progress = progress.callback()};
+                   .limits_kill = c.limits_kill,
+                   .limits = c.limits,
+                   .jobs = c.jobs,
+                   .max_input_bytes = c.max_input_bytes,
+                   .bounds = {},
+                   .reference_limits = c.reference_limits,
+                   .on_progress = progress.callback()};
   apply_solutions(c.solutions, folder, o);
-  const audit::Report report = audit::run_audit(inputs, o, audit::executables(bin, o.limits));
+  const audit::Report report = audit::run_audit(
+      inputs, o, audit::executables(bin, o.limits, limits_of_solutions(c.solutions, folder, o.limits)));
   progress.finish();
   if (c.format == "csv") {
     emit(audit::csv(report));
@@ -92,7 +93,7 @@ void add_run(CLI::App& app, int& status) {
   add_limits_kill_option(cmd, c->limits_kill);
   add_jobs_option(cmd, c->jobs);
   add_timeout_option(cmd, c->limits.seconds, "seconds each program may run");
-  add_memory_option(cmd, c->limits.memory_mib);
+  c->solutions.memory_option = add_memory_option(cmd, c->limits.memory_mib);
   add_whole_option(cmd, "--subset-limit", c->reference_limits.subset_max_n, "largest n on which subsettable runs", 1, 30);
   add_whole_option(cmd, "--order-limit", c->reference_limits.order_max_n, "largest n on which lexorders runs", 1, 13);
   add_max_input_bytes_option(cmd, c->max_input_bytes);

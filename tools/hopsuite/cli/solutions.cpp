@@ -1,6 +1,8 @@
 // --solution and --time-limit, shared by run and audit.
 #include "hopsuite/cli/solutions.hpp"
 
+#include <algorithm>
+
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/core/trouble.hpp"
 
@@ -44,6 +46,9 @@ void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::O
   t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, 1.5);
   t.resolution = pick(c.time_resolution, p.time_resolution, 1.0);
 
+  const std::int64_t memory = limits_of_solutions(c, folder, o.limits).memory_mib;
+  if (memory != o.limits.memory_mib) t.solution_memory_mib = memory;
+
   std::vector<solutions::SolutionArg> wanted;
   for (const std::string& arg : c.solutions) wanted.push_back(solutions::parse_solution_arg(arg));
   for (const audit::Submission& s : p.submissions) {
@@ -61,6 +66,16 @@ void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::O
     if (i >= from_package) s.name = wanted[i].path.substr(folder.path.size() + 1);
     o.solutions.push_back(std::move(s));
   }
+}
+
+Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits) {
+  Limits l = limits;
+  const std::optional<std::int64_t>& bytes = folder.package.memory_limit_bytes;
+  if (bytes && !(c.memory_option && c.memory_option->count() > 0)) {
+    constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+    l.memory_mib = std::max<std::int64_t>(1, (*bytes + kMiB - 1) / kMiB);
+  }
+  return l;
 }
 
 }  // namespace hopsuite

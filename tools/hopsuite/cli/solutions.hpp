@@ -15,6 +15,7 @@ struct SolutionCli {
   std::vector<std::string> solutions;  // PATH[=EXPECTED], as given
   double time_limit = 0;               // 0: the package's, or none
   double ac_to_time_limit = 0, time_limit_to_tle = 0, time_resolution = 0;  // 0: the package's, or the defaults
+  const CLI::Option* memory_option = nullptr;  // --memory, to tell whether it was given
 };
 
 void add_solution_options(CLI::App* cmd, SolutionCli& c);
@@ -24,5 +25,9 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c);
 // limit with its margins: the options first, then the package's, then the
 // defaults. Throws Trouble for a solution that cannot be prepared.
 void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o);
+
+// The limits the setter's solutions run under: the package's memory limit
+// unless --memory was given, else the fifteen programs' own.
+Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits);
 
 }  // namespace hopsuite

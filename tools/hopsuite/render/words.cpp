@@ -140,6 +140,10 @@ std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
   } else {
     lines.push_back("no time limit (--time-limit, or the package's): no TLE by CPU time");
   }
+  if (t.solution_memory_mib > 0) {
+    lines.push_back("solutions run under " + std::to_string(t.solution_memory_mib) +
+                    " MiB, the package's memory limit (--memory sets another)");
+  }
   if (t.slowest.empty()) return lines;
   lines.push_back("slowest accepted run: " + t.slowest + " on " + t.slowest_test + ", " + seconds_fixed(t.slowest_seconds) +
                   " CPU" + (t.stand_ins ? " (no accepted solution of yours: hopheap and hopsweep stand in)" : ""));
