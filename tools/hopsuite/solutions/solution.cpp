@@ -123,6 +123,40 @@ bool is_executable_file(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// Removes a folder and everything in it, also what its program made
+// unwritable.
+void remove_folder(const std::string& dir) {
+  std::error_code ec;
+  if (fs::remove_all(dir, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
+  chmod(dir.c_str(), 0700);
+  for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
+  }
+  fs::remove_all(dir, ec);
+}
+
+// A fresh empty folder under the system's temporary folder for one run,
+// removed when the run is over.
+class RunFolder {
+ public:
+  RunFolder() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "hopsuite-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw Trouble("cannot make a folder in " + base.string() + ": " + std::strerror(errno));
+    path_ = pattern;
+  }
+  ~RunFolder() { remove_folder(path_); }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Compiles `source` (its bytes `bytes`) into the cache, unless it is there.
 std::string compiled(const std::string& source, const std::string& bytes, const std::string& cache_dir) {
   const Compiler& cxx = compiler();
@@ -141,6 +175,9 @@ std::string compiled(const std::string& source, const std::string& bytes, const 
   job.path = cxx.path;
   job.args = kCompileFlags;
   job.args.insert(job.args.end(), {"-o", temporary, source});
+  // The compiler works in an empty folder of its own too; every path it is given is absolute.
+  const RunFolder folder;
+  job.cwd = folder.path();
   job.seconds = 120;
   job.memory_mib = 4096;
   job.output_cap = 1 << 20;
@@ -186,40 +223,6 @@ std::string copied(const std::string& bytes, const std::string& cache_dir) {
   if (!fs::exists(copy)) replace_file(cache_dir, name, bytes);
   return copy;
 }
-
-// Removes a folder and everything in it, also what its program made
-// unwritable.
-void remove_folder(const std::string& dir) {
-  std::error_code ec;
-  if (fs::remove_all(dir, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
-  chmod(dir.c_str(), 0700);
-  for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
-  }
-  fs::remove_all(dir, ec);
-}
-
-// A fresh empty folder under the system's temporary folder for one run,
-// removed when the run is over.
-class RunFolder {
- public:
-  RunFolder() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "hopsuite-run-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw Trouble("cannot make a folder in " + base.string() + ": " + std::strerror(errno));
-    path_ = pattern;
-  }
-  ~RunFolder() { remove_folder(path_); }
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace
 
