@@ -234,22 +234,10 @@ Judged within(Judged j, const Outcome& o, const std::optional<double>& limit) {
   return answered && limit && o.cpu_seconds > *limit ? Judged::time_limit : j;
 }
 
-// One of the fifteen: its cell, as a judge would say it.
+// One of the fifteen: its fault, as a judge would say it, where it was held to the test.
 Judged judged_program(const Run& r, const std::optional<double>& limit) {
-  if (!r.started) return Judged::none;
-  switch (r.cell) {
-    case Cell::invalid:
-    case Cell::not_held: return Judged::none;
-    case Cell::reference:
-    case Cell::agrees:
-    case Cell::same:
-    case Cell::inseparable: return within(r.fault == Fault::none ? Judged::accepted : judged_of(r.fault), r.outcome, limit);
-    case Cell::disagrees:
-    case Cell::kills:
-    case Cell::limits:
-    case Cell::crash: return within(judged_of(r.fault), r.outcome, limit);
-  }
-  return Judged::none;
+  if (!r.started || r.cell == Cell::invalid || r.cell == Cell::not_held) return Judged::none;
+  return within(judged_of(r.fault), r.outcome, limit);
 }
 
 // A setter's solution: against the answer file, or hopheap's answer where there is none.

@@ -317,8 +317,7 @@ class Engine {
       const bool any = std::any_of(rec.runs.begin(), rec.runs.end(), near) ||
                        std::any_of(rec.solution_runs.begin(), rec.solution_runs.end(), near);
       if (!any) continue;
-      if (slots_[t].read_once) continue;  // a pipe cannot be read again
-      if (slots_[t].path.empty()) continue;
+      if (slots_[t].read_once || slots_[t].path.empty()) continue;  // a pipe cannot be read again
       read_file(slots_[t].path, bytes, options_.max_input_bytes);
       const Input input{bytes, slots_[t].path};
       for (std::size_t i = 0; i < rec.runs.size(); ++i) {

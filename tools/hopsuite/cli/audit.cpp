@@ -139,9 +139,8 @@ int run(const AuditCli& c) {
                    .keep_problem_max_n = c.html.empty() ? 0 : page.max_drawn_n,
                    .keep_problem_max_m = c.html.empty() ? 0 : page.max_drawn_m};
   const audit::Folder folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
-  apply_solutions(c.solutions, folder, o);
-  const audit::Runner runner =
-      audit::executables(bin, o.limits, limits_of_solutions(c.solutions, folder, o.limits));
+  const Limits solution_limits = apply_solutions(c.solutions, folder, o);
+  const audit::Runner runner = audit::executables(bin, o.limits, solution_limits);
   if (c.fix) audit::target_of(folder, o.bounds, c.group);  // an unknown group stops before any run
   audit::Report report = audit::run_audit(folder, o, runner);
   if (c.fix) audit::merge_added(report, folder, audit::fix(report, folder, o, runner, c.group), o, runner);

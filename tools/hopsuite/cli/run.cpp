@@ -51,9 +51,8 @@ int run(const RunCli& c) {
                    .bounds = {},
                    .reference_limits = c.reference_limits,
                    .on_progress = progress.callback()};
-  apply_solutions(c.solutions, folder, o);
-  const audit::Report report = audit::run_audit(
-      inputs, o, audit::executables(bin, o.limits, limits_of_solutions(c.solutions, folder, o.limits)));
+  const Limits solution_limits = apply_solutions(c.solutions, folder, o);
+  const audit::Report report = audit::run_audit(inputs, o, audit::executables(bin, o.limits, solution_limits));
   progress.finish();
   if (c.format == "csv") {
     emit(audit::csv(report));

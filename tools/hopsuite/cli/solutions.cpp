@@ -29,7 +29,22 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c) {
       ->transform(positive_seconds());
 }
 
-void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o) {
+namespace {
+
+// The package's memory limit holds for solutions unless --memory was given.
+Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits) {
+  Limits l = limits;
+  const std::optional<std::int64_t>& bytes = folder.package.memory_limit_bytes;
+  if (bytes && !(c.memory_option && c.memory_option->count() > 0)) {
+    constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+    l.memory_mib = std::max<std::int64_t>(1, (*bytes + kMiB - 1) / kMiB);
+  }
+  return l;
+}
+
+}  // namespace
+
+Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o) {
   const audit::PackageFacts& p = folder.package;
   audit::TimeLimit& t = o.time;
   if (c.time_limit > 0) {
@@ -46,8 +61,8 @@ void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::O
   t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, 1.5);
   t.resolution = pick(c.time_resolution, p.time_resolution, 1.0);
 
-  const std::int64_t memory = limits_of_solutions(c, folder, o.limits).memory_mib;
-  if (memory != o.limits.memory_mib) t.solution_memory_mib = memory;
+  const Limits limits = limits_of_solutions(c, folder, o.limits);
+  if (limits.memory_mib != o.limits.memory_mib) t.solution_memory_mib = limits.memory_mib;
 
   std::vector<solutions::SolutionArg> wanted;
   for (const std::string& arg : c.solutions) wanted.push_back(solutions::parse_solution_arg(arg));
@@ -57,7 +72,7 @@ void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::O
     if (!e) continue;
     wanted.push_back({folder.path + "/" + s.path, *e});
   }
-  if (wanted.empty()) return;
+  if (wanted.empty()) return limits;
   const std::string cache = solutions::default_cache_dir();
   const std::size_t from_package = c.solutions.size();
   for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -66,16 +81,7 @@ void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::O
     if (i >= from_package) s.name = wanted[i].path.substr(folder.path.size() + 1);
     o.solutions.push_back(std::move(s));
   }
-}
-
-Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits) {
-  Limits l = limits;
-  const std::optional<std::int64_t>& bytes = folder.package.memory_limit_bytes;
-  if (bytes && !(c.memory_option && c.memory_option->count() > 0)) {
-    constexpr std::int64_t kMiB = std::int64_t{1} << 20;
-    l.memory_mib = std::max<std::int64_t>(1, (*bytes + kMiB - 1) / kMiB);
-  }
-  return l;
+  return limits;
 }
 
 }  // namespace hopsuite

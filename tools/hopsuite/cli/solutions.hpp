@@ -23,11 +23,9 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c);
 // Prepares every solution named and the package's own submissions (C++
 // compiled once into the cache, Python copied there), and sets the time
 // limit with its margins: the options first, then the package's, then the
-// defaults. Throws Trouble for a solution that cannot be prepared.
-void apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o);
-
-// The limits the setter's solutions run under: the package's memory limit
-// unless --memory was given, else the fifteen programs' own.
-Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits);
+// defaults. Gives the limits the solutions run under: the package's memory
+// limit unless --memory was given, else the fifteen programs' own. Throws
+// Trouble for a solution that cannot be prepared.
+Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o);
 
 }  // namespace hopsuite
