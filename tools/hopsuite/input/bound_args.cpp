@@ -4,22 +4,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "hopsuite/core/text.hpp"
+
 namespace hopsuite {
 
 namespace {
-
-std::vector<std::string_view> split_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (i < text.size()) {
-    while (i < text.size() && space(text[i])) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && !space(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
 
 // A 32-bit decimal integer, an optional minus sign and digits, nothing else.
 std::optional<std::int32_t> int32_of(std::string_view s) {
@@ -55,7 +44,7 @@ bool BoundArgs::*flag_option(std::string_view name) {
 
 BoundArgs parse_bound_args(std::string_view text) {
   BoundArgs args;
-  const std::vector<std::string_view> words = split_words(text);
+  const std::vector<std::string_view> words = split_tokens(text);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string_view word = words[i];
     const std::size_t eq = word.rfind("--", 0) == 0 ? word.find('=') : std::string_view::npos;
