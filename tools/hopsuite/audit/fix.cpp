@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/files.hpp"
 #include "hopsuite/package/polygon.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/leftovers.hpp"
@@ -151,7 +152,7 @@ void write_test(const std::string& dir, const NewNames& names, std::string_view 
 
 namespace {
 
-std::string join(const std::string& a, const std::string& b) { return a.empty() ? b : a + "/" + b; }
+using package::join_path;
 
 Target package_target(const Folder& folder, const Bounds& base, const std::string& wanted) {
   std::string name = wanted.empty() ? "secret" : wanted;
@@ -166,9 +167,9 @@ Target package_target(const Folder& folder, const Bounds& base, const std::strin
     throw Trouble("data/secret holds groups: name the one to add tests to with --group (" + known + ")");
   }
   for (const Group& g : folder.groups) {
-    if (g.name == name) return {join(folder.path, "data/" + name), "data/" + name, name, narrowed(base, g.narrowing)};
+    if (g.name == name) return {join_path(folder.path, "data/" + name), "data/" + name, name, narrowed(base, g.narrowing)};
   }
-  if (wanted.empty()) return {join(folder.path, "data/secret"), "data/secret", "secret", base};
+  if (wanted.empty()) return {join_path(folder.path, "data/secret"), "data/secret", "secret", base};
   throw Trouble("no group " + wanted + " in the package" + (known.empty() ? "" : " (its groups: " + known + ")"));
 }
 
@@ -218,12 +219,12 @@ Added add_polygon_test(Target& target, const Folder& folder, const std::string& 
   make_parents(target.dir, *ans);
   // Each file in its own folder: answer first, so an input never shows without it.
   const std::filesystem::path in_path(*in), ans_path(*ans);
-  write_test_files(join(target.dir, ans_path.parent_path().string()), {{ans_path.filename().string(), answer}});
-  write_test_files(join(target.dir, in_path.parent_path().string()), {{in_path.filename().string(), input}});
+  write_test_files(join_path(target.dir, ans_path.parent_path().string()), {{ans_path.filename().string(), answer}});
+  write_test_files(join_path(target.dir, in_path.parent_path().string()), {{in_path.filename().string(), input}});
   std::string line = "<test method=\"manual\"";
   if (!target.group.empty()) line += " group=\"" + target.group + "\"";
   line += "/>";
-  Added a{join(target.under, *in), join(target.under, *ans), kills, *in, target.group, ""};
+  Added a{join_path(target.under, *in), join_path(target.under, *ans), kills, *in, target.group, ""};
   a.test_line = line;
   a.index = index;
   return a;
@@ -251,8 +252,8 @@ Added add_test(const Folder& folder, Target& target, const std::string& input, c
   for (const std::string& k : kills) kill_list += (kill_list.empty() ? "" : ", ") + k;
   const std::string yaml = "description: \"kills " + kill_list + " (added by " + std::string(by) + ")\"\n";
   write_test_files(target.dir, {{names.answer(), answer}, {names.description(), yaml}, {names.input(), input}});
-  return {join(target.under, names.input()), join(target.under, names.answer()), kills,
-          join(target.group, names.stem), target.group, join(target.under, names.description())};
+  return {join_path(target.under, names.input()), join_path(target.under, names.answer()), kills,
+          join_path(target.group, names.stem), target.group, join_path(target.under, names.description())};
 }
 
 namespace {
