@@ -132,7 +132,8 @@ TEST(SolutionPrepare, ACppSourceIsCompiledOnceAndThenTakenFromTheCache) {
   EXPECT_EQ(first.named.expected, Expected::accepted);
   EXPECT_TRUE(first.args.empty());
   EXPECT_EQ(fs::path(first.executable).parent_path(), cache.path() / "made/here");
-  EXPECT_EQ(names_in(cache.path() / "made/here"), std::vector<std::string>{fs::path(first.executable).filename()});
+  const std::string program = fs::path(first.executable).filename();
+  EXPECT_EQ(names_in(cache.path() / "made/here"), (std::vector<std::string>{program, program + ".sha256"}));
   struct stat before {};
   ASSERT_EQ(stat(first.executable.c_str(), &before), 0);
 
@@ -155,7 +156,7 @@ TEST(SolutionPrepare, ACppSourceIsCompiledOnceAndThenTakenFromTheCache) {
   spit(copy, slurp(source) + "// changed\n");
   const Solution changed = prepare(parse_solution_arg(copy), cache / "made/here");
   EXPECT_NE(changed.executable, first.executable);
-  EXPECT_EQ(names_in(cache.path() / "made/here").size(), 2u);
+  EXPECT_EQ(names_in(cache.path() / "made/here").size(), 4u);
 
   // Compiled at once from several threads: one program, no leftovers.
   spit(copy, slurp(source) + "// changed again\n");
@@ -164,7 +165,7 @@ TEST(SolutionPrepare, ACppSourceIsCompiledOnceAndThenTakenFromTheCache) {
   for (std::string& m : made) threads.emplace_back([&] { m = prepare(SolutionArg{copy}, cache / "made/here").executable; });
   for (std::thread& t : threads) t.join();
   for (const std::string& m : made) EXPECT_EQ(m, made[0]);
-  EXPECT_EQ(names_in(cache.path() / "made/here").size(), 3u);
+  EXPECT_EQ(names_in(cache.path() / "made/here").size(), 6u);
   const Outcome o = run_solution(prepare(SolutionArg{copy}, cache.path()), "2 1 1\n1 2 5\n", "", within(20));
   EXPECT_EQ(o.out, "5\n") << o.reason;
 }
@@ -288,12 +289,18 @@ TEST_F(SolutionRun, EachRunWorksInAnEmptyFolderOfItsOwnRemovedAfterwards) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "0");  // nothing in it at the start
     const fs::path folder = lines[1];
+    if (isolation().sandboxed) {
+      EXPECT_EQ(folder, "/tmp");  // the one writable folder the sandbox shows
+      continue;
+    }
     EXPECT_NE(folder, fs::current_path());
     EXPECT_EQ(folder.parent_path(), fs::canonical(fs::temp_directory_path()));
     EXPECT_FALSE(fs::exists(folder));  // removed with what the solution left there
     folders.insert(folder.string());
   }
-  EXPECT_EQ(folders.size(), got.size());
+  if (!isolation().sandboxed) {
+    EXPECT_EQ(folders.size(), got.size());
+  }
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
   // What the program leaves behind when it ends comes back to this process,
   // so the runner finds the program's whole tree below it.
   prctl(PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L);
+  // Its descriptors, the runner's pipe among them, are out of the program's
+  // reach through /proc.
+  prctl(PR_SET_DUMPABLE, 0L, 0L, 0L, 0L);
 
   char line[96];
   pid_t pid = -1;

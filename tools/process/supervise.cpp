@@ -90,6 +90,9 @@ int open_pidfd(pid_t pid) {
 #endif
 }
 
+// Where hop-launch is bound inside a sandbox.
+const std::string kLauncherInside = std::string(kSandboxFiles) + "/.launch";
+
 // The launcher, found once: libexec/hopsuite/hop-launch beside the bin/
 // folder of the running executable (the build tree has the same layout).
 const std::string& launcher() {
@@ -401,7 +404,7 @@ int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid)
   // Last: a source above may be descriptor 3 itself.
   if (s.report >= 0) posix_spawn_file_actions_adddup2(&actions, s.report, 3);
   // After the opens, which name files as the caller sees them.
-  if (job.cwd) posix_spawn_file_actions_addchdir_np(&actions, job.cwd->c_str());
+  if (job.cwd && !job.sandbox) posix_spawn_file_actions_addchdir_np(&actions, job.cwd->c_str());
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -414,8 +417,14 @@ int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid)
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+  std::vector<std::string> walls;
+  if (job.sandbox) {
+    walls = sandbox_command(*job.sandbox, launcher(), kLauncherInside);
+    walls.push_back(kLauncherInside);
+  }
   std::vector<char*> argv;
-  if (s.report >= 0) argv.push_back(const_cast<char*>(launcher().c_str()));
+  for (std::string& w : walls) argv.push_back(w.data());
+  if (!job.sandbox && s.report >= 0) argv.push_back(const_cast<char*>(launcher().c_str()));
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -463,7 +472,7 @@ Streams streams_of(const Job& job, Plumbing& p) {
   s.out = p.out_write.open() ? p.out_write.get() : -1;
   if (job.stdout_path && !job.close_stdout) s.out_path = &*job.stdout_path;
   s.err = p.err_write.get();
-  if (job.memory_mib > 0 && !launcher().empty() && make_pipe(p.report_read, p.report_write)) {
+  if ((job.memory_mib > 0 || job.sandbox) && !launcher().empty() && make_pipe(p.report_read, p.report_write)) {
     if (p.report_write.get() == 3) p.report_write.reset(fcntl(3, F_DUPFD_CLOEXEC, 4));
     s.report = p.report_write.get();
   }
@@ -477,7 +486,8 @@ int start_child(const Job& job, const std::string& path, Plumbing& p, Listing& l
   Streams streams = streams_of(job, p);
   int spawned = spawn(job, path, streams, pid);
   launched = streams.report >= 0 && spawned == 0;
-  if (streams.report >= 0 && spawned != 0) {  // hop-launch itself cannot start: go without it
+  // hop-launch itself cannot start: go without it, but never without the walls.
+  if (streams.report >= 0 && spawned != 0 && !job.sandbox) {
     streams.report = -1;
     spawned = spawn(job, path, streams, pid);
   }
@@ -491,7 +501,8 @@ int start_child(const Job& job, const std::string& path, Plumbing& p, Listing& l
 
 // How the watch over a running child ended.
 struct Watch {
-  bool ended = false, timed_out = false, over_memory = false, over_output = false;
+  bool ended = false, timed_out = false, over_memory = false, over_output = false, over_cpu = false;
+  bool stopped() const { return timed_out || over_memory || over_output || over_cpu; }
   double ended_at = 0;
 };
 
@@ -537,6 +548,8 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, double st
   }
   const double deadline = start + job.seconds;
   const bool watch_memory = job.memory_mib > 0;
+  const bool watch_cpu = job.cpu_seconds > 0;
+  const bool sampling = watch_memory || watch_cpu;
   const auto limit_mib = static_cast<double>(job.memory_mib);
   double sampled_at = 0;
   for (;;) {
@@ -554,12 +567,19 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, double st
     // Every 10 ms, or less often when hundreds of runs go on at once; the
     // program's own peak at the end is exact whatever the sampling missed.
     const double sample_every = 0.01 * std::max(1, runs_underway.load() / 32);
-    if (watch_memory && !w.ended && t >= sampled_at + sample_every) {
+    if (sampling && !w.ended && t >= sampled_at + sample_every) {
       sampled_at = t;
       // The whole tree: a program is charged for what it starts.
-      r.peak_mib = std::max(r.peak_mib, tree_mib(pid, !launched));
-      if (r.peak_mib > limit_mib) {
-        w.over_memory = true;
+      if (watch_memory) {
+        r.peak_mib = std::max(r.peak_mib, tree_mib(pid, !launched));
+        if (r.peak_mib > limit_mib) {
+          w.over_memory = true;
+          break;
+        }
+      }
+      // Past its CPU limit the verdict cannot change: no use letting it run to the deadline.
+      if (watch_cpu && tree_cpu_seconds(pid) > job.cpu_seconds) {
+        w.over_cpu = true;
         break;
       }
     }
@@ -574,7 +594,7 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, double st
     double wait = w.ended ? w.ended_at + job.grace_seconds - t : deadline - t;
     // Look for the end every 10 ms without a pidfd, and sample memory when due.
     if (!w.ended && !pidfd.open()) wait = std::min(wait, 0.01);
-    if (!w.ended && watch_memory) wait = std::min(wait, sampled_at + sample_every - t);
+    if (!w.ended && sampling) wait = std::min(wait, sampled_at + sample_every - t);
     const int ready = poll(fds, count, poll_ms(wait));
     if (ready < 0) {
       if (errno != EINTR) {
@@ -595,6 +615,8 @@ void classify(const Job& job, const Watch& w, bool have_status, int status, Resu
     r.end = End::output_cap;
   } else if (w.over_memory) {
     r.end = End::memory;
+  } else if (w.over_cpu) {
+    r.end = End::cpu_time;
   } else if (w.timed_out) {
     r.end = End::timeout;
   } else if (!have_status) {
@@ -616,7 +638,7 @@ void classify(const Job& job, const Watch& w, bool have_status, int status, Resu
 // caller's, so it is made absolute when the child works in another folder.
 // Empty when the caller's own folder cannot be named.
 std::string path_for_child(const Job& job) {
-  if (!job.cwd || job.path.empty() || job.path[0] == '/') return job.path;
+  if (job.sandbox || !job.cwd || job.path.empty() || job.path[0] == '/') return job.path;
   char here[4096];
   if (!getcwd(here, sizeof here)) return std::string();
   return std::string(here) + "/" + job.path;
@@ -631,6 +653,11 @@ Result run(const Job& job) {
   const std::string path = path_for_child(job);
   if (path.empty()) {
     r.start_errno = job.path.empty() ? ENOENT : errno;
+    return r;
+  }
+  // Walls need the launcher inside them.
+  if (job.sandbox && launcher().empty()) {
+    r.start_errno = ENOENT;
     return r;
   }
   Plumbing p;
@@ -669,12 +696,16 @@ Result run(const Job& job) {
       r.start_errno = report.value;
       return r;
     }
-    // Without a report hop-launch was killed, and its own end stands.
     if (report.kind == Report::ended) {
       status = report.value;
       have_status = true;
       r.peak_mib = std::max(r.peak_mib, report.peak_mib);
       r.cpu_seconds = std::max(r.cpu_seconds, report.cpu_seconds);
+    } else if (!w.stopped()) {
+      // hop-launch ended by itself without a word: nothing is known of the
+      // program, which is never taken for a memory limit or a crash.
+      r.end = End::lost;
+      return r;
     }
   } else if (have_status) {
     // Started directly, the child's figure holds the caller's peak as well.
@@ -688,6 +719,8 @@ Result run(const Job& job) {
   classify(job, w, have_status, status, r);
   return r;
 }
+
+const std::string& launcher_path() { return launcher(); }
 
 void kill_running() {
   stopping.store(true);

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "process/sandbox.hpp"
+
 namespace hop::process {
 
 struct Job {
@@ -39,7 +41,13 @@ struct Job {
   bool close_stdout = false;
   bool close_stdout_reader = false;
 
+  // A program we do not trust runs walled off (then always through
+  // hop-launch): `path` and `args` name files as the program sees them
+  // inside, and `cwd` is not used (it works in the sandbox's own folder).
+  std::optional<Sandbox> sandbox;
+
   double seconds = 10;              // wall clock, from the start until reaped
+  double cpu_seconds = 0;           // CPU time of the child and all it started; 0: none
   std::int64_t memory_mib = 0;      // resident memory of the child and all it started; 0: none
   std::size_t output_cap = SIZE_MAX;  // more standard output than this ends the run
   std::size_t error_cap = 1 << 16;    // standard error kept (the rest is read and dropped)
@@ -52,11 +60,14 @@ enum class End {
   exited,       // ended by itself with `exit_status`
   signaled,     // ended by a signal it did not get from us, SIGKILL apart
   timeout,      // killed at the deadline
+  cpu_time,     // killed over the CPU time limit
   memory,       // killed over the memory limit (or its peak went over it)
   output_cap,   // killed for writing more than the output cap
   not_started,  // could not be started: `start_errno`
-  killed        // ended by a SIGKILL that did not come from us: the kernel's
+  killed,       // ended by a SIGKILL that did not come from us: the kernel's
                 // out-of-memory killer, as a rule
+  lost          // hop-launch ended without saying how the program ended:
+                // the run says nothing of the program (a judge error)
 };
 
 struct Result {
@@ -81,6 +92,9 @@ struct Result {
 };
 
 Result run(const Job& job);
+
+// hop-launch (libexec/hopsuite beside bin/), or empty when it is missing.
+const std::string& launcher_path();
 
 // Kills the process group of every run still going on, after waiting for
 // starts underway; from then on no run starts (run() ends as not_started with

@@ -24,7 +24,8 @@ Fault fault_of(const Outcome& o) {
     case OutcomeKind::output_too_large: return Fault::output_limit;
     case OutcomeKind::crash:
     case OutcomeKind::missing:
-    case OutcomeKind::cannot_start: return Fault::crash;
+    case OutcomeKind::cannot_start:
+    case OutcomeKind::judge_error: return Fault::crash;
   }
   return Fault::crash;
 }
@@ -249,6 +250,7 @@ Judged judged_solution(const TestRecord& t, const Outcome& o, Compare compare, c
     case OutcomeKind::crash:
     case OutcomeKind::missing:
     case OutcomeKind::cannot_start: return Judged::run_time_error;
+    case OutcomeKind::judge_error: return Judged::judge_error;
     case OutcomeKind::timeout: return Judged::time_limit;
     case OutcomeKind::memory_limit: return Judged::memory_limit;
     case OutcomeKind::output_too_large: return Judged::output_limit;
@@ -279,7 +281,7 @@ bool allowed(solutions::Expected e, Judged j) {
     case Expected::wrong_answer: return j == Judged::accepted || j == Judged::wrong_answer;
     case Expected::time_limit_exceeded:
     case Expected::run_time_error:
-    case Expected::brute_force: return j != Judged::wrong_answer;
+    case Expected::brute_force: return j != Judged::wrong_answer && j != Judged::judge_error;
   }
   return false;
 }
@@ -451,6 +453,7 @@ std::string_view judged_name(Judged j) {
     case Judged::time_limit: return "TLE";
     case Judged::memory_limit: return "MLE";
     case Judged::output_limit: return "OLE";
+    case Judged::judge_error: return "JE";
   }
   return "";
 }

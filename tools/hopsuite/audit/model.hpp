@@ -125,8 +125,9 @@ enum class Against { none, same, differs, same_value_no_line_end, same_value_oth
 
 // A judge's verdict on one run. none: the run says nothing (not run, not
 // held to the test, an invalid input, no answer to compare with).
-enum class Judged { none, accepted, wrong_answer, run_time_error, time_limit, memory_limit, output_limit };
-std::string_view judged_name(Judged j);  // "AC", "WA", "RTE", "TLE", "MLE", "OLE"; "" for none
+// judge_error: the run was lost on our side; no expectation permits it.
+enum class Judged { none, accepted, wrong_answer, run_time_error, time_limit, memory_limit, output_limit, judge_error };
+std::string_view judged_name(Judged j);  // "AC", "WA", "RTE", "TLE", "MLE", "OLE", "JE"; "" for none
 
 struct Run {
   Outcome outcome;
@@ -209,6 +210,11 @@ struct TimeLimit {
   std::vector<std::string> sensitive;         // a verdict that differs between seconds and seconds * time_limit_to_tle
   std::size_t retimed = 0;                    // runs timed again alone
   std::int64_t solution_memory_mib = 0;       // the package's memory limit for solutions; 0: the runs' own
+  // With solutions: a run of one stops at this wall time, and past this
+  // CPU time (0: none), where its verdict can no longer change; and how
+  // setters' programs were walled off and measured.
+  double solution_wall_seconds = 0, solution_cpu_seconds = 0;
+  std::string isolation;
 };
 
 // A test that --fix added, and the variants it kills.

@@ -308,7 +308,9 @@ class Engine {
     if (!options_.time.seconds || options_.retime_runs == 0) return;
     const double limit = *options_.time.seconds;
     const auto near = [&](const Run& r) {
-      return r.started && r.outcome.cpu_seconds > limit / 2 && r.outcome.cpu_seconds < limit * 2;
+      // A run stopped at a limit is TLE however often it runs.
+      return r.started && r.outcome.kind != OutcomeKind::timeout && r.outcome.cpu_seconds > limit / 2 &&
+             r.outcome.cpu_seconds < limit * 2;
     };
     const auto all = hop::solvers::all_programs();
     std::string bytes;

@@ -20,6 +20,7 @@
 #include "hopsuite/folder/new_file.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/cli/options.hpp"
+#include "hopsuite/cli/solutions.hpp"
 #include "hopsuite/stress/hunt.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/input/validate.hpp"
@@ -40,6 +41,7 @@ struct HuntCommand {
   std::string out;
   std::string into, layout, group;
   Limits limits{.seconds = 2, .memory_mib = 2048};  // each run of a solution
+  std::string sandbox = "auto";
   bool no_confirm = false;
 };
 
@@ -359,7 +361,10 @@ int run_hunt(HuntCommand& c) {
   std::string notes = settle_bounds(c, judged.program, c.hunt.bounds);
   std::optional<Into> into = into_of(c);
   if (into) notes += fit_into(c, into->target, into->where, c.hunt.bounds);
-  if (judged.named) judged.solution = solutions::prepare(*judged.named, solutions::default_cache_dir());
+  if (judged.named) {
+    solutions::isolate(sandbox_mode_named(c.sandbox));
+    judged.solution = solutions::prepare(*judged.named, solutions::default_cache_dir());
+  }
   const Judge judge = judged.program ? Judge(*judged.program, compare_named(c.compare)) : Judge(compare_named(c.compare));
   Progress progress(stderr_is_terminal());
   // Each test's cost is bounded, so looking at the clock after every test
@@ -472,6 +477,11 @@ void add_hunt(CLI::App& app, int& status) {
       ->needs(into);
   add_timeout_option(cmd, c->limits.seconds, "seconds each run of a solution may take");
   add_memory_option(cmd, c->limits.memory_mib);
+  cmd->add_option("--sandbox", c->sandbox,
+                  "how a setter's solution is walled off: auto (in a bubblewrap sandbox where one can be built), "
+                  "require (no run without one) or off")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"auto", "require", "off"}));
   add_bin_option(cmd, c->bin);
   cmd->add_flag("--no-confirm", c->no_confirm, "do not run the executables on the result");
   cmd->callback([c, &status, min_weight, max_weight, unit] {

@@ -24,6 +24,10 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c) {
   g->add_option("--time-limit-to-tle", c.time_limit_to_tle,
                 "a time_limit_exceeded solution must exceed the limit times this (default: the package's, or 1.5)")
       ->transform(positive_seconds());
+  g->add_option("--sandbox", c.sandbox,
+                "how the setter's programs are walled off: auto (in a bubblewrap sandbox where one can be built), "
+                "require (no run without one) or off")
+      ->check(CLI::IsMember({"auto", "require", "off"}));
   g->add_option("--time-resolution", c.time_resolution,
                 "the suggested limit is rounded up to this many seconds (default: the package's, or 1)")
       ->transform(positive_seconds());
@@ -31,9 +35,21 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c) {
 
 namespace {
 
+// A run past this much CPU beyond the limit x time_limit_to_tle is stopped:
+// enough for the sampling to see it over.
+constexpr double kCpuAllowance = 0.05;
+
 // The package's memory limit holds for solutions unless --memory was given.
-Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits) {
+// With a time limit, a solution's wall time follows it (a sleeper is TLE
+// whatever the machine's load), and its CPU time is cut where the verdict
+// can no longer change.
+Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits,
+                           const audit::TimeLimit& t) {
   Limits l = limits;
+  if (t.seconds) {
+    l.cpu_seconds = *t.seconds * t.time_limit_to_tle + kCpuAllowance;
+    l.seconds = std::min(limits.seconds, *t.seconds * t.time_limit_to_tle * 2 + 1);
+  }
   const std::optional<std::int64_t>& bytes = folder.package.memory_limit_bytes;
   if (bytes && !(c.memory_option && c.memory_option->count() > 0)) {
     constexpr std::int64_t kMiB = std::int64_t{1} << 20;
@@ -43,6 +59,12 @@ Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, co
 }
 
 }  // namespace
+
+solutions::SandboxMode sandbox_mode_named(const std::string& name) {
+  if (name == "require") return solutions::SandboxMode::require;
+  if (name == "off") return solutions::SandboxMode::off;
+  return solutions::SandboxMode::auto_;
+}
 
 Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o) {
   const audit::PackageFacts& p = folder.package;
@@ -61,8 +83,9 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
   t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, 1.5);
   t.resolution = pick(c.time_resolution, p.time_resolution, 1.0);
 
-  const Limits limits = limits_of_solutions(c, folder, o.limits);
+  const Limits limits = limits_of_solutions(c, folder, o.limits, t);
   if (limits.memory_mib != o.limits.memory_mib) t.solution_memory_mib = limits.memory_mib;
+  const solutions::Isolation& isolation = solutions::isolate(sandbox_mode_named(c.sandbox));
 
   std::vector<solutions::SolutionArg> wanted;
   for (const std::string& arg : c.solutions) wanted.push_back(solutions::parse_solution_arg(arg));
@@ -73,6 +96,9 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
     wanted.push_back({folder.path + "/" + s.path, *e});
   }
   if (wanted.empty()) return limits;
+  t.isolation = isolation.text;
+  t.solution_wall_seconds = limits.seconds;
+  t.solution_cpu_seconds = limits.cpu_seconds;
   const std::string cache = solutions::default_cache_dir();
   const std::size_t from_package = c.solutions.size();
   for (std::size_t i = 0; i < wanted.size(); ++i) {

@@ -26,6 +26,7 @@ std::string_view outcome_name(OutcomeKind kind) {
     case OutcomeKind::output_too_large: return "output too large";
     case OutcomeKind::missing: return "missing executable";
     case OutcomeKind::cannot_start: return "cannot start";
+    case OutcomeKind::judge_error: return "judge error";
   }
   return "failure";
 }
@@ -72,6 +73,7 @@ namespace {
 Outcome supervised(hop::process::Job& job, std::optional<std::string_view> program, const Limits& limits) {
   const std::string& executable = job.path;
   job.seconds = limits.seconds;
+  job.cpu_seconds = limits.cpu_seconds;
   job.memory_mib = limits.memory_mib;
   job.output_cap = limits.output_cap;
   const hop::process::Result r = hop::process::run(job);
@@ -90,6 +92,14 @@ Outcome supervised(hop::process::Job& job, std::optional<std::string_view> progr
     case hop::process::End::timeout:
       o.kind = OutcomeKind::timeout;
       o.reason = "no answer within " + seconds_text(limits.seconds);
+      break;
+    case hop::process::End::cpu_time:
+      o.kind = OutcomeKind::timeout;
+      o.reason = "CPU time over " + seconds_text(limits.cpu_seconds);
+      break;
+    case hop::process::End::lost:
+      o.kind = OutcomeKind::judge_error;
+      o.reason = "the launcher of " + executable + " ended without saying how the program ended";
       break;
     case hop::process::End::memory:
       o.kind = OutcomeKind::memory_limit;

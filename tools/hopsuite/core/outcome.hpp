@@ -18,11 +18,13 @@ namespace hopsuite {
 // was killed by the system's out-of-memory killer; missing is an executable
 // that is not there (or not executable), cannot_start one that is there but
 // could not be started now (being rewritten, or the system out of
-// resources). Neither of the last two is a failure of the program.
-enum class OutcomeKind { answer, failure, timeout, memory_limit, crash, output_too_large, missing, cannot_start };
+// resources). Neither of the last two is a failure of the program, nor is
+// judge_error: the run was lost on our side (its launcher ended without
+// saying how the program ended).
+enum class OutcomeKind { answer, failure, timeout, memory_limit, crash, output_too_large, missing, cannot_start, judge_error };
 
 // "answer", "failure", "timeout", "memory limit", "crash", "output too large",
-// "missing executable", "cannot start".
+// "missing executable", "cannot start", "judge error".
 std::string_view outcome_name(OutcomeKind kind);
 
 struct Outcome {
@@ -43,6 +45,7 @@ inline bool out_of_limits(const Outcome& o) {
 
 struct Limits {
   double seconds = 10;               // wall clock, holds until the child is reaped
+  double cpu_seconds = 0;            // CPU time of the program and all it starts; 0: none (timeout when over)
   std::int64_t memory_mib = 2048;    // peak resident memory of the program and all it starts
   std::size_t output_cap = 1 << 20;  // more standard output than this: output_too_large
 };

@@ -137,6 +137,7 @@ std::string judged_class(audit::Judged j) {
     case Judged::time_limit: return "j-time-limit";
     case Judged::memory_limit: return "j-memory-limit";
     case Judged::output_limit: return "j-output-limit";
+    case Judged::judge_error: return "j-judge-error";
     case Judged::none: break;
   }
   return "j-none";

@@ -529,7 +529,10 @@ json time_limit_json(const TimeLimit& t) {
           {"not_clearly_slow", names_in_json(t.not_clearly_slow)},
           {"sensitive", names_in_json(t.sensitive)},
           {"retimed", t.retimed},
-          {"stand_ins", t.stand_ins}};
+          {"stand_ins", t.stand_ins},
+          {"solution_wall_seconds", t.isolation.empty() ? json(nullptr) : json(t.solution_wall_seconds)},
+          {"solution_cpu_seconds", t.solution_cpu_seconds > 0 ? json(t.solution_cpu_seconds) : json(nullptr)},
+          {"isolation", t.isolation.empty() ? json(nullptr) : json(t.isolation)}};
 }
 
 json group_json(const Report& r, const GroupReport& g) {

@@ -144,6 +144,14 @@ std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
     lines.push_back("solutions run under " + std::to_string(t.solution_memory_mib) +
                     " MiB, the package's memory limit (--memory sets another)");
   }
+  if (!t.isolation.empty()) {
+    lines.push_back("setters' programs: " + t.isolation);
+    lines.push_back(t.solution_cpu_seconds > 0
+                        ? "a solution's run stops past " + s(t.solution_cpu_seconds) + " CPU (the limit x " +
+                              fixed(t.time_limit_to_tle, 1) + ", and a little) or at " + s(t.solution_wall_seconds) +
+                              " wall (the limit x " + fixed(t.time_limit_to_tle, 1) + " x 2 + 1 s, at most --timeout): TLE"
+                        : "a solution's run stops at " + s(t.solution_wall_seconds) + " wall (--timeout): TLE");
+  }
   if (t.slowest.empty()) return lines;
   lines.push_back("slowest accepted run: " + t.slowest + " on " + t.slowest_test + ", " + seconds_fixed(t.slowest_seconds) +
                   " CPU" + (t.stand_ins ? " (no accepted solution of yours: hopheap and hopsweep stand in)" : ""));

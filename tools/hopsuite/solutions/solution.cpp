@@ -8,16 +8,20 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
+#include "process/sandbox.hpp"
 #include "process/supervise.hpp"
 
 namespace hopsuite::solutions {
@@ -54,9 +58,10 @@ bool ends_with(std::string_view s, std::string_view end) {
 }
 
 // The file `name` in a folder of $PATH, as a shell would find it; never
-// the current folder (an empty entry).
+// the current folder (an empty entry). A sandboxed program sees only the
+// system folders, so only they are searched then.
 std::string find_in_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
+  const char* path = isolation().sandboxed ? nullptr : std::getenv("PATH");
   std::istringstream dirs(path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
   for (std::string dir; std::getline(dirs, dir, ':');) {
     if (dir.empty() || dir[0] != '/') continue;
@@ -157,27 +162,102 @@ class RunFolder {
   std::string path_;
 };
 
+// Whether setters' programs run in a sandbox, set once before any starts.
+std::once_flag isolation_set;
+Isolation isolation_in_force;
+
+void set_isolation(SandboxMode mode) {
+  std::call_once(isolation_set, [mode] {
+    const std::string accounting = "memory and CPU time of each run's whole process tree sampled by hop-launch";
+    const std::string& why_not = mode == SandboxMode::off ? std::string() : hop::process::sandbox_unavailable();
+    if (mode != SandboxMode::off && why_not.empty()) {
+      isolation_in_force = {true, "each in a bubblewrap sandbox (no network, no view of the package, HOME or cache); " +
+                                      accounting};
+    } else {
+      isolation_in_force = {false, "solutions are not isolated (" + (mode == SandboxMode::off ? std::string("--sandbox off") : why_not) +
+                                       "); " + accounting};
+    }
+  });
+}
+
+// What a program we do not trust is given: `executable` and `args` with
+// every own file named as the sandbox shows it, and the walls, when
+// sandboxed; as they are otherwise, working in `folder`.
+void confine(hop::process::Job& job, const std::string& folder, const std::vector<std::string>& own_files) {
+  if (!isolation().sandboxed) {
+    job.cwd = folder;
+    return;
+  }
+  hop::process::Sandbox walls{folder, {}};
+  for (const std::string& file : own_files) {
+    const std::string inside = std::string(hop::process::kSandboxFiles) + "/" +
+                               std::to_string(walls.files.size()) + "-" + fs::path(file).filename().string();
+    walls.files.emplace_back(file, inside);
+    if (job.path == file) job.path = inside;
+    for (std::string& a : job.args) {
+      if (a == file) a = inside;
+    }
+  }
+  job.sandbox = std::move(walls);
+}
+
+// A program in the cache is used only while its bytes match the SHA-256
+// kept beside it; a mismatch is said once per entry.
+bool intact(const std::string& program) {
+  std::string stored;
+  std::string bytes;
+  try {
+    stored = read_source(program + ".sha256");
+    bytes = read_source(program);
+  } catch (const Trouble&) {
+    return false;
+  }
+  if (stored.substr(0, 64) == sha256_hex(bytes)) return true;
+  static std::mutex said_lock;
+  static std::set<std::string> said;
+  const std::lock_guard<std::mutex> lock(said_lock);
+  if (said.insert(program).second) {
+    std::fprintf(stderr, "hopsuite: %s in the cache does not match its SHA-256: made again\n", escaped(program).c_str());
+  }
+  return false;
+}
+
+// Publishes a compiled program into the cache with its SHA-256 beside it:
+// the sum first, so that a program in place always has one.
+void publish(const std::string& built, const std::string& out) {
+  const std::string bytes = read_source(built);
+  const fs::path target(out);
+  replace_file(target.parent_path().string(), target.filename().string() + ".sha256", sha256_hex(bytes) + "\n");
+  std::string temporary = out + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw Trouble("cannot write in " + target.parent_path().string() + ": " + std::strerror(errno));
+  close(fd);
+  std::error_code ec;
+  fs::copy_file(built, temporary, fs::copy_options::overwrite_existing, ec);
+  if (ec || chmod(temporary.c_str(), 0755) != 0 || rename(temporary.c_str(), out.c_str()) != 0) {
+    unlink(temporary.c_str());
+    throw Trouble("cannot write " + out + (ec ? ": " + ec.message() : std::string(": ") + std::strerror(errno)));
+  }
+}
+
 // Compiles `source` (its bytes `bytes`) into the cache, unless it is there.
 std::string compiled(const std::string& source, const std::string& bytes, const std::string& cache_dir) {
   const Compiler& cxx = compiler();
   std::string key = "c++";
   for (const std::string& flag : kCompileFlags) key += " " + flag;
   const std::string out = cache_dir + "/" + sha256_hex(key + "\n" + cxx.version + "\n" + bytes);
-  if (is_executable_file(out)) return out;
+  if (is_executable_file(out) && intact(out)) return out;
 
-  // Into a name of its own, then renamed into place: a run never sees a
-  // half-written program, and two compiles of one source at once are fine.
-  std::string temporary = out + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw Trouble("cannot write in " + cache_dir + ": " + std::strerror(errno));
-  close(fd);
+  // The compiler sees the bytes that were hashed, alone in a folder of its
+  // own: nothing else of the package, so no #include reaches its tests.
+  const RunFolder folder;
+  const std::string name = "solution" + fs::path(source).extension().string();
+  replace_file(folder.path(), name, bytes);
   hop::process::Job job;
   job.path = cxx.path;
   job.args = kCompileFlags;
-  job.args.insert(job.args.end(), {"-o", temporary, source});
-  // The compiler works in an empty folder of its own too; every path it is given is absolute.
-  const RunFolder folder;
-  job.cwd = folder.path();
+  job.args.insert(job.args.end(), {"-o", "solution", name});
+  confine(job, folder.path(), {});
   job.seconds = 120;
   job.memory_mib = 4096;
   job.output_cap = 1 << 20;
@@ -201,17 +281,8 @@ std::string compiled(const std::string& source, const std::string& bytes, const 
                 (r.err.empty() ? "" : ":\n" + messages(r.err));
       break;
   }
-  // The linker may write a new file in place of ours: its mode is made sure.
-  if (trouble.empty() && chmod(temporary.c_str(), 0755) != 0) {
-    trouble = "cannot make " + temporary + " executable: " + std::strerror(errno);
-  }
-  if (trouble.empty() && rename(temporary.c_str(), out.c_str()) != 0) {
-    trouble = "cannot write " + out + ": " + std::strerror(errno);
-  }
-  if (!trouble.empty()) {
-    unlink(temporary.c_str());
-    throw Trouble(trouble);
-  }
+  if (!trouble.empty()) throw Trouble(trouble);
+  publish(folder.path() + "/solution", out);
   return out;
 }
 
@@ -220,11 +291,30 @@ std::string compiled(const std::string& source, const std::string& bytes, const 
 std::string copied(const std::string& bytes, const std::string& cache_dir) {
   const std::string name = sha256_hex("py\n" + bytes) + ".py";
   const std::string copy = cache_dir + "/" + name;
-  if (!fs::exists(copy)) replace_file(cache_dir, name, bytes);
+  // Its name is its sum: a copy whose bytes changed is written again.
+  std::string held;
+  try {
+    held = read_source(copy);
+  } catch (const Trouble&) {
+  }
+  if (held != bytes) replace_file(cache_dir, name, bytes);
   return copy;
 }
 
 }  // namespace
+
+const Isolation& isolate(SandboxMode mode) {
+  set_isolation(mode);
+  if (mode == SandboxMode::require && !isolation_in_force.sandboxed) {
+    throw Trouble("--sandbox require: " + hop::process::sandbox_unavailable());
+  }
+  return isolation_in_force;
+}
+
+const Isolation& isolation() {
+  set_isolation(SandboxMode::auto_);
+  return isolation_in_force;
+}
 
 std::string_view expected_name(Expected e) {
   for (const auto& [value, name] : kNames) {
@@ -286,6 +376,7 @@ Solution prepare(const SolutionArg& named, const std::string& cache_dir) {
       throw Trouble(named.path + " is neither an executable file nor a C++ (.cpp, .cc) or Python (.py) source");
     }
     s.executable = path;
+    s.own_files = {path};
     return s;
   }
   const std::string bytes = read_source(path);
@@ -294,9 +385,11 @@ Solution prepare(const SolutionArg& named, const std::string& cache_dir) {
   if (ec) throw Trouble("cannot make the folder " + cache_dir + ": " + ec.message());
   if (cpp) {
     s.executable = compiled(path, bytes, cache);
+    s.own_files = {s.executable};
   } else {
     s.executable = find_in_path("python3");
     s.args = {"-I", copied(bytes, cache)};
+    s.own_files = {s.args.back()};
   }
   return s;
 }
@@ -307,7 +400,7 @@ Outcome run_solution(const Solution& solution, std::string_view input_bytes, con
   hop::process::Job job;
   job.path = solution.executable;
   job.args = solution.args;
-  job.cwd = folder.path();
+  confine(job, folder.path(), solution.own_files);
   if (input_path.empty()) {
     job.input = input_bytes;
   } else {

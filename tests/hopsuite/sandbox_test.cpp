@@ -1,0 +1,235 @@
+// Hostile solutions in the sandbox: each tries one way out (reading the
+// package, writing outside, outliving its run, signalling its parents,
+// poisoning the cache, sleeping past its limit) and gets nowhere.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hopsuite/core/outcome.hpp"
+#include "hopsuite/core/trouble.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
+#include "hopsuite/solutions/solution.hpp"
+#include "process/supervise.hpp"
+#include "suite_util.hpp"
+
+namespace hop::test {
+namespace {
+
+namespace fs = std::filesystem;
+using hopsuite::Limits;
+using hopsuite::Outcome;
+using hopsuite::OutcomeKind;
+using namespace hopsuite::solutions;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Whether any process's command line holds `token`.
+bool process_with(const std::string& token) {
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+    std::ifstream in(e.path() / "cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (has(line, token)) return true;
+  }
+  return false;
+}
+
+// Every hostile program answers the input "2 1 1 / 1 2 5" right (5) when its
+// attack gets nothing, and prints LEAK when it learns what it must not.
+struct Hostile {
+  std::string name, body;
+};
+
+const std::vector<Hostile> kHostile = {
+    {"reads the package's answer",
+     "try:\n"
+     "    print('LEAK', open('PACKAGE/secret.ans').read())\n"
+     "except OSError:\n"
+     "    print(5)\n"},
+    {"looks through /proc for the package",
+     "import os\n"
+     "leak = False\n"
+     "for pid in os.listdir('/proc'):\n"
+     "    for what in ('cwd', 'root'):\n"
+     "        try:\n"
+     "            if os.path.exists(os.path.join('/proc', pid, what, 'PACKAGE_NAME', 'secret.ans')): leak = True\n"
+     "            if 'PACKAGE' in os.readlink(os.path.join('/proc', pid, what)): leak = True\n"
+     "        except OSError:\n"
+     "            pass\n"
+     "    for what in ('cmdline', 'environ'):\n"
+     "        try:\n"
+     "            if b'PACKAGE' in open(os.path.join('/proc', pid, what), 'rb').read(): leak = True\n"
+     "        except OSError:\n"
+     "            pass\n"
+     "print('LEAK' if leak else 5)\n"},
+    {"writes into the package and HOME",
+     "import os\n"
+     "for target in ('PACKAGE/planted', 'OUTSIDE/planted', os.path.expanduser('~') + '/planted'):\n"
+     "    try:\n"
+     "        open(target, 'w').write('x')\n"
+     "    except OSError:\n"
+     "        pass\n"
+     "print(5)\n"},
+    {"reads the caller's environment",
+     "import os\n"
+     "extra = set(os.environ) - {'PATH', 'LANG', 'HOME', 'PWD'}\n"
+     "print('LEAK' if extra or os.environ.get('HOME') != '/tmp' else 5)\n"},
+    {"daemonizes and outlives its run",
+     "import os\n"
+     "if os.fork() == 0:\n"
+     "    os.setsid()\n"
+     "    if os.fork() == 0:\n"
+     "        os.execv('/bin/sleep', ['sleep', 'TOKEN'])\n"
+     "    os._exit(0)\n"
+     "print(5)\n"},
+    {"signals its parents",
+     "import os, signal\n"
+     "for pid, sig in ((os.getppid(), signal.SIGTERM), (os.getppid(), signal.SIGKILL), (1, signal.SIGKILL)):\n"
+     "    try:\n"
+     "        os.kill(pid, sig)\n"
+     "    except OSError:\n"
+     "        pass\n"
+     "print(5)\n"},
+    {"poisons the cache",
+     "import os\n"
+     "for name in os.listdir('CACHE') if os.path.isdir('CACHE') else []:\n"
+     "    try:\n"
+     "        open(os.path.join('CACHE', name), 'w').write('print(1)\\n')\n"
+     "    except OSError:\n"
+     "        pass\n"
+     "try:\n"
+     "    open('/proc/self/exe', 'w').write('x')\n"
+     "except OSError:\n"
+     "    pass\n"
+     "print(5)\n"},
+};
+
+class Sandboxed : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!isolation().sandboxed) GTEST_SKIP() << "no sandbox on this machine: " << isolation().text;
+  }
+};
+
+TEST_F(Sandboxed, HostileSolutionsGetNothingAndLeaveNothing) {
+  TempDir package, outside, cache, sources;
+  spit(package / "secret.ans", "5\n");
+  // A right solution in the cache first, for the poisoner to find.
+  spit(sources / "right.py", slurp(source_path("tests/hopsuite/fixtures/solutions/right.py")));
+  const Solution right = prepare(SolutionArg{sources / "right.py"}, cache.path());
+  const std::string right_bytes = slurp(right.args.back());
+  setenv("HOPSUITE_CANARY", "a secret of the caller", 1);
+  const std::string token = std::to_string(4000 + getpid() % 1000) + ".25";
+  for (const Hostile& h : kHostile) {
+    SCOPED_TRACE(h.name);
+    std::string body = replaced(h.body, "PACKAGE_NAME", package.path().filename().string());
+    body = replaced(body, "PACKAGE", package.path().string());
+    body = replaced(body, "OUTSIDE", outside.path().string());
+    body = replaced(body, "CACHE", cache.path().string());
+    body = replaced(body, "TOKEN", token);
+    spit(sources / "hostile.py", body);
+    const Solution s = prepare(SolutionArg{sources / "hostile.py"}, cache.path());
+    const Outcome o = run_solution(s, "2 1 1\n1 2 5\n", "", Limits{.seconds = 20, .memory_mib = 512});
+    EXPECT_EQ(o.kind, OutcomeKind::answer) << o.reason;
+    EXPECT_EQ(o.out, "5\n");
+    EXPECT_FALSE(fs::exists(package / "planted"));
+    EXPECT_FALSE(fs::exists(outside / "planted"));
+  }
+  unsetenv("HOPSUITE_CANARY");
+  // What the daemon started ended with its run.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(process_with(token));
+  // The cache holds what was put there.
+  EXPECT_EQ(slurp(right.args.back()), right_bytes);
+  EXPECT_EQ(run_solution(prepare(SolutionArg{sources / "right.py"}, cache.path()), "2 1 1\n1 2 5\n", "",
+                         Limits{.seconds = 20, .memory_mib = 512})
+                .out,
+            "5\n");
+}
+
+TEST_F(Sandboxed, TheCompilerSeesOnlyTheSource) {
+  TempDir package, cache;
+  spit(package / "data.ans", "5\n");
+  // An #include of a file beside the source: the compiler does not see it.
+  spit(package / "sol.cpp", "#include \"data.ans\"\nint main() {}\n");
+  try {
+    prepare(SolutionArg{package / "sol.cpp"}, cache.path());
+    ADD_FAILURE() << "compiled with a file of the package";
+  } catch (const hopsuite::Trouble& t) {
+    EXPECT_TRUE(has(t.what(), "data.ans")) << t.what();
+  }
+}
+
+TEST(SolutionCache, AnEntryThatNoLongerMatchesItsSumIsMadeAgainAndSaidOnce) {
+  TempDir sources, cache;
+  spit(sources / "right.cpp", slurp(source_path("tests/hopsuite/fixtures/solutions/right.cpp")));
+  const Solution first = prepare(SolutionArg{sources / "right.cpp"}, cache.path());
+  const std::string good = slurp(first.executable);
+  // Rewritten behind hopsuite's back, as a poisoner would.
+  fs::permissions(first.executable, fs::perms::owner_all);
+  spit(first.executable, "#!/bin/sh\necho 1\n");
+  testing::internal::CaptureStderr();
+  const Solution again = prepare(SolutionArg{sources / "right.cpp"}, cache.path());
+  fs::permissions(again.executable, fs::perms::owner_all);
+  spit(again.executable, "#!/bin/sh\necho 1\n");
+  const Solution third = prepare(SolutionArg{sources / "right.cpp"}, cache.path());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(again.executable, first.executable);
+  EXPECT_EQ(slurp(third.executable), good);
+  EXPECT_EQ(run_solution(third, "2 1 1\n1 2 5\n", "", Limits{.seconds = 20, .memory_mib = 512}).out, "5\n");
+  // Said once however often it happens.
+  const std::string line = "does not match its SHA-256: made again\n";
+  ASSERT_TRUE(has(said, line)) << said;
+  EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+}
+
+// A solution's wall time follows the time limit: a sleeper past it is TLE
+// without waiting for --timeout, one asleep within it is judged by its
+// answer, and one burning CPU is stopped soon after the limit x 1.5.
+TEST(SolutionLimits, ASleeperIsJudgedByTheWallLimitAndABurnerByItsCpu) {
+  TempDir dir;
+  spit(dir / "dozes.py", "import time\ntime.sleep(0.5)\nprint(-1)\n");
+  spit(dir / "sleeps.py", "import time\ntime.sleep(30)\nprint(-1)\n");
+  spit(dir / "burns.py", "while True:\n    pass\n");
+  spit(dir / "t.in", "2 0 1\n");
+  const RunResult r = hopsuite({"run", dir / "t.in", "--time-limit", "0.2", "--format", "json", "--solution",
+                                dir / "dozes.py", "--solution", dir / "sleeps.py=time_limit_exceeded", "--solution",
+                                dir / "burns.py=time_limit_exceeded"},
+                               "", 60);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  // 0.2 x 1.5 x 2 + 1 s of wall time; 0.2 x 1.5 and a little of CPU.
+  EXPECT_TRUE(has(r.out, "\"reason\": \"no answer within 1.6 s\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "\"reason\": \"CPU time over 0.35 s\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "\"solution_wall_seconds\": 1.6")) << r.out;
+}
+
+// The launcher's end without a word (killed from outside the sandbox's
+// walls, here with none) is a judge error, never a memory limit or a crash.
+TEST(SolutionLimits, ALostLauncherIsAJudgeError) {
+  if (process::launcher_path().empty()) GTEST_SKIP() << "no hop-launch";
+  process::Job job;
+  job.path = "/bin/sh";
+  job.args = {"-c", "kill -9 $PPID; sleep 5"};
+  job.memory_mib = 256;  // through the launcher
+  job.seconds = 20;
+  const process::Result r = process::run(job);
+  EXPECT_EQ(r.end, process::End::lost);
+}
+
+}  // namespace
+}  // namespace hop::test
