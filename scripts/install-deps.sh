@@ -5,7 +5,8 @@ set -euo pipefail
 # libssl-dev: libcrypto's SHA-256 for the workbench's manifest.
 # libpugixml-dev and libyaml-cpp-dev: problem.xml and problem.yaml of setters' packages.
 # python3: setters' Python solutions.
-packages=(librapidcheck-dev libcli11-dev libbenchmark-dev clang libclang-rt-14-dev nlohmann-json3-dev libssl-dev libpugixml-dev libyaml-cpp-dev python3 graphviz chromium)
+# bubblewrap: the sandbox every program of a setter runs in.
+packages=(bubblewrap librapidcheck-dev libcli11-dev libbenchmark-dev clang libclang-rt-14-dev nlohmann-json3-dev libssl-dev libpugixml-dev libyaml-cpp-dev python3 graphviz chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

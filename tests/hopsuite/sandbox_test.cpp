@@ -17,6 +17,7 @@
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/solutions/solution.hpp"
+#include "process/cgroup.hpp"
 #include "process/supervise.hpp"
 #include "suite_util.hpp"
 
@@ -229,6 +230,33 @@ TEST(SolutionLimits, ALostLauncherIsAJudgeError) {
   job.seconds = 20;
   const process::Result r = process::run(job);
   EXPECT_EQ(r.end, process::End::lost);
+}
+
+}  // namespace
+}  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+// A fork bomb in a run's own control group stops at its number of
+// processes, and ends with its run.
+TEST(SandboxedGroup, AForkBombIsHeldAndEndsWithItsRun) {
+  if (!isolation().sandboxed || !process::RunGroup::make(0, 8)) {
+    GTEST_SKIP() << "no sandbox with a control group of its own here";
+  }
+  TempDir sources, cache;
+  spit(sources / "bomb.py",
+       "import os, time\n"
+       "while True:\n"
+       "    try:\n"
+       "        os.fork()\n"
+       "    except OSError:\n"
+       "        time.sleep(0.01)\n");
+  const Solution bomb = prepare(SolutionArg{sources / "bomb.py"}, cache.path());
+  const Outcome o = run_solution(bomb, "", "", Limits{.seconds = 2, .memory_mib = 1024});
+  EXPECT_EQ(o.kind, OutcomeKind::timeout) << o.reason;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(process_with(fs::path(bomb.args.back()).filename().string()));
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 // (and that of the children the program waited for), as /usr/bin/time gives.
 //
 //   hop-launch PATH [ARG...]      runs PATH with argv[0] = PATH
+//   hop-launch --join PROCS... --exec PATH [ARG...]
+//                                 joins each control group (writing to its
+//                                 cgroup.procs file), then becomes PATH, so
+//                                 that all PATH starts is in the groups
 //
 // The runner's pipe is descriptor 3. One line goes there:
 //   "E <errno>\n"                       PATH could not be started
@@ -20,6 +24,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,9 +46,31 @@ void report(const char* line, int length) {
   }
 }
 
+// --join PROCS... --exec PATH [ARG...]: the runner's pipe stays open for
+// the launcher that PATH starts in turn.
+int join_and_exec(int argc, char** argv) {
+  char line[96];
+  int i = 1;
+  for (; i + 1 < argc && strcmp(argv[i], "--join") == 0; i += 2) {
+    const int fd = open(argv[i + 1], O_WRONLY | O_CLOEXEC);
+    const bool joined = fd >= 0 && write(fd, "0", 1) == 1;
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    if (!joined) {
+      report(line, snprintf(line, sizeof line, "E %d\n", error ? error : EIO));
+      return 127;
+    }
+  }
+  if (i + 1 >= argc || strcmp(argv[i], "--exec") != 0) return 127;
+  execv(argv[i + 1], argv + i + 1);
+  report(line, snprintf(line, sizeof line, "E %d\n", errno));
+  return 127;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && strcmp(argv[1], "--join") == 0) return join_and_exec(argc, argv);
   if (argc < 2 || fcntl(kReport, F_SETFD, FD_CLOEXEC) != 0) return 127;
   // What the program leaves behind when it ends comes back to this process,
   // so the runner finds the program's whole tree below it.

@@ -2,6 +2,8 @@
 // kill the whole process group before reaping.
 #include "process/supervise.hpp"
 
+#include "process/cgroup.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -267,6 +270,9 @@ bool reap(pid_t pid, int pidfd, int& status, rusage& usage) {
 // thread either stops the start or waits for it and then finds the child.
 // When every slot is taken a run waits for one: none goes unlisted.
 constexpr int kSlots = 4096;
+// Processes (threads included) a sandboxed run may have at once, where a
+// control group holds it: a fork bomb stops there.
+constexpr int kMostRunProcesses = 1024;
 constexpr pid_t kStarting = -1;
 std::atomic<pid_t> slots[kSlots];
 std::atomic<int> runs_underway{0};
@@ -386,6 +392,7 @@ struct Streams {
   const std::string* out_path = nullptr;
   int err = -1;
   int report = -1;
+  const RunGroup* group = nullptr;  // joined before the walls go up
 };
 
 // `path` is the job's, made absolute when the child works elsewhere.
@@ -418,8 +425,14 @@ int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid)
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<std::string> walls;
+  if (s.group) {
+    walls.push_back(launcher());
+    for (const std::string& procs : s.group->procs()) walls.insert(walls.end(), {"--join", procs});
+    walls.push_back("--exec");
+  }
   if (job.sandbox) {
-    walls = sandbox_command(*job.sandbox, launcher(), kLauncherInside);
+    const std::vector<std::string> bwrap = sandbox_command(*job.sandbox, launcher(), kLauncherInside);
+    walls.insert(walls.end(), bwrap.begin(), bwrap.end());
     walls.push_back(kLauncherInside);
   }
   std::vector<char*> argv;
@@ -482,8 +495,9 @@ Streams streams_of(const Job& job, Plumbing& p) {
 // Starts the child, through hop-launch when it can; listed for the
 // interrupt handler before anything else can happen. 0 or the errno.
 int start_child(const Job& job, const std::string& path, Plumbing& p, Listing& listing, pid_t& pid,
-                bool& launched) {
+                bool& launched, const RunGroup* group) {
   Streams streams = streams_of(job, p);
+  streams.group = group;
   int spawned = spawn(job, path, streams, pid);
   launched = streams.report >= 0 && spawned == 0;
   // hop-launch itself cannot start: go without it, but never without the walls.
@@ -539,7 +553,8 @@ void pump(const Job& job, Plumbing& p, const pollfd* fds, nfds_t count, int pidf
 }
 
 // Watches the child until it ends and its streams close, or a limit is hit.
-Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, double start, Plumbing& p, Result& r) {
+Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, const RunGroup* group, double start,
+            Plumbing& p, Result& r) {
   Watch w;
   std::size_t written = 0;
   if (p.in_write.open()) {
@@ -547,7 +562,8 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, double st
     if (job.input.empty() && !job.keep_stdin_open) p.in_write.reset();
   }
   const double deadline = start + job.seconds;
-  const bool watch_memory = job.memory_mib > 0;
+  // A control group is held to its memory limit by the kernel.
+  const bool watch_memory = job.memory_mib > 0 && !group;
   const bool watch_cpu = job.cpu_seconds > 0;
   const bool sampling = watch_memory || watch_cpu;
   const auto limit_mib = static_cast<double>(job.memory_mib);
@@ -578,7 +594,7 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, double st
         }
       }
       // Past its CPU limit the verdict cannot change: no use letting it run to the deadline.
-      if (watch_cpu && tree_cpu_seconds(pid) > job.cpu_seconds) {
+      if (watch_cpu && (group ? group->cpu_seconds() : tree_cpu_seconds(pid)) > job.cpu_seconds) {
         w.over_cpu = true;
         break;
       }
@@ -669,16 +685,18 @@ Result run(const Job& job) {
   }
   pid_t pid = -1;
   bool launched = false;
-  if (const int spawned = start_child(job, path, p, listing, pid, launched); spawned != 0) {
+  // A sandboxed run gets a control group of its own where one can be made.
+  const std::unique_ptr<RunGroup> group = job.sandbox ? RunGroup::make(job.memory_mib, kMostRunProcesses) : nullptr;
+  if (const int spawned = start_child(job, path, p, listing, pid, launched, group.get()); spawned != 0) {
     r.start_errno = spawned;
     return r;
   }
   const double caller_peak_mib = launched ? 0 : own_peak_mib();
   Fd pidfd(open_pidfd(pid));
-  const Watch w = watch(job, pid, pidfd, launched, start, p, r);
+  Watch w = watch(job, pid, pidfd, launched, group.get(), start, p, r);
 
   // Stopped by us: what the tree used up to now, as no report of it comes.
-  if (!w.ended) r.cpu_seconds = tree_cpu_seconds(pid);
+  if (!w.ended) r.cpu_seconds = group ? group->cpu_seconds() : tree_cpu_seconds(pid);
   // The child is not reaped yet, so the group id is still its own: nothing
   // it started survives the run.
   kill(-pid, SIGKILL);
@@ -690,6 +708,10 @@ Result run(const Job& job) {
   rusage usage{};
   bool have_status = reap(pid, pidfd.get(), status, usage);
   r.seconds = (w.ended ? w.ended_at : now()) - start;
+  if (group) {
+    r.peak_mib = std::max(r.peak_mib, group->peak_mib());
+    w.over_memory = w.over_memory || group->out_of_memory();
+  }
   if (launched) {
     const Report report = read_report(p.report_read.get());
     if (report.kind == Report::not_started) {

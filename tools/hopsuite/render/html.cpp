@@ -655,6 +655,7 @@ std::string audit_page(const Report& r, const PageOptions& o) {
   s += "<p class=\"setting\">Answers compared by " + std::string(r.compare == Compare::exact ? "exact" : "tokens") +
        "; limits per run: " + number_text(r.limits.seconds) + " s, " + number_text(r.limits.memory_mib) +
        " MiB" + (r.strict ? "; answer files must be canonical (--strict)" : "") + ".</p>\n";
+  if (!r.time.isolation.empty()) s += "<p class=\"setting\">Setters' programs: " + html_escaped(r.time.isolation) + ".</p>\n";
   s += programs_table(r);
   if (!r.solutions.empty()) s += solutions_table(r);
   if (!r.solutions.empty() || r.time.seconds) s += time_limit_section(r);

@@ -367,7 +367,8 @@ std::string table_of(const Report& r) {
                                   plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests") + groups) +
                   ", answers compared by " +
                   compare_name(r.compare) + ", limits " + fixed(r.limits.seconds, 1) + " s and " +
-                  std::to_string(r.limits.memory_mib) + " MiB per run\n\n";
+                  std::to_string(r.limits.memory_mib) + " MiB per run\n" +
+                  (r.time.isolation.empty() ? "" : "setters' programs: " + r.time.isolation + "\n") + "\n";
   std::vector<std::vector<std::string>> rows{{"program", "role", "verdict", "max time", "max memory"}};
   for (const ProgramVerdict& v : r.programs) {
     rows.push_back({std::string(v.name), role_name(v.role), verdict_text(v), seconds_fixed(v.max_seconds),

@@ -145,7 +145,6 @@ std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
                     " MiB, the package's memory limit (--memory sets another)");
   }
   if (!t.isolation.empty()) {
-    lines.push_back("setters' programs: " + t.isolation);
     lines.push_back(t.solution_cpu_seconds > 0
                         ? "a solution's run stops past " + s(t.solution_cpu_seconds) + " CPU (the limit x " +
                               fixed(t.time_limit_to_tle, 1) + ", and a little) or at " + s(t.solution_wall_seconds) +

@@ -21,6 +21,7 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
+#include "process/cgroup.hpp"
 #include "process/sandbox.hpp"
 #include "process/supervise.hpp"
 
@@ -168,14 +169,14 @@ Isolation isolation_in_force;
 
 void set_isolation(SandboxMode mode) {
   std::call_once(isolation_set, [mode] {
-    const std::string accounting = "memory and CPU time of each run's whole process tree sampled by hop-launch";
     const std::string& why_not = mode == SandboxMode::off ? std::string() : hop::process::sandbox_unavailable();
     if (mode != SandboxMode::off && why_not.empty()) {
       isolation_in_force = {true, "each in a bubblewrap sandbox (no network, no view of the package, HOME or cache); " +
-                                      accounting};
+                                      hop::process::accounting_text()};
     } else {
-      isolation_in_force = {false, "solutions are not isolated (" + (mode == SandboxMode::off ? std::string("--sandbox off") : why_not) +
-                                       "); " + accounting};
+      isolation_in_force = {false, "solutions are not isolated (" +
+                                       (mode == SandboxMode::off ? std::string("--sandbox off") : why_not) +
+                                       "); memory and CPU time of each run's whole process tree sampled by hop-launch"};
     }
   });
 }
