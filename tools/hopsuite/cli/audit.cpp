@@ -143,7 +143,11 @@ int run(const AuditCli& c) {
   const audit::Runner runner = audit::executables(bin, o.limits, solution_limits);
   if (c.fix) audit::target_of(folder, o.bounds, c.group);  // an unknown group stops before any run
   audit::Report report = audit::run_audit(folder, o, runner);
-  if (c.fix) audit::merge_added(report, folder, audit::fix(report, folder, o, runner, c.group), o, runner);
+  if (c.fix) {
+    audit::merge_added(report, folder, audit::fix(report, folder, o, runner, c.group), o, runner);
+  } else {
+    report.leftover_notes = audit::leftover_notes(folder);
+  }
   progress.finish();
   emit(audit::table(report));
   if (!c.json.empty()) {
