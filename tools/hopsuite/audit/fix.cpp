@@ -269,11 +269,21 @@ Added add_test(const Folder& folder, Target& target, const std::string& input, c
   }
 }
 
-std::vector<std::string> leftover_notes(const Folder& folder, const std::string& only) {
+Cleared clear_leftovers(const Target& target) {
+  Cleared cleared;
+  std::error_code ec;
+  if (target.dir.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(target.dir, ec))) {
+    return cleared;
+  }
+  const Leftovers found = stale_leftovers(target.dir, true);
+  for (const std::string& name : found.removed) cleared.removed.push_back(join_path(target.under, name));
+  for (const std::string& name : found.unproven) cleared.notes.push_back(unproven_note(target.dir, name));
+  return cleared;
+}
+
+std::vector<std::string> leftover_notes(const Folder& folder) {
   std::vector<std::string> dirs;
-  if (!only.empty()) {
-    dirs.push_back(only);
-  } else if (folder.layout != Layout::polygon) {
+  if (folder.layout != Layout::polygon) {
     dirs.push_back(folder.path);
     for (const TestFiles& t : folder.tests) {
       const std::string parent = std::filesystem::path(t.input).parent_path().string();
@@ -314,11 +324,6 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
               const std::string& group) {
   Target target = target_of(folder, options.bounds, group);
   FixResult result;
-  if (!target.dir.empty()) {
-    const Leftovers found = stale_leftovers(target.dir, true);
-    for (const std::string& name : found.removed) result.removed.push_back(join_path(target.under, name));
-    for (const std::string& name : found.unproven) result.leftover_notes.push_back(unproven_note(target.dir, name));
-  }
   std::vector<std::string> survivors;
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::survives) survivors.emplace_back(v.name);
@@ -362,7 +367,7 @@ void merge_added(Report& report, const Folder& folder, const FixResult& fixed, c
   report.added = fixed.added;
   report.not_found = fixed.not_found;
   report.removed = fixed.removed;
-  report.leftover_notes.insert(report.leftover_notes.end(), fixed.leftover_notes.begin(), fixed.leftover_notes.end());
+  report.leftover_notes = fixed.leftover_notes;
   if (fixed.added.empty()) return;
   Folder added = folder;
   added.tests.clear();

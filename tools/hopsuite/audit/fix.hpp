@@ -65,11 +65,21 @@ struct FixResult {
   std::vector<std::string> leftover_notes;  // files named like leftovers but not provably ours, left alone
 };
 
-// What interrupted runs left in the folders of `folder`'s tests (in `only`
-// when it is given), not removed: a line for each folder naming the files
-// that are provably hopsuite's with the command that removes them, and a
-// line for each file only named like one.
-std::vector<std::string> leftover_notes(const Folder& folder, const std::string& only = "");
+// Removes from the target's folder what interrupted runs provably left
+// there (their temporary files, journals, and the files of a test whose
+// input never appeared), before the folder is read for an audit or a new
+// number. `removed` as the report names them; `notes` a line for each
+// file only named like one, left alone.
+struct Cleared {
+  std::vector<std::string> removed, notes;
+};
+Cleared clear_leftovers(const Target& target);
+
+// What interrupted runs left in the folders of `folder`'s tests, not
+// removed: a line for each folder naming the files that are provably
+// hopsuite's with the command that removes them, and a line for each file
+// only named like one.
+std::vector<std::string> leftover_notes(const Folder& folder);
 
 // Finds, confirms with `confirm` (the real executables) and writes a test for
 // every separable survivor of `report`, in the folder's layout: beside the
