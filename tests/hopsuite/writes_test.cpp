@@ -190,6 +190,41 @@ TEST(TestUnit, TwoHuntsIntoOneFolderBothAddTheirTest) {
   EXPECT_EQ(files.size(), 2 + 2 + 6 * 3u);
 }
 
+// hunt --into stopped by Ctrl-C at any moment, end to end: every test in
+// the package is whole (input, answer and description) or absent, and
+// nothing of hopsuite's own is left.
+TEST(TestUnit, AHuntStoppedAtAnyMomentLeavesOnlyWholeTests) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "data/secret");
+  spit(dir.path() / "data/secret/01.in", kTypical);
+  spit(dir.path() / "data/secret/01.ans", "7\n");
+  const std::string exe = program_path("hopsuite"), pkg = dir.path().string();
+  for (int micros = 0; micros < 30000; micros += 750) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      freopen("/dev/null", "w", stdout);
+      execl(exe.c_str(), exe.c_str(), "hunt", "cheapfirst", "--no-confirm", "--into", pkg.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(static_cast<useconds_t>(micros));
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
+        << status;
+  }
+  std::map<std::string, int> parts;
+  for (const std::string& name : hopsuite::folder_names(pkg + "/data/secret")) {
+    EXPECT_NE(name.front(), '.') << name;
+    parts[name.substr(0, name.find('.'))] += 1;
+  }
+  for (const auto& [stem, count] : parts) EXPECT_EQ(count, stem == "01" ? 2 : 3) << stem;
+  const RunResult audit = hopsuite({"audit", pkg});
+  EXPECT_EQ(audit.out.find("has no"), std::string::npos) << audit.out;
+}
+
 // Only a file a record of hopsuite's vouches for is hopsuite's to remove: a
 // setter's file named like a temporary one stays, named; what a killed run
 // left is named with the command that removes it, and --fix removes it.
