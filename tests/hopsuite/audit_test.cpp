@@ -14,6 +14,8 @@
 #include "hopsuite/render/report.hpp"
 #include "hopsuite/render/words.hpp"
 #include "hopsuite/cli/commands.hpp"
+#include "hopsuite/folder/leftovers.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -597,6 +599,9 @@ TEST(AuditCommand, FixRemovesTheLeftoversOfAnInterruptedRunOnly) {
   const std::string stale = ".03.ans.hopsuite-" + std::to_string(gone) + "-0";
   const std::string live = ".03.in.hopsuite-" + std::to_string(getpid()) + "-0";
   spit(dir.path() / stale, "7");
+  // The journal the run wrote first vouches for the temporary file.
+  spit(dir.path() / (".hopsuite-journal-" + std::to_string(gone) + "-1"),
+       hopsuite::render_journal({{"03.ans", hopsuite::sha256_hex("7")}, {"03.in", hopsuite::sha256_hex(kTypical)}}));
   spit(dir.path() / live, "3 0 1");
   const RunResult r = hopsuite({"audit", dir.path().string(), "--fix"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -488,7 +488,7 @@ TEST(Killset, ALeftoverOfAnInterruptedRunIsRemovedNotRefused) {
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
   const std::string stale = ".02.ans.hopsuite-" + std::to_string(gone) + "-3";
-  spit(dir / stale, "7");
+  spit(dir / stale, slurp(dir / "02.ans"));  // the bytes its manifest lists
   const RunResult again = killset_into(d);
   ASSERT_EQ(again.status, 0) << again.out << again.err;
   EXPECT_NE(again.out.find("removed (left by an interrupted run): " + stale + "\n"), std::string::npos) << again.out;
@@ -693,7 +693,7 @@ TEST(KillsetPackage, ARerunReplacesOnlyItsOwnFiles) {
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
   const std::string stale = ".02.in.hopsuite-" + std::to_string(gone) + "-1";
-  spit(dir / ("data/secret/" + stale), "7");
+  spit(dir / ("data/secret/" + stale), slurp(dir / "data/secret/02.in"));  // the bytes its manifest lists
   const RunResult cleaned = package_into(d);
   ASSERT_EQ(cleaned.status, 0) << cleaned.err;
   EXPECT_NE(cleaned.out.find("removed (left by an interrupted run): data/secret/" + stale + "\n"), std::string::npos)

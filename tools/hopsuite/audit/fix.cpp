@@ -19,6 +19,8 @@
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/leftovers.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
+#include "hopsuite/folder/test_unit.hpp"
+#include "hopsuite/core/text.hpp"
 #include "hopsuite/stress/hunt.hpp"
 #include "hopsuite/stress/shrink.hpp"
 
@@ -68,6 +70,22 @@ std::vector<std::string> kills_of(const Report& r, const std::vector<std::string
     if (std::find(among.begin(), among.end(), all[i].name) != among.end()) out.emplace_back(all[i].name);
   }
   return out;
+}
+
+// "\"a\", \"b\" and \"c\""
+std::string names_list(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + escaped(names[i], 200);
+  }
+  return s;
+}
+
+// A file named like hopsuite's temporaries that no record of hopsuite's
+// vouches for: maybe the setter's, so it stays.
+std::string unproven_note(const std::string& dir, const std::string& name) {
+  return "left alone: " + escaped(package::join_path(dir, name), 200) +
+         " is named like a file hopsuite leaves when interrupted, but no record of hopsuite's shows it wrote it";
 }
 
 }  // namespace
@@ -128,22 +146,9 @@ std::optional<Problem> find_killer(std::string_view target, const SmallBounds& s
 }
 
 void write_test_files(const std::string& dir, const std::vector<NewFile>& files) {
-  std::size_t written = 0;
-  try {
-    for (const NewFile& f : files) {
-      write_new_file(dir, f.name, f.bytes);
-      ++written;
-    }
-  } catch (...) {
-    // Only what this call created, and only while it still holds our bytes.
-    for (std::size_t i = 0; i < written; ++i) {
-      const std::string path = (std::filesystem::path(dir) / files[i].name).string();
-      std::ifstream in(path, std::ios::binary);
-      const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (in && now == files[i].bytes) ::unlink(path.c_str());
-    }
-    throw;
-  }
+  std::vector<UnitFile> unit;
+  for (const NewFile& f : files) unit.push_back({dir, f.name, f.bytes});
+  publish_unit(unit);
 }
 
 void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer) {
@@ -217,10 +222,10 @@ Added add_polygon_test(Target& target, const Folder& folder, const std::string& 
   }
   make_parents(target.dir, *in);
   make_parents(target.dir, *ans);
-  // Each file in its own folder: answer first, so an input never shows without it.
+  // One unit, answer first, so an input never shows without it.
   const std::filesystem::path in_path(*in), ans_path(*ans);
-  write_test_files(join_path(target.dir, ans_path.parent_path().string()), {{ans_path.filename().string(), answer}});
-  write_test_files(join_path(target.dir, in_path.parent_path().string()), {{in_path.filename().string(), input}});
+  publish_unit({{join_path(target.dir, ans_path.parent_path().string()), ans_path.filename().string(), answer},
+                {join_path(target.dir, in_path.parent_path().string()), in_path.filename().string(), input}});
   std::string line = "<test method=\"manual\"";
   if (!target.group.empty()) line += " group=\"" + target.group + "\"";
   line += "/>";
@@ -242,18 +247,64 @@ Target target_of(const Folder& folder, const Bounds& base, const std::string& gr
 Added add_test(const Folder& folder, Target& target, const std::string& input, const std::string& answer,
                const std::vector<std::string>& kills, std::string_view by) {
   if (folder.layout == Layout::polygon) return add_polygon_test(target, folder, input, answer, kills);
-  if (folder.layout == Layout::flat) {
-    const NewNames names = next_names(folder, {});
-    write_test(folder.path, names, input, answer);
-    return {names.input, names.answer, kills, *test_name_of(names.input), "", ""};
+  // The next free number when the test is written: a number another run
+  // takes meanwhile (two hunts into one folder) moves this test on to the next.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      if (folder.layout == Layout::flat) {
+        const NewNames names = next_names(folder, {});
+        write_test(folder.path, names, input, answer);
+        return {names.input, names.answer, kills, *test_name_of(names.input), "", ""};
+      }
+      const PackageNames names = next_package_names(target.dir);
+      std::string kill_list;
+      for (const std::string& k : kills) kill_list += (kill_list.empty() ? "" : ", ") + k;
+      const std::string yaml = "description: \"kills " + kill_list + " (added by " + std::string(by) + ")\"\n";
+      write_test_files(target.dir, {{names.answer(), answer}, {names.description(), yaml}, {names.input(), input}});
+      return {join_path(target.under, names.input()), join_path(target.under, names.answer()), kills,
+              join_path(target.group, names.stem), target.group, join_path(target.under, names.description())};
+    } catch (const NameTaken&) {
+      if (attempt >= 20) throw;
+    }
   }
-  const PackageNames names = next_package_names(target.dir);
-  std::string kill_list;
-  for (const std::string& k : kills) kill_list += (kill_list.empty() ? "" : ", ") + k;
-  const std::string yaml = "description: \"kills " + kill_list + " (added by " + std::string(by) + ")\"\n";
-  write_test_files(target.dir, {{names.answer(), answer}, {names.description(), yaml}, {names.input(), input}});
-  return {join_path(target.under, names.input()), join_path(target.under, names.answer()), kills,
-          join_path(target.group, names.stem), target.group, join_path(target.under, names.description())};
+}
+
+Cleared clear_leftovers(const Target& target) {
+  Cleared cleared;
+  std::error_code ec;
+  if (target.dir.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(target.dir, ec))) {
+    return cleared;
+  }
+  const Leftovers found = stale_leftovers(target.dir, true);
+  for (const std::string& name : found.removed) cleared.removed.push_back(join_path(target.under, name));
+  for (const std::string& name : found.unproven) cleared.notes.push_back(unproven_note(target.dir, name));
+  return cleared;
+}
+
+std::vector<std::string> leftover_notes(const Folder& folder) {
+  std::vector<std::string> dirs;
+  if (folder.layout != Layout::polygon) {
+    dirs.push_back(folder.path);
+    for (const TestFiles& t : folder.tests) {
+      const std::string parent = std::filesystem::path(t.input).parent_path().string();
+      if (!parent.empty()) dirs.push_back(join_path(folder.path, parent));
+    }
+    if (folder.layout == Layout::package) dirs.push_back(join_path(folder.path, "data/secret"));
+  }
+  std::sort(dirs.begin(), dirs.end());
+  dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+  std::vector<std::string> notes;
+  for (const std::string& dir : dirs) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(dir, ec))) continue;
+    const Leftovers found = stale_leftovers(dir, false);
+    if (!found.removed.empty()) {
+      notes.push_back("left by an interrupted hopsuite run in " + escaped(dir, 200) + ": " +
+                      names_list(found.removed) + "; remove them with: " + removal_command(dir, found.removed));
+    }
+    for (const std::string& name : found.unproven) notes.push_back(unproven_note(dir, name));
+  }
+  return notes;
 }
 
 namespace {
@@ -273,7 +324,6 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
               const std::string& group) {
   Target target = target_of(folder, options.bounds, group);
   FixResult result;
-  if (!target.dir.empty()) result.removed = remove_stale_leftovers(target.dir);
   std::vector<std::string> survivors;
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::survives) survivors.emplace_back(v.name);
@@ -317,6 +367,7 @@ void merge_added(Report& report, const Folder& folder, const FixResult& fixed, c
   report.added = fixed.added;
   report.not_found = fixed.not_found;
   report.removed = fixed.removed;
+  report.leftover_notes = fixed.leftover_notes;
   if (fixed.added.empty()) return;
   Folder added = folder;
   added.tests.clear();

@@ -22,12 +22,13 @@ SmallBounds shape_of(const Report& report, const Bounds& bounds);
 std::optional<Problem> find_killer(std::string_view target, const SmallBounds& shape, const Bounds& bounds,
                                    Compare compare, std::uint64_t seed, std::uint64_t budget);
 
-// Writes one test as a unit: its answer, then its input, each a new file,
-// so the input never shows without its answer; when the input cannot be
-// written, the answer this call created is removed again. Throws Trouble.
+// Writes one test as a unit (publish_unit): its answer, then its input,
+// each a new file, so the input never shows without its answer; when the
+// input cannot be written, the answer this call created is removed again
+// while it holds what was written. Throws NameTaken or Trouble.
 void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer);
 
-// The same for any files of one test: each a new file, written in order
+// The same for any files of one test: each a new file, published in order
 // (the input last), or none of them.
 struct NewFile {
   std::string name, bytes;
@@ -50,9 +51,10 @@ struct Target {
 Target target_of(const Folder& folder, const Bounds& base, const std::string& group);
 
 // Writes one test into `target` in the folder's naming, as one unit (see
-// write_test_files): a package's test gets NN.yaml with a description
-// naming what it kills and `by` (the command that added it); a Polygon
-// test the <test> line to add to problem.xml.
+// write_test_files), under the next number free when it is written: a
+// package's test gets NN.yaml with a description naming what it kills and
+// `by` (the command that added it); a Polygon test the <test> line to add
+// to problem.xml. hunt --into and --fix both number their tests here.
 Added add_test(const Folder& folder, Target& target, const std::string& input, const std::string& answer,
                const std::vector<std::string>& kills, std::string_view by);
 
@@ -60,7 +62,24 @@ struct FixResult {
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors no test was found for
   std::vector<std::string> removed;    // leftovers of an interrupted run, removed first
+  std::vector<std::string> leftover_notes;  // files named like leftovers but not provably ours, left alone
 };
+
+// Removes from the target's folder what interrupted runs provably left
+// there (their temporary files, journals, and the files of a test whose
+// input never appeared), before the folder is read for an audit or a new
+// number. `removed` as the report names them; `notes` a line for each
+// file only named like one, left alone.
+struct Cleared {
+  std::vector<std::string> removed, notes;
+};
+Cleared clear_leftovers(const Target& target);
+
+// What interrupted runs left in the folders of `folder`'s tests, not
+// removed: a line for each folder naming the files that are provably
+// hopsuite's with the command that removes them, and a line for each file
+// only named like one.
+std::vector<std::string> leftover_notes(const Folder& folder);
 
 // Finds, confirms with `confirm` (the real executables) and writes a test for
 // every separable survivor of `report`, in the folder's layout: beside the

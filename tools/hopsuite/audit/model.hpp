@@ -251,6 +251,7 @@ struct Report {
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors --fix found no test for
   std::vector<std::string> removed;    // leftovers of an interrupted run --fix removed
+  std::vector<std::string> leftover_notes;  // leftovers named, not removed: a line each
   // 0 when clean, 1 otherwise. A folder is clean when the package has no
   // fault, every setter's solution meets its expectation, every input is valid, every answer file right (and canonical
   // under --strict), every reference agrees and every separable variant is

@@ -138,12 +138,24 @@ int run(const AuditCli& c) {
                    .on_progress = progress.callback(),
                    .keep_problem_max_n = c.html.empty() ? 0 : page.max_drawn_n,
                    .keep_problem_max_m = c.html.empty() ? 0 : page.max_drawn_m};
-  const audit::Folder folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
+  audit::Folder folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
+  // What an interrupted --fix left goes before the folder is judged.
+  audit::Cleared cleared;
+  if (c.fix) {
+    cleared = audit::clear_leftovers(audit::target_of(folder, o.bounds, c.group));  // an unknown group stops here
+    if (!cleared.removed.empty()) folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
+  }
   const Limits solution_limits = apply_solutions(c.solutions, folder, o);
   const audit::Runner runner = audit::executables(bin, o.limits, solution_limits);
-  if (c.fix) audit::target_of(folder, o.bounds, c.group);  // an unknown group stops before any run
   audit::Report report = audit::run_audit(folder, o, runner);
-  if (c.fix) audit::merge_added(report, folder, audit::fix(report, folder, o, runner, c.group), o, runner);
+  if (c.fix) {
+    audit::FixResult fixed = audit::fix(report, folder, o, runner, c.group);
+    fixed.removed = cleared.removed;
+    fixed.leftover_notes = cleared.notes;
+    audit::merge_added(report, folder, fixed, o, runner);
+  } else {
+    report.leftover_notes = audit::leftover_notes(folder);
+  }
   progress.finish();
   emit(audit::table(report));
   if (!c.json.empty()) {

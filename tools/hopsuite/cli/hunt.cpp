@@ -270,6 +270,7 @@ struct Into {
   audit::Folder folder;
   audit::Target target;
   std::string where;  // the target in words
+  std::string cleared;  // lines on the leftovers of interrupted runs
 };
 
 // Read before any search, so an unknown group or a folder that cannot be
@@ -277,9 +278,14 @@ struct Into {
 std::optional<Into> into_of(const HuntCommand& c) {
   if (c.into.empty()) return std::nullopt;
   try {
-    Into i{audit::discover(c.into, *audit::layout_choice_named(c.layout)), {}, {}};
+    Into i{audit::discover(c.into, *audit::layout_choice_named(c.layout)), {}, {}, {}};
     i.target = audit::target_of(i.folder, Bounds{}, c.group);
     i.where = i.target.group.empty() ? c.into : "group " + i.target.group;
+    // What an interrupted run left there goes first, as --fix does.
+    const audit::Cleared cleared = audit::clear_leftovers(i.target);
+    for (const std::string& name : cleared.removed) i.cleared += "--into: removed " + name + ", left by an interrupted run\n";
+    for (const std::string& line : cleared.notes) i.cleared += "--into: " + line + "\n";
+    if (!cleared.removed.empty()) i.folder = audit::discover(c.into, *audit::layout_choice_named(c.layout));
     return i;
   } catch (const Trouble& t) {
     throw Trouble(std::string("--into: ") + t.what());
@@ -360,7 +366,7 @@ int run_hunt(HuntCommand& c) {
   Judged judged = judged_named(c.program);
   std::string notes = settle_bounds(c, judged.program, c.hunt.bounds);
   std::optional<Into> into = into_of(c);
-  if (into) notes += fit_into(c, into->target, into->where, c.hunt.bounds);
+  if (into) notes += into->cleared + fit_into(c, into->target, into->where, c.hunt.bounds);
   if (judged.named) {
     solutions::isolate(sandbox_mode_named(c.sandbox));
     judged.solution = solutions::prepare(*judged.named, solutions::default_cache_dir());

@@ -206,6 +206,22 @@ OwnedFolder inspect_folder(const KillsetOptions& o) {
   OwnedFolder folder = packaged(o) ? OwnedFolder(o.out, package_writes, {"data", "data/secret"})
                                    : OwnedFolder(o.out, killset_writes);
   const std::vector<std::string> foreign = folder.foreign();
+  if (packaged(o)) {
+    // Tests straight in data/secret beside its groups would make a package
+    // the format does not allow; --force is for the setter's files, not this.
+    std::vector<std::string> groups;
+    for (const std::string& name : folder.names()) {
+      std::error_code ec;
+      if (name.starts_with(kSecret) && std::filesystem::is_directory(o.out + "/" + name, ec)) {
+        groups.push_back(name.substr(kSecret.size()));
+      }
+    }
+    if (!groups.empty()) {
+      throw Trouble(o.out + "/data/secret holds groups (" + listing(groups) +
+                    "); killset writes its tests into data/secret itself, never beside groups: choose "
+                    "another folder");
+    }
+  }
   if (!foreign.empty() && !o.force) {
     throw Trouble(o.out + " holds files hopsuite did not write (" + listing(foreign) +
                   "); choose an empty or new folder, or use --force to add the tests beside "

@@ -12,17 +12,9 @@
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hop/version.hpp"
-#include "process/supervise.hpp"
+#include "hopsuite/folder/test_unit.hpp"
 
 namespace {
-
-// Interrupted: the programs being run go first (each has its own process
-// group, out of reach of the terminal's signals), then hopsuite as asked.
-void on_stop(int sig) {
-  hop::process::kill_running();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
 
 // A parse error's exit: the subcommands named when none was given or the
 // word is none; help that could not be written is no success.
@@ -68,9 +60,7 @@ void say(const std::string& line) {
 int main(int argc, char** argv) {
   // A closed pipe must show up as a failed write, never end the tool.
   std::signal(SIGPIPE, SIG_IGN);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    if (std::signal(sig, on_stop) == SIG_IGN) std::signal(sig, SIG_IGN);  // as nohup asked
-  }
+  hopsuite::install_stop_handlers();
   CLI::App app{
       "hopsuite: the workbench for the fifteen exact-hop bottleneck programs.\n"
       "Generates and validates inputs, runs all programs side by side, hunts for\n"

@@ -39,6 +39,35 @@ std::string escaped(std::string_view bytes, std::size_t limit) {
   return s;
 }
 
+std::string shell_quoted(std::string_view bytes) {
+  const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c < 0x7f;
+  });
+  if (plain) {
+    std::string s = "'";
+    for (const char c : bytes) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return s + "'";
+  }
+  // Anything else could steer the terminal or split the line: every such
+  // byte written as \xHH, which the shell turns back into that byte.
+  std::string s = "$'";
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\\' || c == '\'') {
+      s += '\\';
+      s += ch;
+    } else if (c < 0x20 || c >= 0x7f) {
+      s += "\\x";
+      s += kHex[c >> 4];
+      s += kHex[c & 15];
+    } else {
+      s += ch;
+    }
+  }
+  return s + "'";
+}
+
 std::vector<std::string_view> split_tokens(std::string_view text) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0;

@@ -11,6 +11,10 @@ namespace hopsuite {
 // C-style quoted form of arbitrary bytes: "7\n", "\x00", cut after `limit` bytes.
 std::string escaped(std::string_view bytes, std::size_t limit = 40);
 
+// One word for a POSIX shell that stands for exactly these bytes, safe to
+// paste: 'it'\''s' for printable ASCII, $'\x1b...' when any other byte is there.
+std::string shell_quoted(std::string_view bytes);
+
 // Whitespace-separated tokens, as formatted extraction sees them.
 std::vector<std::string_view> split_tokens(std::string_view text);
 bool is_space(char c);

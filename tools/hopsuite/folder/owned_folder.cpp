@@ -68,12 +68,10 @@ std::pair<std::string, std::string> split_name(const std::string& name) {
 // Creates a temporary file next to `name` holding `bytes`, flushed to disk.
 // Returns its path; on failure nothing is left and Trouble is thrown.
 std::string write_temporary(const std::string& dir, const std::string& name, std::string_view bytes) {
-  static std::atomic<std::uint64_t> counter{0};
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = path_of(dir, "." + name + ".hopsuite-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(counter.fetch_add(1)));
+    temp = path_of(dir, temporary_name(name));
     // O_EXCL: the temporary name is never someone else's file or link.
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || attempt > 100)) fail("cannot write", path_of(dir, name), errno);
@@ -221,6 +219,8 @@ std::string names_list(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::optional<std::string> plain_file_sha256(const std::string& path) { return plain_file_sum(path); }
+
 std::string sha256_hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
@@ -301,23 +301,39 @@ OwnedFolder::OwnedFolder(std::string dir, WritesName writes, std::vector<std::st
   if (!fs::exists(fs::symlink_status(dir_, ec))) return;
   if (!fs::is_directory(fs::status(dir_, ec))) throw Trouble(dir_ + " exists and is not a folder");
   exists_ = true;
-  // Our own temporary files, left by a run that was interrupted, are neither
-  // the setter's files nor worth keeping.
-  leftovers_ = remove_stale_leftovers(dir_);
   names_ = folder_names(dir_);
   // A subfolder is read only when it is a real folder: through a link the
   // files would be somewhere else.
+  std::vector<std::string> readable{""};
   for (const std::string& sub : subfolders_) {
     struct stat st {};
     if (::lstat(path_of(dir_, sub).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    for (const std::string& left : remove_stale_leftovers(path_of(dir_, sub))) leftovers_.push_back(sub + "/" + left);
+    readable.push_back(sub);
     for (const std::string& name : folder_names(path_of(dir_, sub))) names_.push_back(sub + "/" + name);
   }
   std::sort(names_.begin(), names_.end());
   const std::string manifest_name(kManifestName);
-  if (!std::binary_search(names_.begin(), names_.end(), manifest_name)) return;
-  const Manifest manifest = read_manifest(path_of(dir_, manifest_name), dir_, writes_);
-  manifest_present_ = true;
+  Manifest manifest;
+  if (std::binary_search(names_.begin(), names_.end(), manifest_name)) {
+    manifest = read_manifest(path_of(dir_, manifest_name), dir_, writes_);
+    manifest_present_ = true;
+  }
+  // Our own temporary files, left by a run that was interrupted, are neither
+  // the setter's files nor worth keeping; the manifest, written before them,
+  // vouches for their bytes. One it does not vouch for stays, as foreign.
+  for (const std::string& sub : readable) {
+    const std::string prefix = sub.empty() ? "" : sub + "/";
+    const auto vouches = [&](const std::string& name, const std::string& sum) {
+      for (auto [a, b] = manifest.equal_range(prefix + name); a != b; ++a) {
+        if (a->second == sum) return true;
+      }
+      return false;
+    };
+    for (const std::string& left : stale_leftovers(sub.empty() ? dir_ : path_of(dir_, sub), true, vouches).removed) {
+      leftovers_.push_back(prefix + left);
+      std::erase(names_, prefix + left);
+    }
+  }
   for (auto it = manifest.begin(); it != manifest.end(); it = manifest.upper_bound(it->first)) {
     const std::string& name = it->first;
     if (!std::binary_search(names_.begin(), names_.end(), name)) continue;

@@ -38,6 +38,10 @@ std::vector<std::string> folder_names(const std::string& dir);
 // SHA-256 of the bytes, 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
+// The SHA-256 of a plain file's bytes; nothing when it is no plain file (a
+// link is never followed), is larger than any input, or cannot be read.
+std::optional<std::string> plain_file_sha256(const std::string& path);
+
 // The manifest: the first line is the marker, then one line per file that
 // hopsuite wrote, "<sha256 of its bytes>  <name>", as sha256sum prints it.
 // A name in a subfolder is written "data/secret/01.in".

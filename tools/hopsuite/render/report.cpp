@@ -404,6 +404,7 @@ std::string table_of(const Report& r) {
   s += "\n" + outcome_line(r);
   for (const std::string& name : r.not_found) s += "--fix: no test within the bounds was found that kills " + name + "\n";
   for (const std::string& name : r.removed) s += "--fix: removed " + name + ", left by an interrupted run\n";
+  for (const std::string& line : r.leftover_notes) s += line + "\n";
   return s;
 }
 
