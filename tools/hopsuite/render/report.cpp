@@ -388,7 +388,8 @@ std::string table(const Report& report) { return table_of(report); }
 
 namespace {
 
-// Made from the shown report; `raw` for the names made from others.
+// Every line is made from the report with its names shown; `raw` keeps
+// them as they are for the names made from others.
 std::string table_of(const Report& raw) {
   const Report r = with_shown_names(raw);
   const std::string layout = r.layout == Layout::flat ? "" : " (" + std::string(layout_name(r.layout)) + ")";
