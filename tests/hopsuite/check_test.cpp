@@ -305,6 +305,40 @@ TEST(Check, JudgeModeTakesBoundsAndRefusesWhatItDoesNotKnow) {
   }
 }
 
+// An input over --max-input-bytes is an invalid input to a judge, told
+// where it passes the cap like any other violation; one of exactly the cap
+// is read whole. Outside judge mode it stays trouble (2).
+TEST(Check, JudgeModeTakesAnInputOverTheCapForAnInvalidOne) {
+  const std::string valid = "3 2 2\n1 2 5\n2 3 7\n";  // 18 bytes
+  std::string long_one = "3 0 0\n";
+  long_one.append(300000, ' ');  // past one read
+  struct Row {
+    std::string judge, cap, input;
+    int status;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"package", "18", valid, 42, ""},
+      {"testlib", "18", valid, 0, ""},
+      {"package", "17", valid, 43, "3:6: the input is longer than 17 bytes, the most --max-input-bytes allows\n"},
+      {"testlib", "17", valid, 3, "3:6: the input is longer than 17 bytes, the most --max-input-bytes allows\n"},
+      {"package", "1", valid, 43, "1:2: the input is longer than 1 byte, the most --max-input-bytes allows\n"},
+      {"testlib", "100000", long_one, 3,
+       "2:99995: the input is longer than 100000 bytes, the most --max-input-bytes allows\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.judge + " " + row.cap);
+    const RunResult r = hopsuite({"check", "--judge", row.judge, "--max-input-bytes", row.cap}, row.input);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, row.err);
+  }
+  const RunResult plain = hopsuite({"check", "--max-input-bytes", "17"}, valid);
+  EXPECT_EQ(plain.status, 2);
+  EXPECT_EQ(plain.out, "");
+  EXPECT_EQ(plain.err.rfind("hopsuite: check: cannot read <stdin>: more than 17 bytes", 0), 0u) << plain.err;
+}
+
 // --bounds-report: the one input's bounds reached, in a new file only.
 TEST(Check, BoundsReportOfOneInput) {
   TempDir dir;

@@ -727,6 +727,7 @@ TEST(AuditPage, EscapesMarkupAndReplacesBytesThatAreNotUtf8) {
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
       {std::string("a\0b\x1b", 4), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"d\x7f\xC2\x9B\xC2\xA0", "d\xEF\xBF\xBD\xEF\xBF\xBD\xC2\xA0"},  // DEL and U+009B; U+00A0 is text
       {"tab\tline\n", "tab\tline\n"},
   };
   for (const auto& [raw, want] : cases) {

@@ -39,19 +39,27 @@ JudgeCodes judge_codes(const std::string& judge) {
 
 // One input from standard input, for a judge: nothing on standard output,
 // the violations on standard error. Trouble reading it is no verdict on the
-// input, so it keeps status 2.
+// input, so it keeps status 2; an input past --max-input-bytes is one the
+// problem does not allow, so it is invalid.
 int judge_one(const CheckOptions& o) {
-  std::string input;
+  CappedInput input;
   try {
-    input = read_input("-", o.max_input_bytes);
+    input = read_standard_input_upto(o.max_input_bytes);
   } catch (const Trouble& t) {
     note(std::string("hopsuite: check: ") + t.what() + "\n");
     return kTrouble;
   }
+  const JudgeCodes codes = judge_codes(o.judge);
+  if (input.cut) {
+    const Position at = position_after(input.text);
+    note(std::to_string(at.line) + ":" + std::to_string(at.column) + ": the input is longer than " +
+         plural(static_cast<std::int64_t>(o.max_input_bytes), "byte", "bytes") +
+         ", the most --max-input-bytes allows\n");
+    return codes.invalid;
+  }
   Bounds bounds = o.bounds;
   bounds.strict = !o.lenient;
-  const Checked c = check_input(input, bounds, o.max_reports, false);
-  const JudgeCodes codes = judge_codes(o.judge);
+  const Checked c = check_input(input.text, bounds, o.max_reports, false);
   if (c.valid()) return codes.valid;
   std::string report;
   for (const Violation& v : c.violations) {
@@ -119,7 +127,8 @@ void add_check(CLI::App& app, int& status) {
       "(a FIFO or a device: pass such bytes on standard input as -) or longer than --max-input-bytes. "
       "With --judge package, check is a judge's input validator: it reads one input from standard "
       "input, writes nothing on standard output, lists the violations as LINE:COLUMN: WHAT on "
-      "standard error and exits 42 when the input is valid, 43 when it is not (2 on trouble). The "
+      "standard error and exits 42 when the input is valid, 43 when it is not (an input longer than "
+      "--max-input-bytes is not; 2 on trouble). The "
       "canonical layout of --strict is required unless --lenient is given. --judge testlib exits 0 "
       "and 3 instead and takes (and ignores) the --testset NAME and --group NAME such judges pass. "
       "--bounds-report FILE, with exactly one input, also writes to FILE (a new file, never one that "

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "hopsuite/core/io.hpp"
 
@@ -34,23 +35,32 @@ std::string kind_of(mode_t mode) {
   return "a special file";
 }
 
-// Everything `fd` still holds, refused once it passes `max_bytes`.
-std::string read_capped(int fd, const std::string& path, std::uint64_t max_bytes, std::uint64_t expected) {
-  std::string data;
-  data.reserve(static_cast<std::size_t>(std::min(expected, max_bytes)) + 1);
+// Everything `fd` still holds, or its first `max_bytes` bytes and `cut`
+// once more follow.
+CappedInput read_upto(int fd, const std::string& path, std::uint64_t max_bytes, std::uint64_t expected) {
+  CappedInput in;
+  in.text.reserve(static_cast<std::size_t>(std::min(expected, max_bytes)) + 1);
   char buf[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd, buf, sizeof buf);
     if (got > 0) {
-      const std::size_t room = static_cast<std::size_t>(max_bytes - data.size());
-      if (static_cast<std::size_t>(got) > room) throw input_too_large(path, max_bytes);
-      data.append(buf, static_cast<std::size_t>(got));
+      const std::size_t room = static_cast<std::size_t>(max_bytes - in.text.size());
+      in.cut = static_cast<std::size_t>(got) > room;
+      in.text.append(buf, std::min(static_cast<std::size_t>(got), room));
+      if (in.cut) return in;
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw Trouble("cannot read " + display_name(path) + ": " + std::strerror(errno));
-    return data;
+    return in;
   }
+}
+
+// Everything `fd` still holds, refused once it passes `max_bytes`.
+std::string read_capped(int fd, const std::string& path, std::uint64_t max_bytes, std::uint64_t expected) {
+  CappedInput in = read_upto(fd, path, max_bytes, expected);
+  if (in.cut) throw input_too_large(path, max_bytes);
+  return std::move(in.text);
 }
 
 }  // namespace
@@ -100,6 +110,8 @@ std::string read_input(const std::string& path, std::uint64_t max_bytes) {
     throw;
   }
 }
+
+CappedInput read_standard_input_upto(std::uint64_t max_bytes) { return read_upto(STDIN_FILENO, "-", max_bytes, 0); }
 
 void emit(std::string_view text) { write_all(STDOUT_FILENO, text, "standard output"); }
 

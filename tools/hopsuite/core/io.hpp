@@ -21,6 +21,14 @@ inline constexpr std::uint64_t kDefaultMaxInputBytes = std::uint64_t{1} << 30;
 std::string read_input(const std::string& path, std::uint64_t max_bytes = kDefaultMaxInputBytes);
 std::string display_name(const std::string& path);
 
+// Standard input, or its first `max_bytes` bytes with `cut` set when more
+// follow: for a judge an input too long is an invalid one, not trouble.
+struct CappedInput {
+  std::string text;
+  bool cut = false;
+};
+CappedInput read_standard_input_upto(std::uint64_t max_bytes);
+
 // A regular file opened for reading, and its size when opened. The
 // descriptor is the caller's to close.
 struct OpenedFile {

@@ -537,6 +537,13 @@ Checked check_in_detail(std::string_view text, const Bounds& bounds, std::size_t
   return c;
 }
 
+Position position_after(std::string_view text) {
+  const std::size_t last_line_end = text.rfind('\n');
+  const std::size_t line_start = last_line_end == std::string_view::npos ? 0 : last_line_end + 1;
+  return {static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+          static_cast<std::uint64_t>(text.size() - line_start) + 1};
+}
+
 Checked check_input(std::string_view text, const Bounds& bounds, std::size_t keep, bool with_problem) {
   if (auto fast = check_valid_fast(text, bounds, with_problem)) return std::move(*fast);
   return check_in_detail(text, bounds, keep);

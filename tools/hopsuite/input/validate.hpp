@@ -60,6 +60,9 @@ struct Checked {
   bool valid() const { return total == 0; }
 };
 
+// Where the byte after `text` shows: for an input cut short at a cap.
+Position position_after(std::string_view text);
+
 // `with_problem` false: a valid input's edges are not kept (the audit needs
 // only the facts, and a million edges cost more to keep than to check).
 Checked check_input(std::string_view text, const Bounds& bounds = {}, std::size_t keep = 1000,

@@ -622,7 +622,7 @@ std::string html_escaped(std::string_view text) {
         case '\'': s += "&#39;"; break;
         default:
           // Control characters other than blanks are not text.
-          if (c < 0x20 && c != '\t' && c != '\n') {
+          if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f) {
             s += "\xEF\xBF\xBD";
           } else {
             s += static_cast<char>(c);
@@ -632,8 +632,12 @@ std::string html_escaped(std::string_view text) {
       continue;
     }
     const std::size_t len = utf8_sequence(text, i);
-    const bool ok = len > 0;
-    if (ok) {
+    // U+0080 to U+009F are control characters too.
+    const bool control = len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (control) {
+      s += "\xEF\xBF\xBD";
+      i += len;
+    } else if (len > 0) {
       s.append(text.substr(i, len));
       i += len;
     } else {

@@ -21,8 +21,8 @@ struct PageOptions {
 // The page of a report. Tests whose problem the report kept are drawn.
 std::string audit_page(const audit::Report& report, const PageOptions& options);
 
-// Text made safe for HTML text and attribute values; bytes that are not
-// UTF-8 become U+FFFD.
+// Text made safe for HTML text and attribute values; control characters
+// other than tab and line end, and bytes that are not UTF-8, become U+FFFD.
 std::string html_escaped(std::string_view text);
 
 }  // namespace hopsuite

@@ -25,9 +25,15 @@ std::string joined_tokens(const std::string& out) {
   return joined;
 }
 
-// Names from the folder as they are when printable, quoted and escaped when not.
+// The one form of a name in the terminal report (a test, a file, a group, a
+// solution's path): as it is when printable, quoted and escaped when not. A
+// name could hold control bytes that move the cursor, retitle the window or
+// break a row; a blank would run into the next name of a list, and a quote
+// would pass for the quoted form of another name.
 std::string shown_name(const std::string& name) {
-  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7f; });
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return c > ' ' && c < 0x7f && c != '"';
+  });
   return plain && name.size() <= 200 ? name : escaped(name, 200);
 }
 
@@ -44,10 +50,13 @@ std::string outcome_text(const Outcome& o) {
   return s;
 }
 
-std::string problems(const Report& r) {
+// `raw` is the report before its names were shown: a file name made from
+// another is shown once it is whole.
+std::string problems(const Report& raw, const Report& r) {
   const auto all = hop::solvers::all_programs();
   std::string s;
-  for (const TestRecord& t : r.tests) {
+  for (std::size_t index = 0; index < r.tests.size(); ++index) {
+    const TestRecord& t = r.tests[index];
     std::vector<std::string> lines;
     if (!t.valid()) {
       lines.push_back(t.files.input + ": outside the data model, not counted for kills:");
@@ -65,7 +74,7 @@ std::string problems(const Report& r) {
                         ", the reference answer is " + shown_answer(ref->out));
         break;
       case AnswerStatus::missing:
-        lines.push_back("no answer file (" + expected_answer_file(t.files) + ")" +
+        lines.push_back("no answer file (" + shown_name(expected_answer_file(raw.tests[index].files)) + ")" +
                         (ref ? "; the reference answer is " + shown_answer(ref->out) : std::string()));
         break;
       case AnswerStatus::unchecked:
@@ -126,7 +135,7 @@ std::string outcome_line(const Report& r) {
   if (!disagree.empty()) why.push_back("a reference solver disagrees (" + disagree + ")");
   std::string missed;
   for (const SolutionVerdict& v : r.solutions) {
-    if (!v.met) missed += (missed.empty() ? "" : ", ") + shown_name(v.name);
+    if (!v.met) missed += (missed.empty() ? "" : ", ") + v.name;
   }
   if (!missed.empty()) why.push_back("solutions miss their expected verdict (" + missed + ")");
   if (!survive.empty() && rules.survivor_fails) why.push_back("separable variants survive (" + survive + ")");
@@ -178,9 +187,6 @@ std::string heading(const TestRecord& t) {
   return s + "; no reference answer (hopheap did not answer)";
 }
 
-// The report with every name from the folder as the terminal may show it:
-// a name could hold control characters that move the cursor, retitle the
-// window or break a row.
 // A name in the document: as it is when it is UTF-8, else its escaped form,
 // which still tells the file apart (JSON would turn the bytes into U+FFFD).
 std::string json_name(const std::string& name) { return valid_utf8(name) ? name : escaped(name, name.size()); }
@@ -190,11 +196,21 @@ std::vector<std::string> names_in_json(std::vector<std::string> names) {
   return names;
 }
 
+// The report as the terminal shows it: every name in it passed once through
+// shown_name, before any line (here or in words.cpp) is made of it.
 Report with_shown_names(const Report& r) {
   Report s = r;
   const auto show = [](std::string& name) { name = shown_name(name); };
+  const auto show_all = [&](std::vector<std::string>& names) {
+    for (std::string& name : names) show(name);
+  };
+  const auto show_reach = [&](std::vector<BoundReach>& reach) {
+    for (BoundReach& b : reach) {
+      if (b.reached_by) show(*b.reached_by);
+    }
+  };
   show(s.folder);
-  for (std::string& f : s.ignored) show(f);
+  show_all(s.ignored);
   for (Added& a : s.added) {
     show(a.input);
     show(a.answer);
@@ -206,15 +222,28 @@ Report with_shown_names(const Report& r) {
     show(t.files.input);
     if (t.files.answer) show(*t.files.answer);
   }
-  for (ProgramVerdict& v : s.programs) {
-    for (std::string& name : v.tests) show(name);
+  for (ProgramVerdict& v : s.programs) show_all(v.tests);
+  for (SolutionVerdict& v : s.solutions) {
+    show(v.name);
+    if (!v.shown_by.empty()) show(v.shown_by);
+    show_all(v.needed_by);
   }
-  for (std::string& f : s.removed) show(f);
-  for (GroupReport& g : s.groups) show(g.group.name);
-  for (std::vector<std::string>& names : s.identical) {
-    for (std::string& name : names) show(name);
+  if (!s.time.slowest.empty()) {
+    show(s.time.slowest);
+    show(s.time.slowest_test);
   }
-  for (std::string& name : s.adds_nothing) show(name);
+  show_all(s.time.not_clearly_slow);
+  show_all(s.time.sensitive);
+  for (Submission& sub : s.unsupported) show(sub.path);
+  show_all(s.removed);
+  for (GroupReport& g : s.groups) {
+    show(g.group.name);
+    if (!g.group.args_from.empty()) show(g.group.args_from);
+    show_reach(g.reached);
+  }
+  show_reach(s.reached);
+  for (std::vector<std::string>& names : s.identical) show_all(names);
+  show_all(s.adds_nothing);
   return s;
 }
 
@@ -233,7 +262,7 @@ std::string reach_text(const std::vector<BoundReach>& reach, const std::string& 
   for (const BoundReach& b : reach) {
     const std::string bound = b.label() + " " + std::to_string(b.value);
     if (b.reached_by) {
-      reached += (reached.empty() ? "" : ", ") + bound + " by " + shown_name(*b.reached_by);
+      reached += (reached.empty() ? "" : ", ") + bound + " by " + *b.reached_by;
     } else {
       never += (never.empty() ? "" : ", ") + bound;
     }
@@ -271,7 +300,7 @@ std::string group_lines(const Report& r) {
     if (g.kills.empty()) s += ", killing no variant";
     s += "\n";
     if (!g.group.args.empty()) {
-      s += "    validator arguments " + shown_text(g.group.args, 300) + " (" + shown_text(g.group.args_from, 300) + ")\n";
+      s += "    validator arguments " + shown_text(g.group.args, 300) + " (" + g.group.args_from + ")\n";
     }
     if (!g.group.narrowing.unknown.empty()) {
       s += "    not hopsuite bound options, not applied: " + shown_text(names_line(g.group.narrowing.unknown), 300) + "\n";
@@ -283,21 +312,22 @@ std::string group_lines(const Report& r) {
   return s;
 }
 
-// A solution by its file name when no other solution has the same one.
-std::string short_name(const Report& r, const std::string& name) {
+// A solution by its file name when no other solution has the same one;
+// `raw` holds the names before they were shown.
+std::string short_name(const Report& raw, const std::string& name) {
   const auto file = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
   const std::size_t same = static_cast<std::size_t>(std::count_if(
-      r.solutions.begin(), r.solutions.end(), [&](const SolutionVerdict& v) { return file(v.name) == file(name); }));
+      raw.solutions.begin(), raw.solutions.end(), [&](const SolutionVerdict& v) { return file(v.name) == file(name); }));
   return shown_name(same == 1 ? file(name) : name);
 }
 
 // Every program's judge verdict on every test, when a time limit or the
 // setter's solutions make them worth a table.
-std::string verdict_matrix(const Report& r) {
+std::string verdict_matrix(const Report& raw, const Report& r) {
   const auto all = hop::solvers::all_programs();
   std::vector<std::vector<std::string>> rows{{"test"}};
   for (const Program& p : all) rows[0].emplace_back(p.name);
-  for (const SolutionVerdict& v : r.solutions) rows[0].push_back(short_name(r, v.name));
+  for (const SolutionVerdict& v : raw.solutions) rows[0].push_back(short_name(raw, v.name));
   for (const TestRecord& t : r.tests) {
     std::vector<std::string> row{t.files.name};
     const auto cell = [](const Run& run) {
@@ -312,15 +342,15 @@ std::string verdict_matrix(const Report& r) {
   return "judge verdicts (* timed again alone):\n" + render_table(rows, "  ");
 }
 
-std::string solution_sections(const Report& r) {
+std::string solution_sections(const Report& raw, const Report& r) {
   std::string s;
-  if (!r.solutions.empty() || r.time.seconds) s += verdict_matrix(r) + "\n";
+  if (!r.solutions.empty() || r.time.seconds) s += verdict_matrix(raw, r) + "\n";
   if (!r.solutions.empty() || r.time.seconds) {
     for (const std::string& line : render::time_limit_lines(r.time)) s += line + "\n";
     s += "\n";
   }
   for (const Submission& sub : r.unsupported) {
-    s += "not run: " + shown_name(sub.path) + " (" + sub.why_not + ")\n";
+    s += "not run: " + sub.path + " (" + shown_text(sub.why_not, 300) + ")\n";
   }
   if (!r.unsupported.empty()) s += "\n";
   return s;
@@ -354,11 +384,14 @@ std::string shown_answer(const std::string& out) {
   return plain ? joined : escaped(out, 40);
 }
 
-std::string table(const Report& report) { return table_of(with_shown_names(report)); }
+std::string table(const Report& report) { return table_of(report); }
 
 namespace {
 
-std::string table_of(const Report& r) {
+// Every line is made from the report with its names shown; `raw` keeps
+// them as they are for the names made from others.
+std::string table_of(const Report& raw) {
+  const Report r = with_shown_names(raw);
   const std::string layout = r.layout == Layout::flat ? "" : " (" + std::string(layout_name(r.layout)) + ")";
   const std::string groups =
       r.groups.empty() ? "" : " in " + plural(static_cast<std::int64_t>(r.groups.size()), "group", "groups");
@@ -375,13 +408,13 @@ std::string table_of(const Report& r) {
                     mib_or_dash(v.max_peak_mib)});
   }
   for (const SolutionVerdict& v : r.solutions) {
-    rows.push_back({shown_name(v.name), "solution", render::solution_text(v), seconds_fixed(v.max_cpu_seconds) + " CPU",
+    rows.push_back({v.name, "solution", render::solution_text(v), seconds_fixed(v.max_cpu_seconds) + " CPU",
                     mib_or_dash(v.max_peak_mib)});
   }
   s += render_table(rows, "  ") + "\n";
-  s += solution_sections(r);
+  s += solution_sections(raw, r);
   s += package_sections(r);
-  const std::string per_test = problems(r);
+  const std::string per_test = problems(raw, r);
   s += per_test.empty() ? "problems per test: none\n" : "problems per test:\n" + per_test;
   if (!r.ignored.empty()) {
     s += "ignored (not tests):";
@@ -398,7 +431,7 @@ std::string table_of(const Report& r) {
     s += "\n";
     if (!a.test_line.empty()) {
       s += "  copy it into the package as " + a.name + " and add to problem.xml as test " + std::to_string(a.index) +
-           ": " + a.test_line + "\n";
+           ": " + shown_text(a.test_line, 300) + "\n";
     }
   }
   s += "\n" + outcome_line(r);
@@ -614,7 +647,7 @@ std::string run_table(const Report& report) {
     }
     s += render_table(rows, "  ") + "\n";
   }
-  return s + table_of(r);
+  return s + table_of(report);
 }
 
 std::string csv(const Report& r) {
