@@ -5,13 +5,17 @@
 
 #include <atomic>
 #include <filesystem>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/audit/run_store.hpp"
+#include "hopsuite/stress/hunt.hpp"
 #include "suite_util.hpp"
 
 namespace hopsuite {
@@ -192,7 +196,8 @@ class StoredAudit : public ::testing::Test {
 
 TEST_F(StoredAudit, ASecondAuditReusesEveryRunAndSaysTheSame) {
   const Audited first = audit({});
-  ASSERT_EQ(first.result.status, 0) << first.result.out << first.result.err;
+  // Two tests leave variants alive: the audit fails, every time alike.
+  ASSERT_EQ(first.result.status, 1) << first.result.out << first.result.err;
   const auto [started, none] = started_and_reused(first.doc, "runs");
   ASSERT_GT(started, 15u);
   EXPECT_EQ(none, 0u);
@@ -201,7 +206,7 @@ TEST_F(StoredAudit, ASecondAuditReusesEveryRunAndSaysTheSame) {
   EXPECT_EQ(first.doc["runs_made"], started);
 
   const Audited second = audit({});
-  ASSERT_EQ(second.result.status, 0) << second.result.out << second.result.err;
+  ASSERT_EQ(second.result.status, 1) << second.result.out << second.result.err;
   EXPECT_EQ(lines_of(second.result.out)[1], std::to_string(started) + " runs reused, 0 run");
   EXPECT_EQ(started_and_reused(second.doc, "runs"), std::make_pair(started, started));
   // The stored times and memory: the same report to the byte but for the count.
@@ -215,7 +220,7 @@ TEST_F(StoredAudit, ASecondAuditReusesEveryRunAndSaysTheSame) {
 }
 
 TEST_F(StoredAudit, ADamagedEntryIsNotBelievedButRunAgainAndReplaced) {
-  ASSERT_EQ(audit({}).result.status, 0);
+  ASSERT_EQ(audit({}).result.status, 1);
   // hopheap's answer on 01 made 8 in its entry: believed, the answer file would be wrong.
   const std::string runs = cache / "hopsuite/runs";
   std::size_t damaged = 0;
@@ -228,12 +233,13 @@ TEST_F(StoredAudit, ADamagedEntryIsNotBelievedButRunAgainAndReplaced) {
   }
   ASSERT_GT(damaged, 0u);
   const Audited again = audit({});
-  EXPECT_EQ(again.result.status, 0) << again.result.out;
+  EXPECT_EQ(again.result.status, 1) << again.result.out;
   const auto [started, reused] = started_and_reused(again.doc, "runs");
   EXPECT_EQ(lines_of(again.result.out)[1],
             std::to_string(started - damaged) + " runs reused, " + std::to_string(damaged) + " run");
   EXPECT_EQ(reused, started - damaged);
   EXPECT_EQ(again.doc["tests"][0]["runs"][0]["answer"], "7\n");
+  EXPECT_EQ(again.doc["tests"][0]["answer_status"], "right");
   // Written again whole.
   EXPECT_EQ(lines_of(audit({}).result.out)[1], std::to_string(started) + " runs reused, 0 run");
 }
@@ -262,7 +268,7 @@ TEST_F(StoredAudit, AChangedExecutableRunsAgain) {
 TEST_F(StoredAudit, SolutionsRunEveryTimeUnlessAskedToBeReused) {
   const std::string solution = program_path("hopheap");  // an executable runs as it is
   const Audited first = audit({"--solution", solution});
-  ASSERT_EQ(first.result.status, 0) << first.result.out << first.result.err;
+  ASSERT_EQ(first.result.status, 1) << first.result.out << first.result.err;
   const auto [programs, none] = started_and_reused(first.doc, "runs");
   EXPECT_EQ(started_and_reused(first.doc, "solution_runs"), std::make_pair(std::size_t{2}, std::size_t{0}));
 
@@ -318,6 +324,41 @@ TEST(HuntWorkers, CountsExactlyTheTestsAskedFor) {
         hop::test::hopsuite({"hunt", program_path("hopheap"), "--tests", "25", "--no-confirm", "-j", jobs});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(", 25 tests\n25 tests in "), std::string::npos) << r.out;
+  }
+}
+
+TEST(HuntWorkers, SlowDifferencesStillComeFirst) {
+  // Right but on every input whose hash is 0 mod 4, where it is also slow:
+  // later tests finish first.
+  const RunJudged run = [](std::string_view input) -> std::optional<Outcome> {
+    Outcome o = outcome_in_memory(reference_program(), input);
+    if (std::hash<std::string_view>{}(input) % 4 == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      o.out = "wrong\n";
+    }
+    return o;
+  };
+  const Judge judge(Compare::exact);
+  HuntOptions options;
+  options.seed = 5;
+  const auto never = [] { return false; };
+  const auto ignore = [](std::uint64_t) {};
+  // The first two differences a single worker finds, and where.
+  Hunt alone(judge, run, options);
+  ASSERT_TRUE(alone.search(1000, 1, never, ignore));
+  const std::uint64_t first = alone.tests();
+  const std::string first_input = to_text(alone.last());
+  ASSERT_TRUE(alone.search(1000, 1, never, ignore));
+  ASSERT_GT(first, 1u);
+  for (const unsigned workers : {2u, 4u, 8u}) {
+    Hunt hunt(judge, run, options);
+    ASSERT_TRUE(hunt.search(1000, workers, never, ignore));
+    EXPECT_EQ(hunt.tests(), first) << workers << " workers";
+    EXPECT_EQ(to_text(hunt.last()), first_input) << workers << " workers";
+    // And the search goes on from there as a single worker's does.
+    ASSERT_TRUE(hunt.search(1000, workers, never, ignore));
+    EXPECT_EQ(hunt.tests(), alone.tests()) << workers << " workers";
+    EXPECT_EQ(to_text(hunt.last()), to_text(alone.last())) << workers << " workers";
   }
 }
 

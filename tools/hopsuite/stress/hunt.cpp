@@ -52,6 +52,11 @@ Hunt::Hunt(const Judge& judge, RunJudged run, const HuntOptions& options)
     : judge_(judge), run_(std::move(run)), options_(options), rng_(options.seed) {}
 
 void Hunt::draw(Problem& p) {
+  if (!ahead_.empty()) {
+    p = std::move(ahead_.front());
+    ahead_.pop_front();
+    return;
+  }
   random_problem(rng_, options_.bounds, p, order_);
   // A k above max_k drawn again within it; with no max_k the draws stay as they were.
   if (p.k > options_.bounds.max_k) {
@@ -159,6 +164,13 @@ bool Hunt::search_in_parallel(std::uint64_t max_tests, unsigned workers, const s
   changed.notify_all();
   for (std::thread& t : pool) t.join();
   tests_ = looked;
+  // The tests drawn but not looked at come first in a later search.
+  std::deque<Problem> rest;
+  for (auto& [number, p] : pending) {
+    if (number > looked) rest.push_back(std::move(p.problem));
+  }
+  for (Problem& p : ahead_) rest.push_back(std::move(p));
+  ahead_ = std::move(rest);
   if (failed && !found && looked + 1 == failed_at) std::rethrow_exception(failed);
   return found;
 }

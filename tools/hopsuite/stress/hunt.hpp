@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -85,6 +86,7 @@ class Hunt {
   Rng rng_;
   Problem problem_;
   std::vector<std::int32_t> order_;
+  std::deque<Problem> ahead_;  // drawn by a parallel search but not looked at: the next to draw
   std::string text_;
   std::uint64_t tests_ = 0;
   // The last input run by run_ that differed, and its outcomes.
