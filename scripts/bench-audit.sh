@@ -33,7 +33,7 @@ elapsed() { awk -v a="$(now)" -v b="$1" 'BEGIN { print a - b }'; }
 # their methods can finish), so neither do the passes below: the table's
 # rows without a size limit.
 mapfile -t programs < <(awk -F'[(,]' '/^HOP_PROGRAM\(/ { gsub(/[" ]/, "", $2); gsub(/ /, "", $8); if ($8 == 0) print $2 }' solvers/programs.def)
-mapfile -t inputs < <(ls "$dir"/*.in)
+mapfile -t inputs < <(ls "$dir"/*.in 2>/dev/null)
 pass() {  # every program on the inputs given, one after another
   for f in "$@"; do
     for p in "${programs[@]}"; do "$bin/$p" <"$f" >/dev/null; done
@@ -132,7 +132,8 @@ done
 # 3. hunt against a solution (hopheap's executable, which never differs) for
 # a few seconds, at -j 1 and -j 2 in turn.
 rate_of() {
-  "$bin/hopsuite" hunt "$bin/hopheap" --seconds "${HUNT_SECONDS:-5}" --no-confirm -j "$1" |
+  # Exit status 1: no difference found, as expected here.
+  { "$bin/hopsuite" hunt "$bin/hopheap" --seconds "${HUNT_SECONDS:-5}" --no-confirm -j "$1" || true; } |
     sed -n 's/.*, \([0-9.]*\) tests a second$/\1/p'
 }
 speedups=()
