@@ -502,7 +502,7 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(keys, (std::set<std::string>{"tool", "folder", "layout", "compare", "strict", "limits", "exit_status",
                                          "ignored", "added", "package_errors", "groups", "reached", "identical",
                                          "adds_nothing", "tests", "programs", "solutions", "time_limit",
-                                         "unsupported"}));
+                                         "unsupported", "runs_reused", "runs_made"}));
   // No solution, no limit: the judge's side is there, and empty.
   EXPECT_EQ(doc["solutions"], json::array());
   EXPECT_EQ(doc["unsupported"], json::array());
@@ -530,7 +530,7 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
     std::set<std::string> run_keys;
     for (const auto& [k, v] : run.items()) run_keys.insert(k);
     EXPECT_EQ(run_keys, (std::set<std::string>{"program", "outcome", "answer", "reason", "seconds", "peak_mib", "cell", "fault",
-                                               "note", "verdict", "cpu_seconds", "retimed"}));
+                                               "note", "verdict", "cpu_seconds", "retimed", "reused"}));
     if (run["program"] == "hopheap") {
       EXPECT_EQ(run["answer"], "1\n");
       EXPECT_EQ(run["cell"], "reference");

@@ -138,6 +138,7 @@ struct Run {
   Fault fault = Fault::none;        // held references and variants with a reference answer
   Judged judged = Judged::none;
   bool retimed = false;  // its CPU time is the median of runs made again alone
+  bool reused = false;   // taken from the store of an earlier audit: its times and memory are that run's
 };
 
 struct TestRecord {
@@ -252,6 +253,9 @@ struct Report {
   std::vector<std::string> not_found;  // survivors --fix found no test for
   std::vector<std::string> removed;    // leftovers of an interrupted run --fix removed
   std::vector<std::string> leftover_notes;  // leftovers named, not removed: a line each
+  // With a store of runs: how many runs it gave and how many were made.
+  bool store_used = false;
+  std::size_t runs_reused = 0, runs_made = 0;
   // 0 when clean, 1 otherwise. A folder is clean when the package has no
   // fault, every setter's solution meets its expectation, every input is valid, every answer file right (and canonical
   // under --strict), every reference agrees and every separable variant is

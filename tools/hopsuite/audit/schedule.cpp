@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "hopsuite/audit/tests.hpp"
 #include "hopsuite/core/io.hpp"
 #include "hopsuite/core/trouble.hpp"
+#include "hopsuite/folder/owned_folder.hpp"
 
 namespace hopsuite::audit {
 
@@ -99,6 +101,7 @@ struct Slot {
   std::string bytes;
   std::string path;        // empty for standard input
   bool read_once = false;  // a pipe or device: read once, every program gets the bytes
+  std::string input_hash;  // SHA-256 of the bytes, when runs are stored
   std::atomic<std::size_t> left{0};
   // The file a program may read itself; empty when it gets the bytes.
   const std::string& file() const {
@@ -174,6 +177,7 @@ class Engine {
     }
     progress_.tests = folder.tests.size();
     progress_.jobs = folder.tests.size() * per_test();
+    if (storing()) identify_programs();
   }
 
   Report run() {
@@ -187,12 +191,88 @@ class Engine {
     if (failed_) std::rethrow_exception(failed_);
     if (folder_.mode == Mode::folder) find_identical();
     retime();
+    report_.store_used = options_.store != nullptr;
+    report_.runs_reused = reused_;
+    report_.runs_made = made_;
+    report_.time.retimed += retimed_before_;
+    if (storing()) options_.store->trim();
     judge(report_, options_.reference_limits);
     return std::move(report_);
   }
 
  private:
   std::size_t per_test() const { return order_.programs.size() + options_.solutions.size() + 1; }
+
+  // Runs are stored only of executables, which a hash of their bytes names.
+  bool storing() const { return options_.store && !runner_.bin.empty(); }
+
+  // What a stored run is filed under beside its input: each program by the
+  // hash of its executable (empty: unreadable, never stored) and the
+  // conditions of its runs. The time limit and its margin enter a
+  // solution's, whose runs may be stopped by them.
+  void identify_programs() {
+    const auto hash_of = [](const std::string& path) {
+      try {
+        return sha256_hex(read_input(path));
+      } catch (const Trouble&) {
+        return std::string();
+      }
+    };
+    for (const Program& p : hop::solvers::all_programs()) {
+      program_ids_.push_back(hash_of(executable_path(runner_.bin, p.name)));
+    }
+    for (const solutions::Solution& s : options_.solutions) {
+      std::string id = hash_of(s.executable);
+      for (const std::string& arg : s.args) id += id.empty() ? "" : " " + arg;
+      solution_ids_.push_back(id);
+    }
+    // Exact, shortest forms: two limits never share a text.
+    const auto exact = [](double v) {
+      char buf[64];
+      return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    const auto limits_text = [&](const Limits& l) {
+      return "seconds " + exact(l.seconds) + ", memory " + std::to_string(l.memory_mib) + " MiB, output " +
+             std::to_string(l.output_cap) + " bytes";
+    };
+    const std::string compare = std::string(", compare ") + (options_.compare == Compare::exact ? "exact" : "tokens");
+    conditions_ = limits_text(runner_.limits) + compare;
+    solution_conditions_ = limits_text(runner_.solution_limits) + compare + ", time limit " +
+                           (options_.time.seconds ? exact(*options_.time.seconds) : "none") + " x " +
+                           exact(options_.time.time_limit_to_tle);
+  }
+
+  // A run near the time limit, which retime() makes again alone.
+  bool near_limit(const Run& r) const {
+    if (!options_.time.seconds || options_.retime_runs == 0 || !r.started) return false;
+    const double limit = *options_.time.seconds;
+    // A run stopped at a limit is TLE however often it runs.
+    return r.outcome.kind != OutcomeKind::timeout && r.outcome.cpu_seconds > limit / 2 && r.outcome.cpu_seconds < limit * 2;
+  }
+
+  std::string key_of(const std::string& id, const Slot& slot, const std::string& conditions) const {
+    if (!storing() || id.empty() || slot.input_hash.empty()) return {};
+    return run_key(id, slot.input_hash, conditions);
+  }
+
+  // The stored run when there is one and it may be taken; else the run is
+  // made and kept (one near the limit once it is timed again alone).
+  template <class Make>
+  void made_or_stored(Run& run, const std::string& key, bool take, const Make& make) {
+    if (!key.empty() && take && !options_.fresh) {
+      if (std::optional<StoredRun> stored = options_.store->find(key)) {
+        run.outcome = std::move(stored->outcome);
+        run.retimed = stored->retimed;
+        run.reused = true;
+        ++reused_;
+        retimed_before_ += run.retimed ? 1 : 0;
+        return;
+      }
+    }
+    run.outcome = make();
+    ++made_;
+    if (!key.empty() && storable(run.outcome) && !near_limit(run)) options_.store->keep(key, {run.outcome, false});
+  }
 
   void work() {
     const std::size_t total = progress_.jobs;
@@ -230,6 +310,7 @@ class Engine {
     validate(rec, bytes, bounds_of(rec.files), options_.keep_problem_max_n, options_.keep_problem_max_m);
     rec.input_size = bytes.size();
     rec.input_hash = std::hash<std::string_view>{}(bytes);
+    if (storing()) slot.input_hash = sha256_hex(bytes);
     slot.bytes = std::move(bytes);
   }
 
@@ -277,15 +358,21 @@ class Engine {
 
   void run_one(std::size_t t, std::size_t place) {
     if (place >= order_.programs.size()) return run_solution(t, place - order_.programs.size());
-    const Program& program = hop::solvers::all_programs()[order_.programs[place]];
+    const std::size_t i = order_.programs[place];
+    const Program& program = hop::solvers::all_programs()[i];
     Slot& slot = slots_[t];
-    Run& run = report_.tests[t].runs[order_.programs[place]];
-    if (runner_.reads_files && !slot.file().empty() && place < order_.unlimited) {
+    Run& run = report_.tests[t].runs[i];
+    // A stored run is found by the input's hash: the input is read first.
+    if (runner_.reads_files && !slot.file().empty() && place < order_.unlimited && !storing()) {
       run.outcome = runner_(program, Input{{}, slot.file()});
+      ++made_;
     } else {
       std::call_once(slot.loaded, [this, t] { load(t); });
       run.started = worth_running(program.name, report_.tests[t].facts(), options_.reference_limits);
-      if (run.started) run.outcome = runner_(program, Input{slot.bytes, slot.file()});
+      if (run.started) {
+        made_or_stored(run, key_of(storing() ? program_ids_[i] : std::string(), slot, conditions_), true,
+                       [&] { return runner_(program, Input{slot.bytes, slot.file()}); });
+      }
     }
     // A program that cannot start says nothing about the tests: the run stops.
     if (run.outcome.kind == OutcomeKind::missing || run.outcome.kind == OutcomeKind::cannot_start) {
@@ -299,19 +386,20 @@ class Engine {
     Run& run = report_.tests[t].solution_runs[s];
     // An input outside the data model says nothing of a solution.
     run.started = report_.tests[t].valid();
-    if (run.started) run.outcome = runner_.run_solution(options_.solutions[s], Input{slot.bytes, slot.file()});
+    if (run.started) {
+      // Kept either way: a later audit with --reuse-solutions may take them.
+      made_or_stored(run, key_of(storing() ? solution_ids_[s] : std::string(), slot, solution_conditions_),
+                     options_.reuse_solutions,
+                     [&] { return runner_.run_solution(options_.solutions[s], Input{slot.bytes, slot.file()}); });
+    }
   }
 
   // Parallel runs are for verdicts: a run whose CPU time is near the limit
   // is run again alone, nothing else running, and the median counts.
+  // A stored run timed again alone before is taken as it is.
   void retime() {
     if (!options_.time.seconds || options_.retime_runs == 0) return;
-    const double limit = *options_.time.seconds;
-    const auto near = [&](const Run& r) {
-      // A run stopped at a limit is TLE however often it runs.
-      return r.started && r.outcome.kind != OutcomeKind::timeout && r.outcome.cpu_seconds > limit / 2 &&
-             r.outcome.cpu_seconds < limit * 2;
-    };
+    const auto near = [&](const Run& r) { return near_limit(r) && !(r.reused && r.retimed); };
     const auto all = hop::solvers::all_programs();
     std::string bytes;
     for (std::size_t t = 0; t < report_.tests.size(); ++t) {
@@ -323,12 +411,15 @@ class Engine {
       read_file(slots_[t].path, bytes, options_.max_input_bytes);
       const Input input{bytes, slots_[t].path};
       for (std::size_t i = 0; i < rec.runs.size(); ++i) {
-        if (near(rec.runs[i])) median_of(rec.runs[i], [&] { return runner_(all[i], input); });
+        if (!near(rec.runs[i])) continue;
+        median_of(rec.runs[i], [&] { return runner_(all[i], input); });
+        keep_retimed(rec.runs[i], key_of(storing() ? program_ids_[i] : std::string(), slots_[t], conditions_));
       }
       for (std::size_t s = 0; s < rec.solution_runs.size(); ++s) {
-        if (near(rec.solution_runs[s])) {
-          median_of(rec.solution_runs[s], [&] { return runner_.run_solution(options_.solutions[s], input); });
-        }
+        if (!near(rec.solution_runs[s])) continue;
+        median_of(rec.solution_runs[s], [&] { return runner_.run_solution(options_.solutions[s], input); });
+        keep_retimed(rec.solution_runs[s],
+                     key_of(storing() ? solution_ids_[s] : std::string(), slots_[t], solution_conditions_));
       }
     }
   }
@@ -341,6 +432,10 @@ class Engine {
     run.outcome.cpu_seconds = cpu[cpu.size() / 2];
     run.retimed = true;
     ++report_.time.retimed;
+  }
+
+  void keep_retimed(const Run& run, const std::string& key) {
+    if (!key.empty() && storable(run.outcome)) options_.store->keep(key, {run.outcome, true});
   }
 
   void finish_job(std::size_t t) {
@@ -364,6 +459,9 @@ class Engine {
   BufferPool buffers_;
   Progress progress_;
   std::atomic<std::size_t> next_{0}, jobs_done_{0}, tests_done_{0};
+  std::vector<std::string> program_ids_, solution_ids_;  // when storing: table order, and as options_.solutions
+  std::string conditions_, solution_conditions_;
+  std::atomic<std::size_t> reused_{0}, made_{0}, retimed_before_{0};
   std::mutex failed_mutex_;
   std::exception_ptr failed_;
 };
@@ -410,7 +508,7 @@ Runner executables(const std::string& bin, const Limits& limits, const Limits& s
     return input.path.empty() ? run_supervised(exe, p.name, input.bytes, limits)
                               : run_supervised_on_file(exe, p.name, input.path, limits);
   };
-  return {run, true, solutions_under(solution_limits)};
+  return {run, true, solutions_under(solution_limits), bin, limits, solution_limits};
 }
 
 Runner in_memory() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hopsuite/audit/model.hpp"
+#include "hopsuite/audit/run_store.hpp"
 #include "hopsuite/core/io.hpp"
 
 namespace hopsuite::audit {
@@ -40,6 +41,11 @@ struct Options {
   // Inputs up to this size keep their problem in the report (the page draws them).
   std::int32_t keep_problem_max_n = 0;
   std::size_t keep_problem_max_m = 0;
+  // Runs of the fifteen made by an earlier audit are taken from here rather
+  // than made again (none: every run is made and none kept).
+  const RunStore* store = nullptr;
+  bool fresh = false;            // take nothing from the store, but keep the new runs
+  bool reuse_solutions = false;  // the setter's solutions too, keyed by their executable
 };
 
 // One input as a run gets it: its bytes, and the file they were read from
@@ -56,6 +62,10 @@ struct Runner {
   bool reads_files = false;
   // A setter's solution: always a supervised process.
   std::function<Outcome(const solutions::Solution&, const Input&)> run_solution;
+  // Where the executables of the fifteen are (empty: in memory, nothing is
+  // stored) and the limits of both kinds of run, which a stored run is keyed by.
+  std::string bin{};
+  Limits limits{}, solution_limits{};
   Outcome operator()(const Program& p, const Input& input) const { return run(p, input); }
 };
 Runner executables(const std::string& bin, const Limits& limits);

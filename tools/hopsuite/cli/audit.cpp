@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "hopsuite/audit/audit.hpp"
@@ -45,7 +46,19 @@ struct AuditCli {
   Bounds bounds;
   std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
   SolutionCli solutions;
+  bool fresh = false;
+  bool reuse_solutions = false;
 };
+
+// The store of runs beside the cache of solutions; none when there is no
+// folder for caches at all (the audit then makes every run).
+std::optional<audit::RunStore> run_store() {
+  try {
+    return audit::RunStore(audit::default_run_store_dir());
+  } catch (const Trouble&) {
+    return std::nullopt;
+  }
+}
 
 // An existing report file is replaced only when an earlier audit wrote it:
 // a JSON document whose tool is "hopsuite audit", or the audit's page. Read
@@ -138,6 +151,10 @@ int run(const AuditCli& c) {
                    .on_progress = progress.callback(),
                    .keep_problem_max_n = c.html.empty() ? 0 : page.max_drawn_n,
                    .keep_problem_max_m = c.html.empty() ? 0 : page.max_drawn_m};
+  const std::optional<audit::RunStore> store = run_store();
+  o.store = store ? &*store : nullptr;
+  o.fresh = c.fresh;
+  o.reuse_solutions = c.reuse_solutions;
   audit::Folder folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
   // What an interrupted --fix left goes before the folder is judged.
   audit::Cleared cleared;
@@ -194,7 +211,13 @@ void add_audit(CLI::App& app, int& status) {
       "package: into data/secret or the --group named, with NN.yaml describing each; for a "
       "Polygon-style package into a new folder beside it, with the <test> line to add). Exit "
       "status 0 when every input is valid, every answer file right, every reference agrees and "
-      "every separable variant is killed; 1 otherwise; 2 for usage or environment trouble."));
+      "every separable variant is killed; 1 otherwise; 2 for usage or environment trouble.\n\n"
+      "A run of the fifteen programs cannot come out otherwise when the executable, the input's bytes, "
+      "the limits and the comparison are the same: such runs are kept in hopsuite's cache (beside the "
+      "compiled solutions, at most 256 MiB, the least recently used dropped first) and taken from there "
+      "by the next audit, with the times and memory they had (marked as reused in --json and --html); "
+      "the report says how many were reused. Runs stopped by the clock are never kept. --fresh makes "
+      "every run again; your solutions always run unless --reuse-solutions is given."));
   cmd->add_option("dir", c->dir, "the folder of tests")->required();
   add_layout_option(cmd, c->layout);
   CLI::Option* fix = cmd->add_flag("--fix", c->fix, "add small tests that kill the surviving variants");
@@ -211,6 +234,11 @@ void add_audit(CLI::App& app, int& status) {
   add_bound_options(*cmd, c->bounds);
   add_max_input_bytes_option(cmd, c->max_input_bytes);
   add_solution_options(cmd, c->solutions);
+  CLI::Option* fresh = cmd->add_flag("--fresh", c->fresh,
+                                     "make every run again, taking none from the store of earlier audits' runs");
+  cmd->add_flag("--reuse-solutions", c->reuse_solutions,
+                "take your solutions' runs too from the store (by default they always run: their time is judged)")
+      ->excludes(fresh);
   cmd->callback([c, &status] { status = run(*c); });
 }
 

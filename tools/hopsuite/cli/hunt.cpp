@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ struct HuntCommand {
   Limits limits{.seconds = 2, .memory_mib = 2048};  // each run of a solution
   std::string sandbox = "auto";
   bool no_confirm = false;
+  unsigned jobs = 1;  // a solution's runs at once
 };
 
 // What is judged: one of the fifteen in memory, or a setter's solution run
@@ -209,15 +211,13 @@ std::string fit_into(const HuntCommand& c, const audit::Target& target, const st
 }
 
 // Random tests until one differs (true), --tests run out or time is up.
-template <class OutOfTime>
-bool search(Hunt& hunt, const HuntCommand& c, Progress& progress, const OutOfTime& out_of_time) {
+bool search(Hunt& hunt, const HuntCommand& c, Progress& progress, const std::function<bool()>& out_of_time) {
   bool found = false;
-  while (hunt.tests() < c.max_tests && !out_of_time()) {
-    if (hunt.step()) {
-      found = true;
-      break;
-    }
-    progress.tick(hunt.tests());
+  try {
+    found = hunt.search(c.max_tests, c.jobs, out_of_time, [&](std::uint64_t tests) { progress.tick(tests); });
+  } catch (...) {
+    progress.done();
+    throw;
   }
   progress.done();
   return found;
@@ -389,7 +389,6 @@ int run_hunt(HuntCommand& c) {
     }
     Outcome o = solutions::run_solution(*judged.solution, input, "", limits);
     if (o.kind == OutcomeKind::missing || o.kind == OutcomeKind::cannot_start) {
-      progress.done();
       throw Trouble("cannot run " + judged.name + ": " + o.reason);
     }
     if (cut && o.kind == OutcomeKind::timeout) return std::nullopt;
@@ -442,8 +441,10 @@ void add_hunt(CLI::App& app, int& status) {
       "A setter's solution (PROGRAM a path: an executable, a .cpp or .cc source compiled once "
       "and cached, or a .py source; PATH=EXPECTED is taken too) runs as a process on every "
       "test, supervised, in an empty folder of its own, under --timeout and --memory; a run "
-      "that fails (non-zero exit, crash, time or memory limit) differs too. The report gives "
-      "the tests run a second, and only hopheap's answer is confirmed by its executable.\n\n"
+      "that fails (non-zero exit, crash, time or memory limit) differs too; -j runs it on that "
+      "many tests at once, drawn in seed order, and the first difference in that order is the one "
+      "reported and shrunk, whatever the timing. The report gives the tests run a second, and only "
+      "hopheap's answer is confirmed by its executable.\n\n"
       "--into DIR adds the input found, with hopheap's answer, as a new test of DIR in its own "
       "layout and numbering, once the difference is confirmed: beside the tests of a flat "
       "folder; in a package's data/secret or the --group named (NN.in, NN.ans and NN.yaml "
@@ -489,6 +490,9 @@ void add_hunt(CLI::App& app, int& status) {
       ->capture_default_str()
       ->check(CLI::IsMember({"auto", "require", "off"}));
   add_bin_option(cmd, c->bin);
+  add_jobs_option(cmd, c->jobs)->description(
+      "a solution's runs at once, on tests drawn in seed order; the first difference in that order is the one "
+      "reported, whatever the timing (default: the number of cores)");
   cmd->add_flag("--no-confirm", c->no_confirm, "do not run the executables on the result");
   cmd->callback([c, &status, min_weight, max_weight, unit] {
     c->weights_given = min_weight->count() + max_weight->count() + unit->count() > 0;

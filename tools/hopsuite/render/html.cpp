@@ -154,6 +154,11 @@ std::string cpu_text(const audit::Run& run) {
   return seconds_scaled(run.outcome.cpu_seconds) + " CPU" + (run.retimed ? " (median of runs made again alone)" : "");
 }
 
+// A run taken from the store: its figures are those of the run stored.
+std::string reused_text(const audit::Run& run) {
+  return run.reused ? " (reused: the times and memory of an earlier audit's run)" : "";
+}
+
 // A solution by its file name when no other solution has the same one.
 std::string solution_label(const Report& r, const std::string& name) {
   const auto file = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
@@ -328,7 +333,8 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
   if (run.started && run.outcome.ok()) tip += " " + escaped(run.outcome.out);
   const std::string reason = run.started ? run.outcome.reason : render::note_text(r, t, i);
   if (!reason.empty()) tip += " (" + reason + ")";
-  tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + cpu_text(run) + ", " + mib_fixed(run.outcome.peak_mib);
+  tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + cpu_text(run) + ", " + mib_fixed(run.outcome.peak_mib) +
+         reused_text(run);
   const std::string judged = judged_text(run);
   if (!judged.empty()) tip += "; judged " + judged;
   return "<td class=\"" + cell_class(run.cell) + "\" data-program=\"" + html_escaped(program) + "\" data-cell=\"" +
@@ -351,7 +357,8 @@ std::string solution_cell(const Report& r, const TestRecord& t, std::size_t s) {
                     (run.started ? std::string(outcome_name(run.outcome.kind)) : "not run");
   if (run.started && run.outcome.ok()) tip += " " + escaped(run.outcome.out);
   if (!run.outcome.reason.empty()) tip += " (" + run.outcome.reason + ")";
-  tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + cpu_text(run) + ", " + mib_fixed(run.outcome.peak_mib);
+  tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + cpu_text(run) + ", " + mib_fixed(run.outcome.peak_mib) +
+         reused_text(run);
   if (shows_miss) tip += "; " + render::solution_text(v);
   return "<td class=\"solution-run " + judged_class(run.judged) + (shows_miss ? " shows-miss" : "") +
          "\" data-solution=\"" + name + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
@@ -656,6 +663,11 @@ std::string audit_page(const Report& r, const PageOptions& o) {
   s += "<h1>hopsuite audit of <code>" + html_escaped(r.folder) + "</code>" +
        (r.layout == audit::Layout::flat ? "" : " (" + std::string(audit::layout_name(r.layout)) + ")") + "</h1>\n";
   s += summary(r);
+  if (r.store_used) {
+    s += "<p class=\"reuse\">" + plural(static_cast<std::int64_t>(r.runs_reused), "run", "runs") +
+         " reused from earlier audits (their times and memory are those runs'), " + std::to_string(r.runs_made) +
+         " run</p>\n";
+  }
   s += "<p class=\"setting\">Answers compared by " + std::string(r.compare == Compare::exact ? "exact" : "tokens") +
        "; limits per run: " + number_text(r.limits.seconds) + " s, " + number_text(r.limits.memory_mib) +
        " MiB" + (r.strict ? "; answer files must be canonical (--strict)" : "") + ".</p>\n";

@@ -400,8 +400,13 @@ std::string table_of(const Report& raw) {
                                   plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests") + groups) +
                   ", answers compared by " +
                   compare_name(r.compare) + ", limits " + fixed(r.limits.seconds, 1) + " s and " +
-                  std::to_string(r.limits.memory_mib) + " MiB per run\n" +
-                  (r.time.isolation.empty() ? "" : "setters' programs: " + r.time.isolation + "\n") + "\n";
+                  std::to_string(r.limits.memory_mib) + " MiB per run\n";
+  if (!r.time.isolation.empty()) s += "setters' programs: " + r.time.isolation + "\n";
+  if (r.store_used) {
+    s += plural(static_cast<std::int64_t>(r.runs_reused), "run", "runs") + " reused, " + std::to_string(r.runs_made) +
+         " run\n";
+  }
+  s += "\n";
   std::vector<std::vector<std::string>> rows{{"program", "role", "verdict", "max time", "max memory"}};
   for (const ProgramVerdict& v : r.programs) {
     rows.push_back({std::string(v.name), role_name(v.role), verdict_text(v), seconds_fixed(v.max_seconds),
@@ -468,6 +473,7 @@ void outcome_fields(json& jr, const Run& run, const std::string& not_run_reason)
   jr["seconds"] = run.outcome.seconds;
   jr["cpu_seconds"] = run.outcome.cpu_seconds;
   jr["retimed"] = run.retimed;
+  jr["reused"] = run.reused;
   jr["peak_mib"] = run.outcome.peak_mib;
   jr["verdict"] = judged_json(run.judged);
 }
@@ -598,6 +604,9 @@ nlohmann::json to_json(const Report& r) {
   doc["strict"] = r.strict;
   doc["limits"] = {{"seconds", r.limits.seconds}, {"memory_mib", r.limits.memory_mib}};
   doc["exit_status"] = r.exit_status;
+  // null: no store of runs was in use.
+  doc["runs_reused"] = r.store_used ? json(r.runs_reused) : json(nullptr);
+  doc["runs_made"] = r.store_used ? json(r.runs_made) : json(nullptr);
   doc["ignored"] = names_in_json(r.ignored);
   doc["added"] = json::array();
   for (const Added& a : r.added) {

@@ -3,7 +3,13 @@
 #include "hopsuite/stress/hunt.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace hopsuite {
 
@@ -45,14 +51,128 @@ Hunt::Hunt(const Judge& judge, const HuntOptions& options)
 Hunt::Hunt(const Judge& judge, RunJudged run, const HuntOptions& options)
     : judge_(judge), run_(std::move(run)), options_(options), rng_(options.seed) {}
 
+void Hunt::draw(Problem& p) {
+  if (!ahead_.empty()) {
+    p = std::move(ahead_.front());
+    ahead_.pop_front();
+    return;
+  }
+  random_problem(rng_, options_.bounds, p, order_);
+  // A k above max_k drawn again within it; with no max_k the draws stay as they were.
+  if (p.k > options_.bounds.max_k) {
+    p.k = static_cast<std::int32_t>(rng_.between(options_.bounds.min_k, options_.bounds.max_k));
+  }
+}
+
 bool Hunt::step() {
   ++tests_;
-  random_problem(rng_, options_.bounds, problem_, order_);
-  // A k above max_k drawn again within it; with no max_k the draws stay as they were.
-  if (problem_.k > options_.bounds.max_k) {
-    problem_.k = static_cast<std::int32_t>(rng_.between(options_.bounds.min_k, options_.bounds.max_k));
-  }
+  draw(problem_);
   return differs(problem_);
+}
+
+bool Hunt::search(std::uint64_t max_tests, unsigned workers, const std::function<bool()>& stop,
+                  const std::function<void(std::uint64_t)>& tick) {
+  // In memory a test takes microseconds: threads would cost more than they give.
+  if (run_) return search_in_parallel(max_tests, std::max(1u, workers), stop, tick);
+  while (tests_ < max_tests && !stop()) {
+    if (step()) return true;
+    tick(tests_);
+  }
+  return false;
+}
+
+// Workers draw the tests in turn and run them; this thread looks at them in
+// their order and compares them with hopheap's answers. Workers stay at most
+// a few tests ahead of the one looked at, so a slow test holds back only so
+// much.
+bool Hunt::search_in_parallel(std::uint64_t max_tests, unsigned workers, const std::function<bool()>& stop,
+                              const std::function<void(std::uint64_t)>& tick) {
+  struct Pending {
+    Problem problem;
+    std::string text;
+    std::optional<Outcome> got;  // none: the caller's deadline cut the run short
+    bool done = false;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<std::uint64_t, Pending> pending;  // by test number; nodes stay put
+  std::uint64_t next = tests_ + 1, looked = tests_;
+  const std::uint64_t ahead = 4 * std::uint64_t{workers};
+  bool halt = false;
+  // A run that threw stops the drawing; the tests before it are still looked at.
+  std::exception_ptr failed;
+  std::uint64_t failed_at = UINT64_MAX;
+
+  const auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return halt || failed || next > max_tests || next <= looked + ahead; });
+      if (halt || failed || next > max_tests) return;
+      const std::uint64_t number = next++;
+      Pending& p = pending[number];
+      draw(p.problem);  // in seed order, under the lock
+      append_text(p.text, p.problem);
+      lock.unlock();
+      std::optional<Outcome> got;
+      std::exception_ptr error;
+      try {
+        got = run_(p.text);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      if (error && number < failed_at) {
+        failed = error;
+        failed_at = number;
+      }
+      p.got = std::move(got);
+      p.done = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
+
+  bool found = false;
+  {
+    std::unique_lock lock(mutex);
+    while (looked < max_tests && looked + 1 < failed_at && !stop()) {
+      const auto it = pending.find(looked + 1);
+      if (it == pending.end() || !it->second.done) {
+        // Woken by a test done, or now and then to look at the clock.
+        changed.wait_for(lock, std::chrono::milliseconds(50));
+        continue;
+      }
+      Pending& p = it->second;
+      if (!p.got) break;  // the deadline came: this test and those after it say nothing
+      ++looked;
+      text_ = std::move(p.text);
+      const Outcome reference = outcome_in_memory(reference_program(), text_);
+      if (differs_outside(reference, *p.got)) {
+        problem_ = std::move(p.problem);
+        found = true;
+        break;
+      }
+      pending.erase(it);
+      changed.notify_all();  // room for one more ahead
+      lock.unlock();
+      tick(looked);
+      lock.lock();
+    }
+    halt = true;
+  }
+  changed.notify_all();
+  for (std::thread& t : pool) t.join();
+  tests_ = looked;
+  // The tests drawn but not looked at come first in a later search.
+  std::deque<Problem> rest;
+  for (auto& [number, p] : pending) {
+    if (number > looked) rest.push_back(std::move(p.problem));
+  }
+  for (Problem& p : ahead_) rest.push_back(std::move(p));
+  ahead_ = std::move(rest);
+  if (failed && !found && looked + 1 == failed_at) std::rethrow_exception(failed);
+  return found;
 }
 
 bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
@@ -72,10 +192,14 @@ bool Hunt::differs_outside(const Outcome& r, Outcome* reference, Outcome* got) {
   if (!g) return false;
   if (reference) *reference = r;
   if (got) *got = *g;
-  if (!judge_.differs(r, *g)) return false;
+  return differs_outside(r, *g);
+}
+
+bool Hunt::differs_outside(const Outcome& r, const Outcome& g) {
+  if (!judge_.differs(r, g)) return false;
   seen_ = text_;
   seen_reference_ = r;
-  seen_got_ = *g;
+  seen_got_ = g;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -49,6 +50,14 @@ class Hunt {
 
   // One more random test; true when the program differed on it.
   bool step();
+  // Random tests until one differs (true; last() is it and tests() its
+  // number), `max_tests` have been looked at, or `stop` says so; `tick` is
+  // told the count as it grows. A program run by `run` (which must then be
+  // thread-safe) runs on up to `workers` tests at once; the tests are drawn
+  // in seed order and looked at in that order, so the difference reported
+  // and the count are those of a single worker, whatever the timing.
+  bool search(std::uint64_t max_tests, unsigned workers, const std::function<bool()>& stop,
+              const std::function<void(std::uint64_t)>& tick);
   std::uint64_t tests() const { return tests_; }
   const Problem& last() const { return problem_; }
 
@@ -62,8 +71,14 @@ class Hunt {
   Problem shrunk(const Problem& p, const std::function<bool()>& stop);
 
  private:
+  // The next random problem of the seed's sequence.
+  void draw(Problem& p);
+  bool search_in_parallel(std::uint64_t max_tests, unsigned workers, const std::function<bool()>& stop,
+                          const std::function<void(std::uint64_t)>& tick);
   // differs() for text_ run by run_; keeps the outcomes when they differ.
   bool differs_outside(const Outcome& r, Outcome* reference, Outcome* got);
+  // Whether the outcome got differs from hopheap's on text_; keeps both when it does.
+  bool differs_outside(const Outcome& r, const Outcome& g);
 
   const Judge& judge_;
   RunJudged run_;  // empty: the judge's program in memory
@@ -71,6 +86,7 @@ class Hunt {
   Rng rng_;
   Problem problem_;
   std::vector<std::int32_t> order_;
+  std::deque<Problem> ahead_;  // drawn by a parallel search but not looked at: the next to draw
   std::string text_;
   std::uint64_t tests_ = 0;
   // The last input run by run_ that differed, and its outcomes.
