@@ -90,7 +90,8 @@ bool storable(const Outcome& o) {
     case OutcomeKind::output_too_large: return true;
     case OutcomeKind::timeout:
     case OutcomeKind::missing:
-    case OutcomeKind::cannot_start: return false;
+    case OutcomeKind::cannot_start:
+    case OutcomeKind::judge_error: return false;
   }
   return false;
 }
