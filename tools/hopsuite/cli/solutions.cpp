@@ -2,6 +2,7 @@
 #include "hopsuite/cli/solutions.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/core/trouble.hpp"
@@ -42,6 +43,20 @@ Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, co
   return l;
 }
 
+// A reason on one line of the report: the message's first line, and the
+// compiler's first words after it.
+std::string first_lines(std::string_view message) {
+  constexpr std::size_t kMost = 300;
+  std::string line;
+  for (std::size_t at = 0, lines = 0; at < message.size() && lines < 2; ++lines) {
+    std::size_t end = message.find('\n', at);
+    if (end == std::string_view::npos) end = message.size();
+    if (end > at) line += std::string(line.empty() ? "" : " ") + std::string(message.substr(at, end - at));
+    at = end + 1;
+  }
+  return line.size() > kMost ? line.substr(0, kMost) + "..." : line;
+}
+
 }  // namespace
 
 Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o) {
@@ -76,10 +91,21 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
   const std::string cache = solutions::default_cache_dir();
   const std::size_t from_package = c.solutions.size();
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    solutions::Solution s = solutions::prepare(wanted[i], cache);
-    // A package's submission is named by its path in the package.
-    if (i >= from_package) s.name = wanted[i].path.substr(folder.path.size() + 1);
-    o.solutions.push_back(std::move(s));
+    if (i < from_package) {
+      o.solutions.push_back(solutions::prepare(wanted[i], cache));
+      continue;
+    }
+    // A package's submission is named by its path in the package; one that
+    // cannot be made runnable is listed as not run and the rest go on.
+    const std::string name = wanted[i].path.substr(folder.path.size() + 1);
+    try {
+      solutions::Solution s = solutions::prepare(wanted[i], cache);
+      s.name = name;
+      o.solutions.push_back(std::move(s));
+    } catch (const Trouble& why) {
+      o.unprepared.push_back(
+          {name, std::string(solutions::expected_name(wanted[i].expected)), false, first_lines(why.what())});
+    }
   }
   return limits;
 }
