@@ -43,16 +43,20 @@ Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, co
   return l;
 }
 
-// A reason on one line of the report: the message's first line, and the
-// compiler's first words after it.
-std::string first_lines(std::string_view message) {
+// A reason on one line of the report: the message's first line and, from a
+// compiler's messages after it, the first error.
+std::string one_line(std::string_view message) {
   constexpr std::size_t kMost = 300;
-  std::string line;
-  for (std::size_t at = 0, lines = 0; at < message.size() && lines < 2; ++lines) {
-    std::size_t end = message.find('\n', at);
-    if (end == std::string_view::npos) end = message.size();
-    if (end > at) line += std::string(line.empty() ? "" : " ") + std::string(message.substr(at, end - at));
-    at = end + 1;
+  const std::size_t first_end = std::min(message.find('\n'), message.size());
+  std::string line(message.substr(0, first_end));
+  std::string_view rest = message.substr(std::min(first_end + 1, message.size()));
+  for (std::string_view next = rest; !next.empty();) {
+    const std::size_t end = std::min(next.find('\n'), next.size());
+    if (next.substr(0, end).find("error") != std::string_view::npos) {
+      line += " " + std::string(next.substr(0, end));
+      break;
+    }
+    next.remove_prefix(std::min(end + 1, next.size()));
   }
   return line.size() > kMost ? line.substr(0, kMost) + "..." : line;
 }
@@ -104,7 +108,7 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
       o.solutions.push_back(std::move(s));
     } catch (const Trouble& why) {
       o.unprepared.push_back(
-          {name, std::string(solutions::expected_name(wanted[i].expected)), false, first_lines(why.what())});
+          {name, std::string(solutions::expected_name(wanted[i].expected)), false, one_line(why.what())});
     }
   }
   return limits;
