@@ -195,6 +195,8 @@ TEST(HostilePackage, SettingsFilesMustBeSmallRegularFilesOfWellFormedYaml) {
   const std::vector<Case> cases = {
       {"a FIFO problem.yaml", [](const std::string& pkg) { fifo(pkg + "/problem.yaml"); },
        "problem.yaml is not a regular file"},
+      {"a FIFO problem.xml", [](const std::string& pkg) { fifo(pkg + "/problem.xml"); },
+       "problem.xml is not a regular file"},
       {"a folder problem.yaml", [](const std::string& pkg) { fs::create_directory(pkg + "/problem.yaml"); },
        "problem.yaml is a folder, not a file"},
       {"a problem.yaml over 1 MiB",

@@ -89,9 +89,11 @@ Folder discover_flat(const std::string& dir) {
   return folder;
 }
 
+// Any entry under the name: a FIFO or a folder problem.xml still shows which
+// layout the setter meant, and its reader says what is wrong with it.
 bool holds_file(const std::string& dir, const char* name) {
   std::error_code ec;
-  return fs::is_regular_file(join_path(dir, name), ec);
+  return fs::exists(fs::symlink_status(join_path(dir, name), ec));
 }
 
 bool holds_folder(const std::string& dir, const char* name) {
