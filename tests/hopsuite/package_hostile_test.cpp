@@ -180,8 +180,9 @@ TEST(HostilePackage, NoSettingsOrTestFileIsReadThroughALinkThatLeavesThePackage)
   fs::create_directory_symlink(dir.path() / "elsewhere" / "tests", linked + "/tests");
   const audit::Folder p = audit::discover(linked);
   EXPECT_TRUE(p.tests.empty());
-  EXPECT_EQ(p.errors, (std::vector<std::string>{"tests/01 of test 1 in problem.xml is a link that leaves the package",
-                                                "tests/01.a of test 1 in problem.xml is a link that leaves the package"}));
+  EXPECT_EQ(p.errors,
+            (std::vector<std::string>{"tests/01 of test 1 in problem.xml is a link that leaves the package",
+                                      "tests/01.a of test 1 in problem.xml is a link that leaves the package"}));
 }
 
 // ---------------------------------------------------------------- settings files
@@ -237,7 +238,8 @@ TEST(HostilePackage, AFifoTestGroupYamlIsAFaultAndTheAuditGoesOn) {
   const RunResult r = hopsuite({"audit", pkg}, "", 60);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(has(r.out, "package FAULT: data/secret/test_group.yaml is not a regular file: its settings are not read\n"))
+  EXPECT_TRUE(has(r.out, "package FAULT: data/secret/test_group.yaml is not a regular file: its settings are not "
+                         "read\n"))
       << r.out;
 }
 

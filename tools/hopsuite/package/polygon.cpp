@@ -59,7 +59,9 @@ std::string pattern_path(const std::string& pattern, std::int64_t number, const 
 std::string files_instead_of_streams(const pugi::xml_node& judging) {
   const std::string input = judging.attribute("input-file").value();
   const std::string output = judging.attribute("output-file").value();
-  if (!input.empty()) return "problem.xml has input-file " + escaped(input) + ": it reads that file, not standard input";
+  if (!input.empty()) {
+    return "problem.xml has input-file " + escaped(input) + ": it reads that file, not standard input";
+  }
   if (!output.empty()) {
     return "problem.xml has output-file " + escaped(output) + ": it writes that file, not standard output";
   }
