@@ -141,7 +141,7 @@ TEST(OpenPackage, TheBundledExamplePackage) {
   EXPECT_EQ(f.layout, audit::Layout::package);
   EXPECT_EQ(audit::layout_name(f.layout), "package");
   EXPECT_EQ(f.path, root);
-  EXPECT_EQ(names(f), (std::vector<std::string>{"sample/01", "secret/group1/01", "secret/group1/02",
+  ASSERT_EQ(names(f), (std::vector<std::string>{"sample/01", "secret/group1/01", "secret/group1/02",
                                                 "secret/group1/03", "secret/group2/01", "secret/group2/02"}));
   EXPECT_EQ(f.tests[0].input, "data/sample/01.in");
   EXPECT_EQ(f.tests[0].answer, "data/sample/01.ans");
@@ -232,7 +232,8 @@ TEST(Discover, FindsThePackageFromItsFolderItsDataFolderOrAGroupBelow) {
   }
   // A group alone keeps its arguments, and only its own groups are listed.
   const audit::Folder g1 = audit::discover(root + "/data/secret/group1");
-  EXPECT_EQ(group_names(g1), (std::vector<std::string>{"secret/group1"}));
+  ASSERT_EQ(group_names(g1), (std::vector<std::string>{"secret/group1"}));
+  ASSERT_FALSE(g1.tests.empty());
   EXPECT_EQ(g1.groups[0].args_from, "data/secret/group1/test_group.yaml");
   EXPECT_EQ(g1.tests[0].input, "data/secret/group1/01.in");
   EXPECT_EQ(g1.package.time_limit_seconds, 1.0);
@@ -303,7 +304,7 @@ TEST(OpenPackage, FaultsOfTheTestFilesAreReportedAndTheRestRead) {
   const audit::Folder f = audit::discover(dir.path().string());
   EXPECT_EQ(f.layout, audit::Layout::package);
   // Plain string order: "10" before "9".
-  EXPECT_EQ(names(f), (std::vector<std::string>{"sample/01", "secret/a/01", "secret/a/02", "secret/b/10",
+  ASSERT_EQ(names(f), (std::vector<std::string>{"sample/01", "secret/a/01", "secret/a/02", "secret/b/10",
                                                 "secret/b/9", "secret/b/deeper/01"}));
   EXPECT_EQ(f.tests[0].answer, std::nullopt);
   EXPECT_EQ(f.tests[1].answer, "data/secret/a/01.ans");
@@ -399,6 +400,7 @@ TEST(OpenPackage, ProblemYamlLimitsAndSubmissions) {
                         "submissions/accepted/main.cpp accepted",
                         "submissions/accepted/multi accepted (a folder submission is not supported)",
                         "submissions/brute_force/slow.cpp brute_force",
+                        "submissions/other/x.cpp other (hopsuite knows no expected verdict named other)",
                         "submissions/run_time_error/rte.cpp run_time_error",
                         "submissions/time_limit_exceeded/tle.cpp time_limit_exceeded",
                         "submissions/wrong_answer/wa.cpp wrong_answer",
@@ -452,7 +454,7 @@ TEST(PolygonPackage, MissingListedFilesAreLeftOutAndReported) {
   put(dir, "tests/06", "7\n");                                       // not listed: not a test
   const audit::Folder f = audit::discover(dir.path().string());
   EXPECT_EQ(f.layout, audit::Layout::polygon);
-  EXPECT_EQ(names(f), (std::vector<std::string>{"tests/01", "tests/05"}));
+  ASSERT_EQ(names(f), (std::vector<std::string>{"tests/01", "tests/05"}));
   EXPECT_TRUE(f.tests[0].sample);
   EXPECT_EQ(f.tests[0].group, "");
   EXPECT_EQ(f.tests[1].group, "g");
@@ -545,6 +547,7 @@ TEST(PolygonPackage, SolutionTagsBecomeExpectedVerdicts) {
   };
   for (const auto& [file, tag] : tagged) {
     solutions += "<solution tag=\"" + tag + "\"><source path=\"solutions/" + file + "\" type=\"cpp.g++17\"/></solution>\n";
+    put(dir, "solutions/" + file, "int main() {}\n");
   }
   solutions += "<solution tag=\"main\"><source path=\"../outside.cpp\"/></solution>\n";
   put(dir, "problem.xml", polygon_xml("tests/%02d", "tests/%02d.a", "", solutions));

@@ -161,6 +161,9 @@ class Engine {
     for (const Submission& s : folder.package.submissions) {
       if (!s.supported) report_.unsupported.push_back(s);
     }
+    report_.unsupported.insert(report_.unsupported.end(), options.unprepared.begin(), options.unprepared.end());
+    std::stable_sort(report_.unsupported.begin(), report_.unsupported.end(),
+                     [](const Submission& a, const Submission& b) { return a.path < b.path; });
     for (const solutions::Solution& s : options.solutions) {
       SolutionVerdict& v = report_.solutions.emplace_back();
       v.name = s.name;

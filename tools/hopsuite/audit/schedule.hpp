@@ -35,6 +35,8 @@ struct Options {
   std::vector<solutions::Solution> solutions{};
   // The time limit (CPU seconds; none: no TLE by CPU time) and its margins.
   TimeLimit time{};
+  // A package's submissions that could not be made runnable, with the reason.
+  std::vector<Submission> unprepared{};
   // Runs whose CPU time is within a factor two of the limit are run again
   // alone this many times, and the median counts (0: never).
   unsigned retime_runs = 3;

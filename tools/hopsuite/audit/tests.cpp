@@ -22,8 +22,10 @@ using package::stays_inside;
 
 namespace {
 
-// The regular files of `dir`, sorted; everything else goes to `ignored`.
-std::set<std::string> list_files(const std::string& dir, std::vector<std::string>& ignored) {
+// The regular files of `dir`, sorted; everything else goes to `ignored`,
+// or to `errors` when it has a test's name (a folder or a FIFO NAME.in).
+std::set<std::string> list_files(const std::string& dir, std::vector<std::string>& ignored,
+                                 std::vector<std::string>& errors) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw Trouble(dir + " is not a folder");
   const fs::path folder = fs::canonical(dir, ec);
@@ -31,8 +33,12 @@ std::set<std::string> list_files(const std::string& dir, std::vector<std::string
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code e2;
-    if (it->is_regular_file(e2) && stays_inside(*it, folder)) {
+    const bool inside = stays_inside(*it, folder);
+    if (it->is_regular_file(e2) && inside) {
       files.insert(name);
+    } else if (inside && name.size() > 3 && name.ends_with(".in")) {
+      const package::Entry e = package::entry_at(it->path().string(), folder);
+      errors.push_back(name + " is " + std::string(package::entry_words(e)));
     } else {
       ignored.push_back(name + (it->is_directory(e2) ? "/" : ""));
     }
@@ -53,7 +59,7 @@ void keep_names_unique(std::vector<TestFiles>& tests) {
 Folder discover_flat(const std::string& dir) {
   Folder folder;
   folder.path = dir;
-  const std::set<std::string> files = list_files(dir, folder.ignored);
+  const std::set<std::string> files = list_files(dir, folder.ignored, folder.errors);
   std::set<std::string> used;
   for (const std::string& f : files) {
     const std::optional<std::string> name = test_name_of(f);
@@ -74,6 +80,8 @@ Folder discover_flat(const std::string& dir) {
             [](const TestFiles& a, const TestFiles& b) { return natural_less(a.name, b.name); });
   std::sort(folder.ignored.begin(), folder.ignored.end(),
             [](const std::string& a, const std::string& b) { return natural_less(a, b); });
+  std::sort(folder.errors.begin(), folder.errors.end(),
+            [](const std::string& a, const std::string& b) { return natural_less(a, b); });
   for (const TestFiles& t : folder.tests) {
     must_be_readable(input_path(folder, t));
     if (t.answer) must_be_readable(answer_path(folder, t));
@@ -81,9 +89,11 @@ Folder discover_flat(const std::string& dir) {
   return folder;
 }
 
+// Any entry under the name: a FIFO or a folder problem.xml still shows which
+// layout the setter meant, and its reader says what is wrong with it.
 bool holds_file(const std::string& dir, const char* name) {
   std::error_code ec;
-  return fs::is_regular_file(join_path(dir, name), ec);
+  return fs::exists(fs::symlink_status(join_path(dir, name), ec));
 }
 
 bool holds_folder(const std::string& dir, const char* name) {
@@ -161,7 +171,9 @@ std::optional<LayoutChoice> layout_choice_named(std::string_view name) {
   return std::nullopt;
 }
 
-Folder discover(const std::string& dir, LayoutChoice layout) {
+namespace {
+
+Folder discover_layout(const std::string& dir, LayoutChoice layout) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw Trouble(dir + " is not a folder");
   switch (layout) {
@@ -178,6 +190,14 @@ Folder discover(const std::string& dir, LayoutChoice layout) {
   if (holds_file(dir, "problem.xml")) return package::read_polygon(dir);
   if (holds_file(dir, "problem.yaml") || holds_folder(dir, "data") || inside_data(dir)) return read_package(dir, false);
   return discover_flat(dir);
+}
+
+}  // namespace
+
+Folder discover(const std::string& dir, LayoutChoice layout) {
+  Folder folder = discover_layout(dir, layout);
+  package::summarize_faults(folder.errors);
+  return folder;
 }
 
 Folder discover(const std::string& dir) { return discover(dir, LayoutChoice::auto_); }

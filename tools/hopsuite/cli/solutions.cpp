@@ -2,6 +2,7 @@
 #include "hopsuite/cli/solutions.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/core/trouble.hpp"
@@ -58,6 +59,24 @@ Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, co
   return l;
 }
 
+// A reason on one line of the report: the message's first line and, from a
+// compiler's messages after it, the first error.
+std::string one_line(std::string_view message) {
+  constexpr std::size_t kMost = 300;
+  const std::size_t first_end = std::min(message.find('\n'), message.size());
+  std::string line(message.substr(0, first_end));
+  std::string_view rest = message.substr(std::min(first_end + 1, message.size()));
+  for (std::string_view next = rest; !next.empty();) {
+    const std::size_t end = std::min(next.find('\n'), next.size());
+    if (next.substr(0, end).find("error") != std::string_view::npos) {
+      line += " " + std::string(next.substr(0, end));
+      break;
+    }
+    next.remove_prefix(std::min(end + 1, next.size()));
+  }
+  return line.size() > kMost ? line.substr(0, kMost) + "..." : line;
+}
+
 }  // namespace
 
 solutions::SandboxMode sandbox_mode_named(const std::string& name) {
@@ -102,10 +121,21 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
   const std::string cache = solutions::default_cache_dir();
   const std::size_t from_package = c.solutions.size();
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    solutions::Solution s = solutions::prepare(wanted[i], cache);
-    // A package's submission is named by its path in the package.
-    if (i >= from_package) s.name = wanted[i].path.substr(folder.path.size() + 1);
-    o.solutions.push_back(std::move(s));
+    if (i < from_package) {
+      o.solutions.push_back(solutions::prepare(wanted[i], cache));
+      continue;
+    }
+    // A package's submission is named by its path in the package; one that
+    // cannot be made runnable is listed as not run and the rest go on.
+    const std::string name = wanted[i].path.substr(folder.path.size() + 1);
+    try {
+      solutions::Solution s = solutions::prepare(wanted[i], cache);
+      s.name = name;
+      o.solutions.push_back(std::move(s));
+    } catch (const Trouble& why) {
+      o.unprepared.push_back(
+          {name, std::string(solutions::expected_name(wanted[i].expected)), false, one_line(why.what())});
+    }
   }
   return limits;
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/package/files.hpp"
 
@@ -39,13 +40,6 @@ std::optional<std::int64_t> whole_number(std::string_view s) {
   return v;
 }
 
-// The file a test names: a regular file of the package, no link out of it.
-bool present(const std::string& root, const fs::path& canonical_root, const std::string& rel) {
-  std::error_code ec;
-  const fs::directory_entry entry(join_path(root, rel), ec);
-  return !ec && entry.is_regular_file(ec) && stays_inside(entry, canonical_root);
-}
-
 std::string pattern_path(const std::string& pattern, std::int64_t number, const char* which) {
   const std::optional<std::string> path = format_path_pattern(pattern, number);
   if (!path) {
@@ -59,7 +53,24 @@ std::string pattern_path(const std::string& pattern, std::int64_t number, const 
   return *path;
 }
 
-void read_solutions(const pugi::xml_node& problem, audit::PackageFacts& facts) {
+// Hopsuite gives a program its test on standard input and takes its answer
+// from standard output; a package whose programs use files instead says so
+// in judging's input-file and output-file.
+std::string files_instead_of_streams(const pugi::xml_node& judging) {
+  const std::string input = judging.attribute("input-file").value();
+  const std::string output = judging.attribute("output-file").value();
+  if (!input.empty()) {
+    return "problem.xml has input-file " + escaped(input) + ": it reads that file, not standard input";
+  }
+  if (!output.empty()) {
+    return "problem.xml has output-file " + escaped(output) + ": it writes that file, not standard output";
+  }
+  return "";
+}
+
+void read_solutions(const std::string& root, const fs::path& canonical, const pugi::xml_node& problem,
+                    audit::PackageFacts& facts) {
+  const std::string streams = files_instead_of_streams(problem.child("judging"));
   for (const pugi::xml_node& s : problem.child("assets").child("solutions").children("solution")) {
     audit::Submission sub;
     sub.path = s.child("source").attribute("path").value();
@@ -74,6 +85,16 @@ void read_solutions(const pugi::xml_node& problem, audit::PackageFacts& facts) {
     if (sub.supported && !inside_package(sub.path)) {
       sub.supported = false;
       sub.why_not = sub.path.empty() ? "no source path" : "its path leaves the package";
+    }
+    if (sub.supported) {
+      if (const Entry e = entry_at(join_path(root, sub.path), canonical); e != Entry::file) {
+        sub.supported = false;
+        sub.why_not = "its source is " + std::string(entry_words(e));
+      }
+    }
+    if (sub.supported && !streams.empty()) {
+      sub.supported = false;
+      sub.why_not = streams;
     }
     facts.submissions.push_back(std::move(sub));
   }
@@ -123,9 +144,12 @@ audit::Folder read_polygon(const std::string& root) {
   folder.layout = audit::Layout::polygon;
   folder.path = root;
   const std::string xml = join_path(root, "problem.xml");
-  must_be_readable(xml);
+  std::error_code ec;
+  const fs::path canonical_root = fs::canonical(root, ec);
+  if (ec) throw Trouble("cannot read " + root + ": " + ec.message());
+  const std::string text = read_settings(xml, canonical_root, kMostProblemXmlBytes);
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_file(xml.c_str());
+  const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
   if (!parsed) {
     throw Trouble("malformed XML in " + xml + ": " + parsed.description() + " at offset " +
                   std::to_string(parsed.offset));
@@ -150,8 +174,6 @@ audit::Folder read_polygon(const std::string& root) {
   if (input_pattern.empty()) throw Trouble(xml + ": testset tests has no input-path-pattern");
   if (answer_pattern.empty()) throw Trouble(xml + ": testset tests has no answer-path-pattern");
 
-  std::error_code ec;
-  const fs::path canonical_root = fs::canonical(root, ec);
   std::int64_t index = 0;
   for (const pugi::xml_node& test : testset.child("tests").children("test")) {
     ++index;
@@ -163,8 +185,9 @@ audit::Folder read_polygon(const std::string& root) {
     t.group = test.attribute("group").value();
     bool missing = false;
     for (const std::string& file : {t.input, *t.answer}) {
-      if (!present(root, canonical_root, file)) {
-        folder.errors.push_back(file + " of test " + std::to_string(index) + " in problem.xml is missing");
+      if (const Entry e = entry_at(join_path(root, file), canonical_root); e != Entry::file) {
+        folder.errors.push_back(file + " of test " + std::to_string(index) + " in problem.xml is " +
+                                std::string(entry_words(e)));
         missing = true;
       }
     }
@@ -180,7 +203,7 @@ audit::Folder read_polygon(const std::string& root) {
     }
     folder.groups.push_back({t.group, "", "", {}});
   }
-  read_solutions(problem, folder.package);
+  read_solutions(root, canonical_root, problem, folder.package);
   for (const audit::TestFiles& t : folder.tests) {
     must_be_readable(join_path(root, t.input));
     must_be_readable(join_path(root, *t.answer));
