@@ -32,8 +32,9 @@ const std::string& bwrap() {
 
 // The system's top folders as the host has them: a merged /usr makes
 // /bin, /lib and the rest links into it, which are made again inside.
-void add_system(std::vector<std::string>& a) {
-  a.insert(a.end(), {"--ro-bind", "/usr", "/usr"});
+// Read once: the host does not change them under a run.
+std::vector<std::string> system_binds() {
+  std::vector<std::string> a = {"--ro-bind", "/usr", "/usr"};
   for (const char* top : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
     struct stat st {};
     if (lstat(top, &st) != 0) continue;
@@ -62,6 +63,7 @@ void add_system(std::vector<std::string>& a) {
     }
     closedir(etc);
   }
+  return a;
 }
 
 }  // namespace
@@ -80,7 +82,8 @@ std::vector<std::string> sandbox_command(const Sandbox& s, const std::string& la
                                 "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin",
                                 "--setenv", "LANG", "C.UTF-8",
                                 "--setenv", "HOME", "/tmp"};
-  add_system(a);
+  static const std::vector<std::string> system = system_binds();
+  a.insert(a.end(), system.begin(), system.end());
   a.insert(a.end(), {"--proc", "/proc", "--dev", "/dev", "--bind", s.work, "/tmp", "--chdir", "/tmp"});
   for (const auto& [host, inside] : s.files) a.insert(a.end(), {"--ro-bind", host, inside});
   a.insert(a.end(), {"--ro-bind", launcher, launcher_inside, "--"});
