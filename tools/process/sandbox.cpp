@@ -48,10 +48,10 @@ std::vector<std::string> system_binds() {
     }
   }
   // Of /etc only what compilers and runtimes look up: the dynamic linker's
-  // cache, the alternatives that name the compilers, time zone and users,
-  // and the runtimes' own settings; never the host's secrets.
-  for (const char* entry : {"/etc/alternatives", "/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d",
-                            "/etc/localtime", "/etc/passwd", "/etc/group", "/etc/nsswitch.conf"}) {
+  // cache, the alternatives that name the compilers and the runtimes' own
+  // settings; never the host's secrets. Each is a mount, and mounts are
+  // most of what a sandbox costs.
+  for (const char* entry : {"/etc/alternatives", "/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d"}) {
     a.insert(a.end(), {"--ro-bind-try", entry, entry});
   }
   if (DIR* etc = opendir("/etc")) {
@@ -84,7 +84,14 @@ std::vector<std::string> sandbox_command(const Sandbox& s, const std::string& la
                                 "--setenv", "HOME", "/tmp"};
   static const std::vector<std::string> system = system_binds();
   a.insert(a.end(), system.begin(), system.end());
-  a.insert(a.end(), {"--proc", "/proc", "--dev", "/dev", "--bind", s.work, "/tmp", "--chdir", "/tmp"});
+  // A few devices rather than a whole /dev, for the same reason.
+  a.insert(a.end(), {"--proc", "/proc"});
+  for (const char* device : {"/dev/null", "/dev/zero", "/dev/random", "/dev/urandom"}) {
+    a.insert(a.end(), {"--dev-bind", device, device});
+  }
+  a.insert(a.end(), {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0", "/dev/stdin",
+                     "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink", "/proc/self/fd/2", "/dev/stderr"});
+  a.insert(a.end(), {"--bind", s.work, "/tmp", "--chdir", "/tmp"});
   for (const auto& [host, inside] : s.files) a.insert(a.end(), {"--ro-bind", host, inside});
   a.insert(a.end(), {"--ro-bind", launcher, launcher_inside, "--"});
   return a;
