@@ -201,7 +201,9 @@ TEST(SolutionPrepare, PythonExecutablesAndOtherFiles) {
 
   spit(sources / "notes.txt", "1\n");
   EXPECT_EQ(message_of([&] { prepare(SolutionArg{sources / "notes.txt"}, cache.path()); }),
-            sources / "notes.txt" + " is neither an executable file nor a C++ (.cpp, .cc) or Python (.py) source");
+            sources / "notes.txt" +
+                " is neither an executable file nor a source in C (.c), C++ (.cc, .cpp, .cxx, .c++, .C), "
+                "Python 3 (.py, .py3), Java (.java) or Kotlin (.kt)");
   EXPECT_EQ(message_of([&] { prepare(SolutionArg{sources / "gone.cpp"}, cache.path()); }),
             "cannot read " + sources / "gone.cpp" + ": No such file or directory");
 }
