@@ -175,7 +175,8 @@ TEST(SolutionLanguages, AScriptedFolderIsBuiltOnceAndAChangedFileBuildsAgain) {
   EXPECT_EQ(fs::path(first.executable).filename(), "run");
   const std::vector<std::string> entries = names_in(cache.path());
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(names_in(cache.path() / entries[0] / "files"), (std::vector<std::string>{"build", "hops", "hops.c", "run"}));
+  EXPECT_EQ(names_in(cache.path() / entries[0] / "files"),
+            (std::vector<std::string>{"build", "hops", "hops.c", "run"}));
   const std::vector<std::string> before = stamps_of(cache.path() / entries[0]);
   EXPECT_EQ(prepare(arg(sources / "s"), cache.path()).executable, first.executable);
   EXPECT_EQ(stamps_of(cache.path() / entries[0]), before);

@@ -375,7 +375,9 @@ std::vector<SourceFile> files_in(const std::string& dir, const std::string& show
     if (!fs::is_regular_file(st)) throw Trouble("cannot take " + shown + "/" + name + ": not a plain file");
     SourceFile f{name, read_source(it->path().string()), (st.permissions() & fs::perms::owner_exec) != fs::perms::none};
     total += f.bytes.size();
-    if (total > kMostFolderBytes) throw Trouble(shown + " holds more than " + std::to_string(kMostFolderBytes >> 20) + " MiB");
+    if (total > kMostFolderBytes) {
+      throw Trouble(shown + " holds more than " + std::to_string(kMostFolderBytes >> 20) + " MiB");
+    }
     files.push_back(std::move(f));
   }
   if (ec) throw Trouble("cannot read " + shown + ": " + ec.message());
@@ -507,7 +509,8 @@ void publish_folder(const std::string& from, const std::string& entry) {
 // executable.
 std::string native_program(const Sources& s, const std::string& cache) {
   const bool c = s.language->name == "c";
-  const Tool compiler = c ? tool("cc", "--version", "no C compiler found") : tool("c++", "--version", "no C++ compiler found");
+  const Tool compiler =
+      c ? tool("cc", "--version", "no C compiler found") : tool("c++", "--version", "no C++ compiler found");
   const std::vector<std::string> flags = c ? std::vector<std::string>{"-std=c17", "-O2"}
                                            : std::vector<std::string>{"-std=c++20", "-O2"};
   std::string how(s.language->name);
@@ -540,7 +543,8 @@ const std::vector<std::string> kJvmFlags = {"-XX:+UseSerialGC", "-Xss64m"};
 std::string java_classes(const Sources& s, const std::string& cache) {
   const Tool javac = tool("javac", "-version", "no Java compiler found");
   tool("java", "", "no Java runtime found");
-  const std::string entry = cache + "/" + key_of("java -encoding UTF-8\n" + javac.version + "entry " + s.entry, s.files);
+  const std::string entry =
+      cache + "/" + key_of("java -encoding UTF-8\n" + javac.version + "entry " + s.entry, s.files);
   if (folder_intact(entry)) return entry + "/files";
   const RunFolder work;
   write_files(work.path() + "/src", s.files);
@@ -660,7 +664,9 @@ std::string entry_point(const Sources& s, const std::optional<std::string>& give
   }
   if (language != "java" && language != "kotlin") return "";
   const std::string entry = given ? *given : std::string(s.language->entry);
-  if (!is_class_name(entry)) throw Trouble("the entry point " + escaped(entry) + " of " + s.shown + " is no class name");
+  if (!is_class_name(entry)) {
+    throw Trouble("the entry point " + escaped(entry) + " of " + s.shown + " is no class name");
+  }
   return entry;
 }
 
@@ -670,7 +676,9 @@ std::string entry_point(const Sources& s, const std::optional<std::string>& give
 std::string single_source_name(const Language& language, const std::string& entry) {
   const std::string last = entry.substr(entry.rfind('.') == std::string::npos ? 0 : entry.rfind('.') + 1);
   if (language.name == "java") return last + ".java";
-  if (language.name == "kotlin") return (ends_with(last, "Kt") && last.size() > 2 ? last.substr(0, last.size() - 2) : "Main") + ".kt";
+  if (language.name == "kotlin") {
+    return (ends_with(last, "Kt") && last.size() > 2 ? last.substr(0, last.size() - 2) : "Main") + ".kt";
+  }
   return "solution" + std::string(language.endings[0]);
 }
 
@@ -764,7 +772,9 @@ Solution prepare(const SolutionArg& named, const std::string& cache_dir) {
       for (const SourceFile& f : src.files) {
         if (const Language* l = language_of(f.name)) found.insert(l);
       }
-      if (found.empty()) throw Trouble(named.path + " holds no build or run script and no source in " + known_sources());
+      if (found.empty()) {
+        throw Trouble(named.path + " holds no build or run script and no source in " + known_sources());
+      }
       if (found.size() > 1) throw Trouble(named.path + " holds sources in more than one language: name its language");
       src.language = *found.begin();
     }
@@ -840,7 +850,8 @@ Outcome run_solution(const Solution& solution, std::string_view input_bytes, con
     // room for the rest of the JVM, so that the collector works before
     // the limit is reached.
     const std::int64_t rest = std::max<std::int64_t>(64, limits.memory_mib / 4);
-    job.args.insert(job.args.begin(), "-Xmx" + std::to_string(std::max<std::int64_t>(16, limits.memory_mib - rest)) + "m");
+    const std::int64_t heap = std::max<std::int64_t>(16, limits.memory_mib - rest);
+    job.args.insert(job.args.begin(), "-Xmx" + std::to_string(heap) + "m");
   }
   confine(job, folder.path(), solution.own_files);
   if (input_path.empty()) {
