@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/solutions/solution.hpp"
@@ -186,6 +187,29 @@ TEST(SolutionLanguages, AScriptedFolderIsBuiltOnceAndAChangedFileBuildsAgain) {
   EXPECT_NE(changed.executable, first.executable);
   EXPECT_EQ(names_in(cache.path()).size(), 2u);
   EXPECT_EQ(run_solution(changed, kInputs[0].first, "", within(30, 256)).out, kInputs[0].second);
+}
+
+TEST(SolutionLanguages, AFolderBuiltAtOnceFromSeveralThreadsIsOneEntryWithNoLeftovers) {
+  TempDir cache;
+  std::vector<std::string> made(4);
+  std::vector<std::thread> threads;
+  for (std::string& m : made) {
+    threads.emplace_back([&] { m = prepare(arg(langs("python-folder")), cache.path()).args.back(); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& m : made) EXPECT_EQ(m, made[0]);
+  EXPECT_EQ(names_in(cache.path()).size(), 1u);
+}
+
+TEST(SolutionLanguages, ABuildSeesOnlyItsOwnCopy) {
+  if (!isolation().sandboxed) GTEST_SKIP() << "no sandbox here";
+  TempDir cache, sources;
+  spit(sources / "secret.ans", "LEAK\n");
+  fs::create_directories(sources.path() / "s");
+  spit(sources / "s/build", "cat " + sources / "secret.ans" + " > seen 2>/dev/null || echo nothing > seen\n");
+  spit(sources / "s/run", "cat \"$(dirname \"$0\")/seen\"\n");
+  const Solution s = prepare(arg(sources / "s"), cache.path());
+  EXPECT_EQ(run_solution(s, "", "", within(30, 256)).out, "nothing\n");
 }
 
 TEST(SolutionLanguages, WhatCannotBeBuiltIsTroubleAndLeavesNothingInTheCache) {
