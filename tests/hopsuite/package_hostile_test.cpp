@@ -334,7 +334,12 @@ TEST(HostilePackage, EveryEntryOfSubmissionsIsJudgedOrListedAsNotRun) {
   EXPECT_TRUE(has(line_starting(r.out, "  submissions/accepted/linked.py "), "as expected (accepted)")) << r.out;
   EXPECT_EQ(line_starting(r.out, "not run: submissions/README.md"),
             "not run: submissions/README.md (not in a folder of an expected verdict)");
-  EXPECT_NE(line_starting(r.out, "not run: submissions/accepted/Sol.java (" + sub + "/accepted/Sol.java "), "");
+  // A class with no main: judged where Java is installed, else not run for want of it.
+  const std::string java = line_starting(r.out, "  submissions/accepted/Sol.java ");
+  EXPECT_TRUE(java.empty() ? line_starting(r.out, "not run: submissions/accepted/Sol.java") ==
+                                 "not run: submissions/accepted/Sol.java (no Java compiler found)"
+                           : has(java, "MISSED accepted: RTE on secret/01"))
+      << r.out;
   EXPECT_NE(line_starting(r.out, "not run: submissions/accepted/common.h (" + sub + "/accepted/common.h "), "");
   EXPECT_EQ(line_starting(r.out, "not run: submissions/rejected/r.py"),
             "not run: submissions/rejected/r.py (hopsuite knows no expected verdict named rejected)");
@@ -345,7 +350,7 @@ TEST(HostilePackage, EveryEntryOfSubmissionsIsJudgedOrListedAsNotRun) {
   EXPECT_EQ(line_starting(r.out, "not run: submissions/submissions.yaml"), "");
   std::size_t not_run = 0;
   for (const std::string& line : lines_of(r.out)) not_run += line.starts_with("not run: ");
-  EXPECT_EQ(not_run, 6u) << r.out;
+  EXPECT_EQ(not_run, java.empty() ? 6u : 5u) << r.out;
 }
 
 TEST(HostilePackage, PolygonSolutionsThatCannotBeRunSayWhy) {

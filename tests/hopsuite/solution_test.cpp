@@ -63,6 +63,13 @@ TEST(SolutionArg, PathAndExpectation) {
       {"a=b/sol.cpp=wrong_answer", "a=b/sol.cpp", Expected::wrong_answer},
       {"sol.cpp=accepted=brute_force", "sol.cpp=accepted", Expected::brute_force},
       {"sol=1", "sol=1", Expected::accepted},
+      // Every ending of the languages, and folders.
+      {"Main.java=wrong_answer", "Main.java", Expected::wrong_answer},
+      {"sol.py3=run_time_error", "sol.py3", Expected::run_time_error},
+      {"a.c++=brute_force", "a.c++", Expected::brute_force},
+      {"B.C", "B.C", Expected::accepted},
+      {"main.kt=time_limit_exceeded", "main.kt", Expected::time_limit_exceeded},
+      {"submissions/accepted/two-files/=accepted", "submissions/accepted/two-files/", Expected::accepted},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
@@ -78,7 +85,8 @@ TEST(SolutionArg, PathAndExpectation) {
 }
 
 TEST(SolutionArg, AMistypedExpectationOrNoPathIsTrouble) {
-  for (const std::string arg : {"sol.cpp=wrong", "sol.cpp=AC", "sol.cpp=time-limit"}) {
+  for (const std::string arg : {"sol.cpp=wrong", "sol.cpp=AC", "sol.cpp=time-limit", "Main.java=WA", "x.c=rte",
+                                 "folder=wrong_anwser"}) {
     SCOPED_TRACE(arg);
     const std::string m = message_of([&] { parse_solution_arg(arg); });
     EXPECT_EQ(m.rfind("unknown expected verdict ", 0), 0u) << m;
@@ -201,7 +209,9 @@ TEST(SolutionPrepare, PythonExecutablesAndOtherFiles) {
 
   spit(sources / "notes.txt", "1\n");
   EXPECT_EQ(message_of([&] { prepare(SolutionArg{sources / "notes.txt"}, cache.path()); }),
-            sources / "notes.txt" + " is neither an executable file nor a C++ (.cpp, .cc) or Python (.py) source");
+            sources / "notes.txt" +
+                " is neither an executable file nor a source in C (.c), C++ (.cc, .cpp, .cxx, .c++, .C), "
+                "Python 3 (.py, .py3), Java (.java) or Kotlin (.kt)");
   EXPECT_EQ(message_of([&] { prepare(SolutionArg{sources / "gone.cpp"}, cache.path()); }),
             "cannot read " + sources / "gone.cpp" + ": No such file or directory");
 }

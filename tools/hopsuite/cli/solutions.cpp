@@ -12,8 +12,9 @@ namespace hopsuite {
 void add_solution_options(CLI::App* cmd, SolutionCli& c) {
   CLI::Option_group* g = cmd->add_option_group("Solutions", "the setter's own programs and the time limit");
   g->add_option("--solution", c.solutions,
-                "a solution of yours: an executable, a .cpp/.cc source (compiled once with c++ -std=c++20 -O2, "
-                "cached) or a .py source, with the verdict it should get: PATH=accepted (the default), "
+                "a solution of yours: an executable, a source in C, C++, Python 3, Java or Kotlin (by its ending; "
+                "compiled once, cached) or a folder (its sources, or its build and run scripts), with the verdict "
+                "it should get: PATH=accepted (the default), "
                 "wrong_answer, time_limit_exceeded, run_time_error or brute_force; repeatable")
       ->take_all();
   g->add_option("--time-limit", c.time_limit,

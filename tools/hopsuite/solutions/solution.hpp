@@ -1,6 +1,6 @@
 // A setter's own solution: named on the command line with the verdict it is
-// meant to get, made runnable once (a C++ source compiled, a Python source
-// copied, both cached by the hash of their bytes) and run as a program we do
+// meant to get, made runnable once (a source compiled or copied, a folder
+// built, all cached by the hash of their bytes) and run as a program we do
 // not trust: supervised, with limits, in an empty folder of its own, walled
 // off in a sandbox where the machine can build one.
 #pragma once
@@ -24,6 +24,12 @@ std::optional<Expected> expected_from_name(std::string_view name);
 struct SolutionArg {
   std::string path;
   Expected expected = Expected::accepted;
+  // As a package's submissions.yaml may set them: the language by the
+  // format's name (c, cpp, python3, java, kotlin) instead of the one the
+  // file endings say, and the entry point (a Java or Kotlin class, a
+  // Python folder's file) instead of the language's own.
+  std::optional<std::string> language = std::nullopt;
+  std::optional<std::string> entrypoint = std::nullopt;
 };
 
 // PATH[=EXPECTED]: split at the last '=' when what follows is one of the
@@ -40,6 +46,7 @@ struct Solution {
   // The solution's own files among the two above (outside the system
   // folders): all a sandboxed run sees of them, read-only.
   std::vector<std::string> own_files;
+  std::string language;  // the format's name; empty for an executable or scripts
 };
 
 // How setters' programs (their solutions and the compiler of their
@@ -62,23 +69,34 @@ const Isolation& isolation();
 // not created here. Throws Trouble when neither variable names a folder.
 std::string default_cache_dir();
 
-// Makes the solution runnable: an executable file runs as it is; a .cpp or
-// .cc source is compiled once with the system's c++ (-std=c++20 -O2) into
-// `cache_dir` (created as needed), under the SHA-256 of its bytes and of
-// the compiler's version; a .py source is copied into `cache_dir` by its
-// hash and run with python3 -I. The compiler is one of the setter's
-// programs too: it sees only the source's bytes, in a folder of its own.
-// A cached program is used only while its bytes match the SHA-256 stored
-// beside it; one that does not is made again (and said so once, on
-// standard error). Throws Trouble for anything else, and with the
-// compiler's messages when a compile fails.
+// Makes the solution runnable: an executable file runs as it is; a source
+// is built by its language, from `language` or else its ending:
+//   C (.c)                           cc -std=c17 -O2 ... -lm
+//   C++ (.cc .cpp .cxx .c++ .C)      c++ -std=c++20 -O2
+//   Python 3 (.py .py3)              copied, run with python3 -I
+//   Java (.java)                     javac, run with java -cp ... Main
+//   Kotlin (.kt)                     kotlinc -include-runtime, java ... MainKt
+// A folder is one program: built and run by its POSIX scripts `build`
+// (run in a copy of the folder) and `run` (from the built copy) when it
+// has either, else its sources of one language compiled together (a
+// Python folder runs its only source, its main.py or its entry point).
+// What is built is kept in `cache_dir` (created as needed) under the
+// SHA-256 of the language, the toolchain's version, its flags and every
+// file's name and bytes, and used only while its bytes match the sums
+// stored with it; one that does not is made again (and said so once, on
+// standard error). Compilers and build scripts are the setter's programs
+// too: they see only the submission's files, in a folder of their own.
+// Throws Trouble for anything else: "no Java compiler found" where a
+// language has no toolchain on this machine, and with the compiler's
+// messages when a build fails.
 Solution prepare(const SolutionArg& named, const std::string& cache_dir);
 
 // One supervised run (with the launcher under a memory limit, as the
 // fifteen programs run): standard input the file `input_path`, or the
 // bytes when it is empty; the arguments of prepare() only; the working
 // folder a fresh empty one, removed with everything in it afterwards. A
-// failure's reason is the last line of standard error. Thread-safe.
+// failure's reason is the last line of standard error. A JVM's heap is
+// kept below the memory limit, which counts the whole JVM. Thread-safe.
 Outcome run_solution(const Solution& solution, std::string_view input_bytes, const std::string& input_path,
                      const Limits& limits);
 
