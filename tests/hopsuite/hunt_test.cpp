@@ -421,7 +421,7 @@ TEST(HuntSolution, FindsAWrongSolutionsFaultAndAddsTheTestToTheGroup) {
   const std::string wrong = fixture("wrong.cpp");
   const RunResult r = hopsuite({"hunt", wrong, "--seconds", "20", "--into", package, "--group", "secret/group1"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find(wrong + " against hopheap (compare: exact bytes, seed 1): differs on test "), std::string::npos)
+  EXPECT_NE(r.out.find(wrong + " against hopheap (compare: tokens, seed 1): differs on test "), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find(" tests a second\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("hopheap's answer confirmed by its executable in "), std::string::npos) << r.out;
@@ -465,13 +465,34 @@ TEST(HuntSolution, FindsAWrongSolutionsFaultAndAddsTheTestToTheGroup) {
   EXPECT_NE(verdict.find("secret/group1/04"), std::string::npos) << judged.out;
 }
 
+// Against a setter's solution hunt compares as the audit does: a missing
+// line end alone is no finding, unless bytes are asked for.
+TEST(HuntSolution, ComparesTokensUnlessExactIsAsked) {
+  TempDir dir;
+  const std::string solution = fixture("no_line_end.py");
+  const std::string out = (dir.path() / "found.in").string();
+  const RunResult tokens = hopsuite({"hunt", solution, "--tests", "300", "--out", out});
+  EXPECT_EQ(tokens.status, 1) << tokens.out << tokens.err;
+  EXPECT_NE(tokens.out.find("no difference found: " + solution + " against hopheap (compare: tokens, seed 1), 300 tests"),
+            std::string::npos)
+      << tokens.out;
+  EXPECT_FALSE(fs::exists(out));
+
+  const RunResult exact = hopsuite({"hunt", solution, "--compare", "exact", "--tests", "300", "--no-confirm"});
+  EXPECT_EQ(exact.status, 0) << exact.out << exact.err;
+  EXPECT_NE(exact.out.find(solution + " against hopheap (compare: exact bytes, seed 1): differs on test 1\n"),
+            std::string::npos)
+      << exact.out;
+  EXPECT_NE(exact.out.find("note: the two differ only in whitespace (the line end)"), std::string::npos) << exact.out;
+}
+
 TEST(HuntSolution, RightSolutionsShowNoDifferenceAndTheSpeed) {
   for (const char* name : {"right.cpp", "right.py"}) {
     SCOPED_TRACE(name);
     const RunResult r = hopsuite({"hunt", fixture(name), "--seconds", "2"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("no difference found: " + fixture(name) + " against hopheap (compare: exact bytes, seed 1), "),
+    EXPECT_NE(r.out.find("no difference found: " + fixture(name) + " against hopheap (compare: tokens, seed 1), "),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(" tests a second\n"), std::string::npos) << r.out;

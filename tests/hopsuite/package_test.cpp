@@ -166,7 +166,7 @@ TEST(OpenPackage, TheBundledExamplePackage) {
   EXPECT_EQ(f.package.time_limit_seconds, 1.0);
   EXPECT_FALSE(f.package.memory_limit_bytes);
   EXPECT_TRUE(f.package.submissions.empty());
-  EXPECT_EQ(f.ignored, (std::vector<std::string>{"data/secret/group1/test_group.yaml"}));
+  EXPECT_TRUE(f.ignored.empty()) << f.ignored.front();  // test_group.yaml was read: not ignored
   EXPECT_TRUE(f.errors.empty());
 }
 

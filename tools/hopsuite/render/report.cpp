@@ -263,7 +263,7 @@ std::string reach_text(const std::vector<BoundReach>& reach, const std::string& 
     const std::string bound = b.label() + " " + std::to_string(b.value);
     if (b.reached_by) {
       reached += (reached.empty() ? "" : ", ") + bound + " by " + *b.reached_by;
-    } else {
+    } else if (b.set) {
       never += (never.empty() ? "" : ", ") + bound;
     }
   }
