@@ -550,7 +550,7 @@ TEST(HuntSolution, IntoAPolygonPackageWritesBesideItAndPrintsTheTestLine) {
   EXPECT_NE(r.out.find("added to " + package.string() + ": ../polygon-hopsuite-1/tests/06 and "
                        "../polygon-hopsuite-1/tests/06.a, killing " + fixture("wrong.cpp") + "\n"
                        "  copy it into the package as tests/06 and add to problem.xml as test 6: "
-                       "<test method=\"manual\" group=\"2\"/>\n"),
+                       "<test method=\"manual\" group=\"2\" points=\"30\"/>\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(snapshot(package), before);  // problem.xml and every test untouched
@@ -558,6 +558,19 @@ TEST(HuntSolution, IntoAPolygonPackageWritesBesideItAndPrintsTheTestLine) {
   EXPECT_EQ(slurp(side / "tests/06"), minimal_input(r.out));
   EXPECT_EQ(slurp(side / "tests/06.a"), run_process(program_path("hopheap"), {}, slurp(side / "tests/06")).out);
   EXPECT_EQ(snapshot(side).size(), 2u);
+
+  // A second proposal numbers after the first: following both adds two tests.
+  const auto first = snapshot(side);
+  const RunResult again = hopsuite({"hunt", fixture("wrong.cpp"), "--seconds", "20", "--into", package, "--group", "1"});
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find(": ../polygon-hopsuite-2/tests/07 and ../polygon-hopsuite-2/tests/07.a, killing "),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("add to problem.xml as test 7: <test method=\"manual\" group=\"1\" points=\"10\"/>\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(snapshot(side), first);
+  EXPECT_EQ(snapshot(dir.path() / "polygon-hopsuite-2").size(), 2u);
 }
 
 // Each refused before any test runs, nothing written.
@@ -580,6 +593,9 @@ TEST(HuntSolution, IntoRefusesWhatItCannotFill) {
       {{"hunt", wrong, "--into", package, "--group", "tiny", "--min-k", "4"}, "--into: the bounds of group secret/tiny"},
       {{"hunt", wrong, "--into", package, "--group", "group1", "--min-weight", "2"}, "leave none of the weights asked for"},
       {{"hunt", wrong, "--group", "group1"}, "--group requires --into"},
+      {{"hunt", wrong, "--into", package, "--group", "sample"},
+       "--into: --group sample: sample tests are shown in the problem statement; add --yes"},
+      {{"hunt", wrong, "--into", package, "--yes"}, "--yes requires --group"},
       {{"hunt", "nosuch.cpp"}, "nosuch.cpp"},
   };
   for (const Row& row : rows) {

@@ -41,6 +41,7 @@ struct HuntCommand {
   std::string bin;
   std::string out;
   std::string into, layout, group;
+  bool yes = false;  // --into may write into data/sample
   Limits limits{.seconds = 2, .memory_mib = 2048};  // each run of a solution
   std::string sandbox = "auto";
   bool no_confirm = false;
@@ -279,6 +280,7 @@ std::optional<Into> into_of(const HuntCommand& c) {
   if (c.into.empty()) return std::nullopt;
   try {
     Into i{audit::discover(c.into, *audit::layout_choice_named(c.layout)), {}, {}, {}};
+    audit::sample_needs_consent(i.folder, c.group, c.yes);
     i.target = audit::target_of(i.folder, Bounds{}, c.group);
     i.where = i.target.group.empty() ? c.into : "group " + i.target.group;
     // What an interrupted run left there goes first, as --fix does.
@@ -484,8 +486,11 @@ void add_hunt(CLI::App& app, int& status) {
   CLI::Option* into = cmd->add_option("--into", c->into,
                                       "add the input found, with hopheap's answer, as a new test of this folder");
   add_layout_option(cmd, c->layout)->needs(into);
-  cmd->add_option("--group", c->group, "with --into a package: the group the new test joins (within its bounds)")
-      ->needs(into);
+  CLI::Option* group =
+      cmd->add_option("--group", c->group, "with --into a package: the group the new test joins (within its bounds)")
+          ->needs(into);
+  cmd->add_flag("--yes", c->yes, "with --group sample: add the test to the samples, which the statement shows")
+      ->needs(group);
   add_timeout_option(cmd, c->limits.seconds, "seconds each run of a solution may take");
   add_memory_option(cmd, c->limits.memory_mib);
   cmd->add_option("--sandbox", c->sandbox,

@@ -241,11 +241,14 @@ void publish(const std::string& built, const std::string& out) {
   }
 }
 
-// Compiles `source` (its bytes `bytes`) into the cache, unless it is there.
-std::string compiled(const std::string& source, const std::string& bytes, const std::string& cache_dir) {
+// Compiles `source` (its bytes `bytes`) into the cache, unless it is there;
+// `resources` (a name and its bytes: testlib.h, ...) are beside it, and in the hash.
+std::string compiled(const std::string& source, const std::string& bytes, const std::string& cache_dir,
+                     const std::vector<std::pair<std::string, std::string>>& resources = {}) {
   const Compiler& cxx = compiler();
   std::string key = "c++";
   for (const std::string& flag : kCompileFlags) key += " " + flag;
+  for (const auto& [name, content] : resources) key += "\n" + name + " " + sha256_hex(content);
   const std::string out = cache_dir + "/" + sha256_hex(key + "\n" + cxx.version + "\n" + bytes);
   if (is_executable_file(out) && intact(out)) return out;
 
@@ -254,6 +257,7 @@ std::string compiled(const std::string& source, const std::string& bytes, const 
   const RunFolder folder;
   const std::string name = "solution" + fs::path(source).extension().string();
   replace_file(folder.path(), name, bytes);
+  for (const auto& [resource, content] : resources) replace_file(folder.path(), resource, content);
   hop::process::Job job;
   job.path = cxx.path;
   job.args = kCompileFlags;
@@ -392,6 +396,20 @@ Solution prepare(const SolutionArg& named, const std::string& cache_dir) {
     s.args = {"-I", copied(bytes, cache)};
     s.own_files = {s.args.back()};
   }
+  return s;
+}
+
+Solution prepare_generator(const std::string& source,
+                           const std::vector<std::pair<std::string, std::string>>& resources,
+                           const std::string& cache_dir) {
+  Solution s;
+  s.name = source;
+  s.named = {source, Expected::accepted};
+  std::error_code ec;
+  fs::create_directories(cache_dir, ec);
+  if (ec) throw Trouble("cannot make the folder " + cache_dir + ": " + ec.message());
+  s.executable = compiled(source, read_source(source), cache_dir, resources);
+  s.own_files = {s.executable};
   return s;
 }
 
