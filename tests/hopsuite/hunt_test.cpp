@@ -421,7 +421,7 @@ TEST(HuntSolution, FindsAWrongSolutionsFaultAndAddsTheTestToTheGroup) {
   const std::string wrong = fixture("wrong.cpp");
   const RunResult r = hopsuite({"hunt", wrong, "--seconds", "20", "--into", package, "--group", "secret/group1"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find(wrong + " against hopheap (compare: exact bytes, seed 1): differs on test "), std::string::npos)
+  EXPECT_NE(r.out.find(wrong + " against hopheap (compare: tokens, seed 1): differs on test "), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find(" tests a second\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("hopheap's answer confirmed by its executable in "), std::string::npos) << r.out;
@@ -465,13 +465,34 @@ TEST(HuntSolution, FindsAWrongSolutionsFaultAndAddsTheTestToTheGroup) {
   EXPECT_NE(verdict.find("secret/group1/04"), std::string::npos) << judged.out;
 }
 
+// Against a setter's solution hunt compares as the audit does: a missing
+// line end alone is no finding, unless bytes are asked for.
+TEST(HuntSolution, ComparesTokensUnlessExactIsAsked) {
+  TempDir dir;
+  const std::string solution = fixture("no_line_end.py");
+  const std::string out = (dir.path() / "found.in").string();
+  const RunResult tokens = hopsuite({"hunt", solution, "--tests", "300", "--out", out});
+  EXPECT_EQ(tokens.status, 1) << tokens.out << tokens.err;
+  EXPECT_NE(tokens.out.find("no difference found: " + solution + " against hopheap (compare: tokens, seed 1), 300 tests"),
+            std::string::npos)
+      << tokens.out;
+  EXPECT_FALSE(fs::exists(out));
+
+  const RunResult exact = hopsuite({"hunt", solution, "--compare", "exact", "--tests", "300", "--no-confirm"});
+  EXPECT_EQ(exact.status, 0) << exact.out << exact.err;
+  EXPECT_NE(exact.out.find(solution + " against hopheap (compare: exact bytes, seed 1): differs on test 1\n"),
+            std::string::npos)
+      << exact.out;
+  EXPECT_NE(exact.out.find("note: the two differ only in whitespace (the line end)"), std::string::npos) << exact.out;
+}
+
 TEST(HuntSolution, RightSolutionsShowNoDifferenceAndTheSpeed) {
   for (const char* name : {"right.cpp", "right.py"}) {
     SCOPED_TRACE(name);
     const RunResult r = hopsuite({"hunt", fixture(name), "--seconds", "2"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("no difference found: " + fixture(name) + " against hopheap (compare: exact bytes, seed 1), "),
+    EXPECT_NE(r.out.find("no difference found: " + fixture(name) + " against hopheap (compare: tokens, seed 1), "),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(" tests a second\n"), std::string::npos) << r.out;
@@ -529,7 +550,7 @@ TEST(HuntSolution, IntoAPolygonPackageWritesBesideItAndPrintsTheTestLine) {
   EXPECT_NE(r.out.find("added to " + package.string() + ": ../polygon-hopsuite-1/tests/06 and "
                        "../polygon-hopsuite-1/tests/06.a, killing " + fixture("wrong.cpp") + "\n"
                        "  copy it into the package as tests/06 and add to problem.xml as test 6: "
-                       "<test method=\"manual\" group=\"2\"/>\n"),
+                       "<test method=\"manual\" group=\"2\" points=\"30\"/>\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(snapshot(package), before);  // problem.xml and every test untouched
@@ -537,6 +558,19 @@ TEST(HuntSolution, IntoAPolygonPackageWritesBesideItAndPrintsTheTestLine) {
   EXPECT_EQ(slurp(side / "tests/06"), minimal_input(r.out));
   EXPECT_EQ(slurp(side / "tests/06.a"), run_process(program_path("hopheap"), {}, slurp(side / "tests/06")).out);
   EXPECT_EQ(snapshot(side).size(), 2u);
+
+  // A second proposal numbers after the first: following both adds two tests.
+  const auto first = snapshot(side);
+  const RunResult again = hopsuite({"hunt", fixture("wrong.cpp"), "--seconds", "20", "--into", package, "--group", "1"});
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find(": ../polygon-hopsuite-2/tests/07 and ../polygon-hopsuite-2/tests/07.a, killing "),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("add to problem.xml as test 7: <test method=\"manual\" group=\"1\" points=\"10\"/>\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(snapshot(side), first);
+  EXPECT_EQ(snapshot(dir.path() / "polygon-hopsuite-2").size(), 2u);
 }
 
 // Each refused before any test runs, nothing written.
@@ -559,6 +593,9 @@ TEST(HuntSolution, IntoRefusesWhatItCannotFill) {
       {{"hunt", wrong, "--into", package, "--group", "tiny", "--min-k", "4"}, "--into: the bounds of group secret/tiny"},
       {{"hunt", wrong, "--into", package, "--group", "group1", "--min-weight", "2"}, "leave none of the weights asked for"},
       {{"hunt", wrong, "--group", "group1"}, "--group requires --into"},
+      {{"hunt", wrong, "--into", package, "--group", "sample"},
+       "--into: --group sample: sample tests are shown in the problem statement; add --yes"},
+      {{"hunt", wrong, "--into", package, "--yes"}, "--yes requires --group"},
       {{"hunt", "nosuch.cpp"}, "nosuch.cpp"},
   };
   for (const Row& row : rows) {

@@ -62,6 +62,12 @@ TEST(PackageAudit, TheOpenPackageIsAuditedFixedInItsGroupAndThenPasses) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err, "hopsuite: audit: no group group9 in the package (its groups: sample, secret/group1, "
                          "secret/group2)\n");
+  // The samples are shown in the statement: writing there needs --yes.
+  const RunResult sample = hopsuite({"audit", pkg, "--fix", "--group", "sample"});
+  EXPECT_EQ(sample.status, 2);
+  EXPECT_EQ(sample.out, "");
+  EXPECT_EQ(sample.err, "hopsuite: audit: --group sample: sample tests are shown in the problem statement; add --yes "
+                        "to add tests there all the same\n");
   EXPECT_EQ(files_under(pkg), before);
 
   const RunResult fixed = hopsuite({"audit", pkg, "--fix", "--group", "group1"});
@@ -123,7 +129,7 @@ TEST(PackageAudit, ThePolygonPackageIsAuditedAndFixedBesideItsProblemXml) {
   EXPECT_EQ(fixed.status, 0) << fixed.out << fixed.err;
   EXPECT_TRUE(has(fixed.out, "added by --fix: ../pg-hopsuite-1/tests/06 and ../pg-hopsuite-1/tests/06.a, killing"))
       << fixed.out;
-  EXPECT_TRUE(has(fixed.out, "add to problem.xml as test 6: <test method=\"manual\" group=\"2\"/>\n")) << fixed.out;
+  EXPECT_TRUE(has(fixed.out, "add to problem.xml as test 6: <test method=\"manual\" group=\"2\" points=\"30\"/>\n")) << fixed.out;
   EXPECT_EQ(files_under(pkg), before);  // problem.xml and the tests stay the setter's
   const auto side = files_under(dir / "pg-hopsuite-1");
   ASSERT_EQ(side.size(), 2u);

@@ -166,7 +166,7 @@ TEST(OpenPackage, TheBundledExamplePackage) {
   EXPECT_EQ(f.package.time_limit_seconds, 1.0);
   EXPECT_FALSE(f.package.memory_limit_bytes);
   EXPECT_TRUE(f.package.submissions.empty());
-  EXPECT_EQ(f.ignored, (std::vector<std::string>{"data/secret/group1/test_group.yaml"}));
+  EXPECT_TRUE(f.ignored.empty()) << f.ignored.front();  // test_group.yaml was read: not ignored
   EXPECT_TRUE(f.errors.empty());
 }
 
@@ -459,10 +459,15 @@ TEST(PolygonPackage, MissingListedFilesAreLeftOutAndReported) {
   EXPECT_EQ(f.tests[0].group, "");
   EXPECT_EQ(f.tests[1].group, "g");
   EXPECT_EQ(group_names(f), (std::vector<std::string>{"g"}));
-  ASSERT_EQ(f.errors.size(), 3u);
-  EXPECT_TRUE(has(f.errors[0], "tests/02.a") && has(f.errors[0], "test 2")) << f.errors[0];
-  EXPECT_TRUE(has(f.errors[1], "tests/03") && has(f.errors[1], "test 3")) << f.errors[1];
-  EXPECT_TRUE(has(f.errors[2], "tests/04.a") && has(f.errors[2], "test 4")) << f.errors[2];
+  // An input without its answer is left to the main solution to answer (an audit makes it).
+  ASSERT_EQ(f.package.to_make.size(), 1u);
+  EXPECT_EQ(f.package.to_make[0].index, 2);
+  EXPECT_EQ(f.package.to_make[0].cmd, "");
+  EXPECT_FALSE(f.package.to_make[0].files.answer);
+  EXPECT_EQ(f.package.to_make[0].position, 1u);
+  ASSERT_EQ(f.errors.size(), 2u);
+  EXPECT_TRUE(has(f.errors[0], "tests/03") && has(f.errors[0], "test 3")) << f.errors[0];
+  EXPECT_TRUE(has(f.errors[1], "tests/04.a") && has(f.errors[1], "test 4")) << f.errors[1];
   EXPECT_EQ(f.package.time_limit_seconds, 2.5);
   EXPECT_EQ(f.package.memory_limit_bytes, 67108864);
 }

@@ -190,17 +190,72 @@ Target polygon_target(const Folder& folder, const Bounds& base, const std::strin
   return t;
 }
 
-// A new folder beside the package: "<package>-hopsuite-N", the first N free.
-std::string make_side_folder(const std::string& root) {
+constexpr int kMostSideFolders = 1000;
+
+// "<package>-hopsuite-N" beside the package.
+std::filesystem::path side_folder(const std::string& root, int n) {
   namespace fs = std::filesystem;
   fs::path package = fs::absolute(root).lexically_normal();
   if (package.filename().empty()) package = package.parent_path();
-  for (int n = 1; n < 1000; ++n) {
-    const fs::path side = package.parent_path() / (package.filename().string() + "-hopsuite-" + std::to_string(n));
+  return package.parent_path() / (package.filename().string() + "-hopsuite-" + std::to_string(n));
+}
+
+// A new folder beside the package, the first N free.
+std::string make_side_folder(const std::string& root) {
+  for (int n = 1; n < kMostSideFolders; ++n) {
+    const std::filesystem::path side = side_folder(root, n);
     if (::mkdir(side.c_str(), 0777) == 0) return side.string();
     if (errno != EEXIST) throw Trouble("cannot make " + side.string() + ": " + std::strerror(errno));
   }
   throw Trouble("cannot find a free name for a folder beside " + root);
+}
+
+// The first number after `first - 1` that no other side folder of the
+// package proposes yet: following two proposals never writes one test over
+// another.
+std::int64_t after_other_side_folders(const Folder& folder, const std::string& ours, std::int64_t first) {
+  std::vector<std::string> others;
+  for (int n = 1; n < kMostSideFolders; ++n) {
+    const std::filesystem::path side = side_folder(folder.path, n);
+    std::error_code ec;
+    if (side.string() != ours && std::filesystem::is_directory(side, ec)) others.push_back(side.string());
+  }
+  const auto proposed = [&](std::int64_t index) {
+    for (const std::string& pattern : {folder.package.input_pattern, folder.package.answer_pattern}) {
+      const std::optional<std::string> path = package::format_path_pattern(pattern, index);
+      for (const std::string& side : others) {
+        std::error_code ec;
+        if (path && std::filesystem::exists(std::filesystem::symlink_status(join_path(side, *path), ec))) return true;
+      }
+    }
+    return false;
+  };
+  std::int64_t index = first;
+  while (proposed(index)) ++index;
+  return index;
+}
+
+// A value read from problem.xml, written back as an attribute's.
+std::string xml_attribute(const std::string& value) {
+  std::string s;
+  for (const char c : value) {
+    switch (c) {
+      case '&': s += "&amp;"; break;
+      case '<': s += "&lt;"; break;
+      case '>': s += "&gt;"; break;
+      case '"': s += "&quot;"; break;
+      default: s += c;
+    }
+  }
+  return s;
+}
+
+// The points of the last test of `group` that has them ("" when none does).
+std::string points_of(const Folder& folder, const std::string& group) {
+  for (auto t = folder.tests.rbegin(); t != folder.tests.rend(); ++t) {
+    if (t->group == group && !t->points.empty()) return t->points;
+  }
+  return "";
 }
 
 // The folders a pattern's path runs through, made inside our own side folder.
@@ -212,14 +267,15 @@ void make_parents(const std::string& side, const std::string& relative) {
 
 Added add_polygon_test(Target& target, const Folder& folder, const std::string& input, const std::string& answer,
                        const std::vector<std::string>& kills) {
+  if (target.dir.empty()) {
+    target.dir = make_side_folder(folder.path);
+    target.under = std::filesystem::relative(target.dir, std::filesystem::absolute(folder.path)).string();
+    target.next_index = after_other_side_folders(folder, target.dir, target.next_index);
+  }
   const std::int64_t index = target.next_index++;
   const std::optional<std::string> in = package::format_path_pattern(folder.package.input_pattern, index);
   const std::optional<std::string> ans = package::format_path_pattern(folder.package.answer_pattern, index);
   if (!in || !ans) throw Trouble("problem.xml's path patterns cannot name test " + std::to_string(index));
-  if (target.dir.empty()) {
-    target.dir = make_side_folder(folder.path);
-    target.under = std::filesystem::relative(target.dir, std::filesystem::absolute(folder.path)).string();
-  }
   make_parents(target.dir, *in);
   make_parents(target.dir, *ans);
   // One unit, answer first, so an input never shows without it.
@@ -227,7 +283,10 @@ Added add_polygon_test(Target& target, const Folder& folder, const std::string& 
   publish_unit({{join_path(target.dir, ans_path.parent_path().string()), ans_path.filename().string(), answer},
                 {join_path(target.dir, in_path.parent_path().string()), in_path.filename().string(), input}});
   std::string line = "<test method=\"manual\"";
-  if (!target.group.empty()) line += " group=\"" + target.group + "\"";
+  if (!target.group.empty()) line += " group=\"" + xml_attribute(target.group) + "\"";
+  if (const std::string points = points_of(folder, target.group); !points.empty()) {
+    line += " points=\"" + xml_attribute(points) + "\"";
+  }
   line += "/>";
   Added a{join_path(target.under, *in), join_path(target.under, *ans), kills, *in, target.group, ""};
   a.test_line = line;
@@ -242,6 +301,14 @@ Target target_of(const Folder& folder, const Bounds& base, const std::string& gr
   if (folder.layout == Layout::polygon) return polygon_target(folder, base, group);
   if (!group.empty()) throw Trouble("--group names a group of a package; " + folder.path + " is a flat folder");
   return {folder.path, "", "", base};
+}
+
+void sample_needs_consent(const Folder& folder, const std::string& group, bool consent) {
+  if (consent || folder.layout != Layout::package) return;
+  if (group == "sample" || group.starts_with("sample/")) {
+    throw Trouble("--group " + group + ": sample tests are shown in the problem statement; add --yes to add tests "
+                  "there all the same");
+  }
 }
 
 Added add_test(const Folder& folder, Target& target, const std::string& input, const std::string& answer,

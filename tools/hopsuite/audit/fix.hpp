@@ -50,6 +50,10 @@ struct Target {
 };
 Target target_of(const Folder& folder, const Bounds& base, const std::string& group);
 
+// Sample tests are shown in the statement: new tests go into a package's
+// data/sample only when `consent` says so. Throws Trouble otherwise.
+void sample_needs_consent(const Folder& folder, const std::string& group, bool consent);
+
 // Writes one test into `target` in the folder's naming, as one unit (see
 // write_test_files), under the next number free when it is written: a
 // package's test gets NN.yaml with a description naming what it kills and

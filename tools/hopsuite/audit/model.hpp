@@ -48,6 +48,7 @@ struct TestFiles {
   std::optional<std::string> answer; // "01.ans", "01.out" or "01.a"; none when missing
   std::string group{};               // "" for none; "sample", "secret", "secret/group1"; Polygon's group
   bool sample = false;
+  std::string points{};              // Polygon: its points attribute as written; "" for none
 };
 
 // A group of tests in a package, with the bounds its validator arguments narrow.
@@ -66,6 +67,16 @@ struct Submission {
   std::string why_not;   // when not supported
 };
 
+// A Polygon test whose files the export leaves out: its input made by a
+// generator (cmd), or in the package (cmd empty), its answer made by the
+// main solution unless the package has it.
+struct TestToMake {
+  TestFiles files;        // name and input as the path pattern gives them; answer only when in the package
+  std::string cmd;        // "gen 10 20 3": a generator among files/executables and its arguments
+  std::int64_t index = 0;  // its number in the testset
+  std::size_t position = 0;  // how many tests of Folder::tests come before it
+};
+
 // What a package says beyond its tests (read by the layouts that have them).
 struct PackageFacts {
   std::optional<double> time_limit_seconds;
@@ -75,6 +86,12 @@ struct PackageFacts {
   // Polygon-style: the testset's path patterns and how many tests it lists.
   std::string input_pattern, answer_pattern;
   std::int64_t test_count = 0;
+  // Polygon-style: the tests to make, the files compiled with generators
+  // (files/resources) and the generators (files/executables' sources), the
+  // main solution; all paths relative to the folder.
+  std::vector<TestToMake> to_make;
+  std::vector<std::string> resources, generators;
+  std::string main_solution;
 };
 
 struct Folder {

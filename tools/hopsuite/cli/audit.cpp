@@ -20,6 +20,8 @@
 #include "hopsuite/cli/options.hpp"
 #include "hopsuite/cli/progress.hpp"
 #include "hopsuite/cli/solutions.hpp"
+#include "hopsuite/package/generated.hpp"
+#include "hopsuite/solutions/solution.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/render/html.hpp"
@@ -36,6 +38,7 @@ struct AuditCli {
   std::string layout;
   std::string group;
   bool fix = false;
+  bool yes = false;  // --fix may write into data/sample
   std::string compare;
   bool limits_kill = false;
   std::string json;
@@ -159,8 +162,14 @@ int run(const AuditCli& c) {
   // What an interrupted --fix left goes before the folder is judged.
   audit::Cleared cleared;
   if (c.fix) {
+    audit::sample_needs_consent(folder, c.group, c.yes);
     cleared = audit::clear_leftovers(audit::target_of(folder, o.bounds, c.group));  // an unknown group stops here
     if (!cleared.removed.empty()) folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
+  }
+  if (!folder.package.to_make.empty()) {
+    // Generators and the main solution are the setter's programs too.
+    solutions::isolate(sandbox_mode_named(c.solutions.sandbox));
+    package::make_tests(folder, package::default_generated_dir());
   }
   const Limits solution_limits = apply_solutions(c.solutions, folder, o);
   const audit::Runner runner = audit::executables(bin, o.limits, solution_limits);
@@ -221,8 +230,11 @@ void add_audit(CLI::App& app, int& status) {
   cmd->add_option("dir", c->dir, "the folder of tests")->required();
   add_layout_option(cmd, c->layout);
   CLI::Option* fix = cmd->add_flag("--fix", c->fix, "add small tests that kill the surviving variants");
-  cmd->add_option("--group", c->group, "with --fix in a package: the group new tests join (within its bounds)")
-      ->needs(fix);
+  CLI::Option* group =
+      cmd->add_option("--group", c->group, "with --fix in a package: the group new tests join (within its bounds)")
+          ->needs(fix);
+  cmd->add_flag("--yes", c->yes, "with --group sample: add tests to the samples, which the statement shows")
+      ->needs(group);
   add_compare_option(cmd, c->compare);
   add_limits_kill_option(cmd, c->limits_kill);
   cmd->add_option("--json", c->json, "also write the whole audit as a JSON document to FILE");

@@ -33,7 +33,7 @@ namespace {
 
 struct HuntCommand {
   std::string program;  // one of the fifteen, or a solution's PATH[=EXPECTED]
-  std::string compare = "exact";
+  std::string compare;  // empty: exact for one of the fifteen, tokens for a solution
   HuntOptions hunt;
   bool weights_given = false;  // --min-weight, --max-weight or --unit
   std::uint64_t max_tests = 2'000'000;
@@ -41,6 +41,7 @@ struct HuntCommand {
   std::string bin;
   std::string out;
   std::string into, layout, group;
+  bool yes = false;  // --into may write into data/sample
   Limits limits{.seconds = 2, .memory_mib = 2048};  // each run of a solution
   std::string sandbox = "auto";
   bool no_confirm = false;
@@ -279,6 +280,7 @@ std::optional<Into> into_of(const HuntCommand& c) {
   if (c.into.empty()) return std::nullopt;
   try {
     Into i{audit::discover(c.into, *audit::layout_choice_named(c.layout)), {}, {}, {}};
+    audit::sample_needs_consent(i.folder, c.group, c.yes);
     i.target = audit::target_of(i.folder, Bounds{}, c.group);
     i.where = i.target.group.empty() ? c.into : "group " + i.target.group;
     // What an interrupted run left there goes first, as --fix does.
@@ -371,6 +373,9 @@ int run_hunt(HuntCommand& c) {
     solutions::isolate(sandbox_mode_named(c.sandbox));
     judged.solution = solutions::prepare(*judged.named, solutions::default_cache_dir());
   }
+  // A setter's solution is judged as the audit judges it: a difference in
+  // whitespace alone is no finding there.
+  if (c.compare.empty()) c.compare = judged.program ? "exact" : "tokens";
   const Judge judge = judged.program ? Judge(*judged.program, compare_named(c.compare)) : Judge(compare_named(c.compare));
   Progress progress(stderr_is_terminal());
   // Each test's cost is bounded, so looking at the clock after every test
@@ -440,7 +445,8 @@ void add_hunt(CLI::App& app, int& status) {
       "--min-n and --min-k keep the search, and the shrinking, away from trivial inputs.\n\n"
       "A setter's solution (PROGRAM a path: an executable, a .cpp or .cc source compiled once "
       "and cached, or a .py source; PATH=EXPECTED is taken too) runs as a process on every "
-      "test, supervised, in an empty folder of its own, under --timeout and --memory; a run "
+      "test, supervised, in an empty folder of its own, under --timeout and --memory, its answer "
+      "compared by tokens unless --compare exact is given (as audit judges it); a run "
       "that fails (non-zero exit, crash, time or memory limit) differs too; -j runs it on that "
       "many tests at once, drawn in seed order, and the first difference in that order is the one "
       "reported and shrunk, whatever the timing. The report gives the tests run a second, and only "
@@ -457,8 +463,8 @@ void add_hunt(CLI::App& app, int& status) {
   add_seed_option(cmd, c->hunt.seed, "seed of the random inputs");
   cmd->add_option("--compare", c->compare,
                   "exact: output bytes must be equal (a missing line end differs); tokens: "
-                  "whitespace-separated tokens must be equal")
-      ->capture_default_str()
+                  "whitespace-separated tokens must be equal (default: exact for one of the fifteen, tokens "
+                  "for a setter's solution)")
       ->check(CLI::IsMember({"exact", "tokens"}));
   add_whole_option(cmd, "--min-n", c->hunt.bounds.min_n, "smallest vertex count, also while shrinking", 1, 30);
   add_whole_option(cmd, "--max-n", c->hunt.bounds.max_n, "largest vertex count", 1, 30);
@@ -480,8 +486,11 @@ void add_hunt(CLI::App& app, int& status) {
   CLI::Option* into = cmd->add_option("--into", c->into,
                                       "add the input found, with hopheap's answer, as a new test of this folder");
   add_layout_option(cmd, c->layout)->needs(into);
-  cmd->add_option("--group", c->group, "with --into a package: the group the new test joins (within its bounds)")
-      ->needs(into);
+  CLI::Option* group =
+      cmd->add_option("--group", c->group, "with --into a package: the group the new test joins (within its bounds)")
+          ->needs(into);
+  cmd->add_flag("--yes", c->yes, "with --group sample: add the test to the samples, which the statement shows")
+      ->needs(group);
   add_timeout_option(cmd, c->limits.seconds, "seconds each run of a solution may take");
   add_memory_option(cmd, c->limits.memory_mib);
   cmd->add_option("--sandbox", c->sandbox,

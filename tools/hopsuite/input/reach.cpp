@@ -33,20 +33,22 @@ std::vector<BoundReach> bounds_reached(const Bounds& bounds, const std::vector<T
     bool upper;
     std::int64_t value;
     Fact fact;
+    std::int64_t model;  // the data model's own limit there
   };
+  const Bounds model;
   const End ends[] = {
-      {"n", false, 1, &TestReach::n},
-      {"n", true, bounds.max_n, &TestReach::n},
-      {"m", false, 0, &TestReach::m},
-      {"m", true, bounds.max_m, &TestReach::m},
-      {"k", false, bounds.min_k, &TestReach::k},
-      {"k", true, bounds.max_k, &TestReach::k},
-      {"weight", false, bounds.min_weight, &TestReach::min_weight},
-      {"weight", true, bounds.max_weight, &TestReach::max_weight},
+      {"n", false, 1, &TestReach::n, 1},
+      {"n", true, bounds.max_n, &TestReach::n, model.max_n},
+      {"m", false, 0, &TestReach::m, 0},
+      {"m", true, bounds.max_m, &TestReach::m, model.max_m},
+      {"k", false, bounds.min_k, &TestReach::k, model.min_k},
+      {"k", true, bounds.max_k, &TestReach::k, model.max_k},
+      {"weight", false, bounds.min_weight, &TestReach::min_weight, model.min_weight},
+      {"weight", true, bounds.max_weight, &TestReach::max_weight, model.max_weight},
   };
   std::vector<BoundReach> out;
   for (const End& e : ends) {
-    BoundReach r{e.what, e.upper, e.value, std::nullopt};
+    BoundReach r{e.what, e.upper, e.value, std::nullopt, e.value != e.model};
     for (const TestReach& t : tests) {
       const std::optional<std::int32_t>& v = t.*(e.fact);
       if (v && *v == e.value) {

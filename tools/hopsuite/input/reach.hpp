@@ -30,6 +30,9 @@ struct BoundReach {
   bool upper = false;
   std::int64_t value = 0;
   std::optional<std::string> reached_by;  // the first test whose value equals it
+  // False for the data model's own limit (max-n 2147483647, ...): nobody
+  // set it, and a report does not list it as never reached.
+  bool set = true;
 
   // "min-n", "max-weight", ...
   std::string label() const;

@@ -155,7 +155,11 @@ class Reader {
       }
     }
     if (ec) throw Trouble("cannot list " + dir.string() + ": " + ec.message());
-    for (const std::string& name : others) folder_.ignored.push_back(rel + "/" + name);
+    for (const std::string& name : others) {
+      // A group's settings are read (args_of), not ignored.
+      if (name == "test_group.yaml" || name == "testdata.yaml") continue;
+      folder_.ignored.push_back(rel + "/" + name);
+    }
 
     bool groups_below = false;
     for (const std::string& name : folders) groups_below = walk(rel + "/" + name, depth + 1) || groups_below;

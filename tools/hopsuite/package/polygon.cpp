@@ -76,6 +76,7 @@ void read_solutions(const std::string& root, const fs::path& canonical, const pu
     sub.path = s.child("source").attribute("path").value();
     const std::string tag = s.attribute("tag").value();
     const auto known = std::find_if(std::begin(kTags), std::end(kTags), [&](const Tag& t) { return tag == t.tag; });
+    if (tag == "main") facts.main_solution = sub.path;
     if (known != std::end(kTags)) {
       sub.expected = known->expected;
     } else {
@@ -175,6 +176,7 @@ audit::Folder read_polygon(const std::string& root) {
   if (answer_pattern.empty()) throw Trouble(xml + ": testset tests has no answer-path-pattern");
 
   std::int64_t index = 0;
+  std::vector<std::string> groups;  // in the order of their first test
   for (const pugi::xml_node& test : testset.child("tests").children("test")) {
     ++index;
     audit::TestFiles t;
@@ -183,25 +185,49 @@ audit::Folder read_polygon(const std::string& root) {
     t.name = t.input;
     t.sample = test.attribute("sample").as_bool(false);
     t.group = test.attribute("group").value();
+    t.points = test.attribute("points").value();
+    const auto keep_group = [&] {
+      if (!t.group.empty() && std::find(groups.begin(), groups.end(), t.group) == groups.end()) groups.push_back(t.group);
+    };
+    const Entry input = entry_at(join_path(root, t.input), canonical_root);
+    const Entry answer = entry_at(join_path(root, *t.answer), canonical_root);
+    const bool generated = std::string_view(test.attribute("method").value()) == "generated";
+    // A standard export leaves out what the package makes: the generated
+    // inputs, and answers, which the main solution makes.
+    if ((generated && input == Entry::missing) || (input == Entry::file && answer == Entry::missing)) {
+      audit::TestToMake make{t, input == Entry::file ? "" : test.attribute("cmd").value(), index, folder.tests.size()};
+      if (answer != Entry::file) make.files.answer.reset();
+      if (input == Entry::file || !make.cmd.empty()) {
+        keep_group();
+        folder.package.to_make.push_back(std::move(make));
+        continue;
+      }
+      folder.errors.push_back("test " + std::to_string(index) + " in problem.xml is generated, with no cmd");
+      continue;
+    }
     bool missing = false;
-    for (const std::string& file : {t.input, *t.answer}) {
-      if (const Entry e = entry_at(join_path(root, file), canonical_root); e != Entry::file) {
+    for (const auto& [file, e] : {std::pair{t.input, input}, std::pair{*t.answer, answer}}) {
+      if (e != Entry::file) {
         folder.errors.push_back(file + " of test " + std::to_string(index) + " in problem.xml is " +
                                 std::string(entry_words(e)));
         missing = true;
       }
     }
-    if (!missing) folder.tests.push_back(std::move(t));
+    if (!missing) {
+      keep_group();
+      folder.tests.push_back(std::move(t));
+    }
   }
   folder.package.input_pattern = input_pattern;
   folder.package.answer_pattern = answer_pattern;
   folder.package.test_count = index;
-  for (const audit::TestFiles& t : folder.tests) {
-    if (t.group.empty() || std::any_of(folder.groups.begin(), folder.groups.end(),
-                                       [&](const audit::Group& g) { return g.name == t.group; })) {
-      continue;
-    }
-    folder.groups.push_back({t.group, "", "", {}});
+  for (const std::string& g : groups) folder.groups.push_back({g, "", "", {}});
+  const pugi::xml_node files = problem.child("files");
+  for (const pugi::xml_node& f : files.child("resources").children("file")) {
+    folder.package.resources.push_back(f.attribute("path").value());
+  }
+  for (const pugi::xml_node& e : files.child("executables").children("executable")) {
+    folder.package.generators.push_back(e.child("source").attribute("path").value());
   }
   read_solutions(root, canonical_root, problem, folder.package);
   for (const audit::TestFiles& t : folder.tests) {

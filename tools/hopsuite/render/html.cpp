@@ -411,7 +411,7 @@ std::string reach_paragraphs(const std::vector<BoundReach>& reach) {
     if (b.reached_by) {
       reached += (reached.empty() ? "" : ", ") + bound + " by <span class=\"mono\">" + html_escaped(*b.reached_by) +
                  "</span>";
-    } else {
+    } else if (b.set) {
       never += (never.empty() ? "" : ", ") + bound;
     }
   }

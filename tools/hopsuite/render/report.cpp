@@ -263,7 +263,7 @@ std::string reach_text(const std::vector<BoundReach>& reach, const std::string& 
     const std::string bound = b.label() + " " + std::to_string(b.value);
     if (b.reached_by) {
       reached += (reached.empty() ? "" : ", ") + bound + " by " + *b.reached_by;
-    } else {
+    } else if (b.set) {
       never += (never.empty() ? "" : ", ") + bound;
     }
   }
@@ -362,9 +362,10 @@ std::string package_sections(const Report& r) {
   std::string s;
   for (const std::string& e : r.package_errors) s += "package FAULT: " + shown_text(e, 300) + "\n";
   if (!r.package_errors.empty()) s += "\n";
-  if (r.mode == Mode::folder && !r.tests.empty()) {
+  // Nothing to say when no test reaches a bound and only the data model's own are in force.
+  if (const std::string reach = reach_text(r.reached, "  "); r.mode == Mode::folder && !reach.empty()) {
     s += "bounds reached by all tests" + std::string(r.groups.empty() ? "" : " (under the bounds outside the groups)") +
-         ":\n" + reach_text(r.reached, "  ") + "\n";
+         ":\n" + reach + "\n";
   }
   if (!r.groups.empty()) s += kills_per_group(r) + "\n" + group_lines(r) + "\n";
   std::string notes;

@@ -839,6 +839,30 @@ Solution prepare(const SolutionArg& named, const std::string& cache_dir) {
   return s;
 }
 
+Solution prepare_generator(const std::string& source,
+                           const std::vector<std::pair<std::string, std::string>>& resources,
+                           const std::string& cache_dir) {
+  Solution s;
+  s.name = source;
+  s.named = {source, Expected::accepted};
+  std::error_code ec;
+  fs::create_directories(cache_dir, ec);
+  if (ec) throw Trouble("cannot make the folder " + cache_dir + ": " + ec.message());
+  // Compiled as a C++ solution is, with the resources (testlib.h, ...)
+  // beside it and in the key.
+  Sources sources;
+  sources.language = language_named("cpp");
+  sources.shown = source;
+  sources.files.push_back({fs::path(source).filename().string(), read_source(source), false});
+  for (const auto& [name, bytes] : resources) sources.files.push_back({name, bytes, false});
+  std::sort(sources.files.begin(), sources.files.end(),
+            [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
+  s.executable = native_program(sources, cache_dir);
+  s.own_files = {s.executable};
+  s.language = "cpp";
+  return s;
+}
+
 Outcome run_solution(const Solution& solution, std::string_view input_bytes, const std::string& input_path,
                      const Limits& limits) {
   const RunFolder folder;

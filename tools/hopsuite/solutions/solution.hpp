@@ -91,6 +91,13 @@ std::string default_cache_dir();
 // messages when a build fails.
 Solution prepare(const SolutionArg& named, const std::string& cache_dir);
 
+// A package's generator: a C++ source compiled as prepare() compiles one,
+// with `resources` (a file name and its bytes: testlib.h, ...) beside it in
+// the compiler's folder and in the hash. Its arguments go into args.
+Solution prepare_generator(const std::string& source,
+                           const std::vector<std::pair<std::string, std::string>>& resources,
+                           const std::string& cache_dir);
+
 // One supervised run (with the launcher under a memory limit, as the
 // fifteen programs run): standard input the file `input_path`, or the
 // bytes when it is empty; the arguments of prepare() only; the working
