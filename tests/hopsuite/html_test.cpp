@@ -120,7 +120,8 @@ struct Cell {
 std::vector<Cell> matrix_cells(const std::string& dom, bool solutions = false) {
   std::vector<Cell> cells;
   std::size_t at = 0;
-  const auto table = between(dom, at, "<table class=\"matrix\">", "</table>");
+  const auto table = between(dom, at, solutions ? "<table class=\"matrix solution-matrix\">" : "<table class=\"matrix\">",
+                             "</table>");
   if (!table) return cells;
   for (const auto& [test, row] : elements(*table, "<tr data-test=\"", "</tr>")) {
     for (const auto& [css, td] : elements(row, "<td class=\"", "</td>")) {
@@ -273,10 +274,10 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   }
 
   // Verdicts with each program's largest time and memory.
-  EXPECT_NE(dom.find("<td class=\"v-bad\" data-verdict=\"survives\">survives every test</td><td class=\"mono\"></td>"
+  EXPECT_NE(dom.find("<td class=\"v-bad\" data-verdict=\"survives\">survives every test</td>"
                      "<td class=\"num\">0.250 s</td><td class=\"num\">3.1 MiB</td>"),
             std::string::npos);
-  EXPECT_NE(dom.find("<td class=\"v-good\" data-verdict=\"killed\">killed by 01</td><td class=\"mono\">01</td>"),
+  EXPECT_NE(dom.find("<td class=\"v-good\" data-verdict=\"killed\">killed by 01</td><td class=\"num\">"),
             std::string::npos);
 
   // Hostile names show as text, everywhere they occur, and nothing ran.
@@ -291,7 +292,9 @@ TEST(AuditPage, RendersInHeadlessChromium) {
             std::string::npos);
   for (const std::string& name : {kScriptName, kScriptName + ".in", kImageName}) {
     const std::string text = replaced(replaced(replaced(name, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
-    EXPECT_NE(dom.find(">" + text + "<"), std::string::npos) << "not shown as text: " << name;
+    // Names break only between their path segments.
+    const std::string joined = replaced(replaced(replaced(dom, "<span class=\"seg\">", ""), "</span><wbr>", ""), "</span>", "");
+    EXPECT_NE(joined.find(">" + text + "<"), std::string::npos) << "not shown as text: " << name;
   }
 
   // Tests --fix added are named as text too.
@@ -655,10 +658,9 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
   // In the matrix, a column per solution after the fifteen, headed by its
   // file name, a verdict per test; the cell that shows the miss outlined.
   at = 0;
-  const auto table = between(dom, at, "<table class=\"matrix\">", "</table>");
+  const auto table = between(dom, at, "<table class=\"matrix solution-matrix\">", "</table>");
   ASSERT_TRUE(table);
-  EXPECT_NE(table->find("<th class=\"program\">" + std::string(report.programs.back().name) +
-                        "</th><th class=\"program solution\" title=\"sols/right.cpp\">right.cpp</th>"
+  EXPECT_NE(table->find("<th>Test</th><th class=\"program solution\" title=\"sols/right.cpp\">right.cpp</th>"
                         "<th class=\"program solution\" title=\"" + replaced(in_text(kImageName), "\"", "&quot;") +
                         "/wrong.cpp\">wrong.cpp</th></tr>"),
             std::string::npos) << *table;
