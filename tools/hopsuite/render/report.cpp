@@ -640,8 +640,11 @@ std::string table_of(const Report& raw, std::size_t width) {
   s += "\n" + outcome_line(r);
   for (const std::string& name : r.not_found) s += "--fix: no test within the bounds was found that kills " + name + "\n";
   for (const std::string& name : r.removed) s += "--fix: removed " + name + ", left by an interrupted run\n";
-  for (const std::string& line : r.leftover_notes) s += line + "\n";
-  return fitted_lines(s, width);
+  // The notes on leftovers stay whole: one holds a command to be copied,
+  // which a line break would cut in two.
+  std::string notes;
+  for (const std::string& line : r.leftover_notes) notes += line + "\n";
+  return fitted_lines(s, width) + notes;
 }
 
 }  // namespace
