@@ -109,10 +109,11 @@ std::vector<std::pair<std::string, std::string>> elements(const std::string& s, 
 
 // A cell of the kill matrix: one of the fifteen's (program, its cell kind)
 // or a setter's solution's (solution); the judge's verdict in `judged` and
-// as the cell shows it in `shown`.
+// as the cell shows it in `shown`; beside a wrong answer, what was printed
+// and the answer expected ("got ...", "want ...").
 struct Cell {
   std::string test, program, cell, css, text;
-  std::string judged{}, shown{}, solution{};
+  std::string judged{}, shown{}, solution{}, printed{}, expected{};
 };
 
 // The kill matrix as the browser built it: one entry per data cell, the
@@ -120,7 +121,8 @@ struct Cell {
 std::vector<Cell> matrix_cells(const std::string& dom, bool solutions = false) {
   std::vector<Cell> cells;
   std::size_t at = 0;
-  const auto table = between(dom, at, "<table class=\"matrix\">", "</table>");
+  const auto table = between(dom, at, solutions ? "<table class=\"matrix solution-matrix\">" : "<table class=\"matrix\">",
+                             "</table>");
   if (!table) return cells;
   for (const auto& [test, row] : elements(*table, "<tr data-test=\"", "</tr>")) {
     for (const auto& [css, td] : elements(row, "<td class=\"", "</td>")) {
@@ -133,6 +135,15 @@ std::vector<Cell> matrix_cells(const std::string& dom, bool solutions = false) {
       i = 0;
       const auto judged = between(td, i, "data-judged=\"", "\"");
       std::string text = td.substr(td.find("\">") + 2);
+      std::string printed, expected;
+      for (auto [kind, into] : {std::pair{"printed", &printed}, std::pair{"expected", &expected}}) {
+        const std::string open = "<span class=\"" + std::string(kind) + "\">";
+        if (const std::size_t span = text.find(open); span != std::string::npos) {
+          std::size_t j = span;
+          *into = decoded(between(text, j, open, "</span>").value_or("?"));
+          text.erase(span, j - span);
+        }
+      }
       std::string shown;
       if (const std::size_t span = text.find("<span class=\"judged\">"); span != std::string::npos) {
         std::size_t j = span;
@@ -140,7 +151,7 @@ std::vector<Cell> matrix_cells(const std::string& dom, bool solutions = false) {
         text.erase(span);
       }
       cells.push_back({test, decoded(program.value_or("?")), decoded(cell.value_or("?")), css, decoded(text),
-                       decoded(judged.value_or("?")), shown, decoded(solution.value_or(""))});
+                       decoded(judged.value_or("?")), shown, decoded(solution.value_or("")), printed, expected});
     }
   }
   return cells;
@@ -243,6 +254,11 @@ TEST(AuditPage, RendersInHeadlessChromium) {
       // The judge's verdict under the answer, when the run says anything.
       c.judged = audit::judged_name(x.judged);
       c.shown = c.judged;
+      // A disagreeing answer beside the reference's (all short here).
+      if (c.cell == "disagrees") {
+        if (x.outcome.ok()) c.printed = "got " + words(x.outcome.out).at(0);
+        if (t.reference() != nullptr) c.expected = "want " + words(t.reference()->out).at(0);
+      }
       want.push_back(c);
     }
   }
@@ -262,6 +278,8 @@ TEST(AuditPage, RendersInHeadlessChromium) {
     EXPECT_EQ(got[i].text, want[i].text);
     EXPECT_EQ(got[i].judged, want[i].judged);
     EXPECT_EQ(got[i].shown, want[i].shown);
+    EXPECT_EQ(got[i].printed, want[i].printed);
+    EXPECT_EQ(got[i].expected, want[i].expected);
   }
   std::set<std::string> judged;
   for (const Cell& c : want) judged.insert(c.judged);
@@ -273,10 +291,10 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   }
 
   // Verdicts with each program's largest time and memory.
-  EXPECT_NE(dom.find("<td class=\"v-bad\" data-verdict=\"survives\">survives every test</td><td class=\"mono\"></td>"
+  EXPECT_NE(dom.find("<td class=\"v-bad\" data-verdict=\"survives\">survives every test</td>"
                      "<td class=\"num\">0.250 s</td><td class=\"num\">3.1 MiB</td>"),
             std::string::npos);
-  EXPECT_NE(dom.find("<td class=\"v-good\" data-verdict=\"killed\">killed by 01</td><td class=\"mono\">01</td>"),
+  EXPECT_NE(dom.find("<td class=\"v-good\" data-verdict=\"killed\">killed by 01</td><td class=\"num\">"),
             std::string::npos);
 
   // Hostile names show as text, everywhere they occur, and nothing ran.
@@ -289,9 +307,27 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   EXPECT_EQ(dom.rfind("<!DOCTYPE html>\n<html lang=\"en\"><head>", 0), 0u) << dom.substr(0, 200);
   EXPECT_NE(dom.find("<title>hopsuite audit: tests/&lt;img src=x onerror=\"document.title='ran'\"&gt;&amp;amp;</title>"),
             std::string::npos);
+  // Names break only between their path segments; one longer than a cell
+  // shows (40 characters) is whole on hover and shortened in the middle.
+  const std::string joined = replaced(replaced(replaced(dom, "<span class=\"seg\">", ""), "</span><wbr>", ""), "</span>", "");
+  std::map<std::string, std::set<std::string>> shown_as;  // full name -> its shortened texts
+  for (const auto& [title, body] : elements(joined, "<span class=\"name\" title=\"", "<")) {
+    shown_as[title].insert(decoded(body.substr(1)));
+  }
   for (const std::string& name : {kScriptName, kScriptName + ".in", kImageName}) {
-    const std::string text = replaced(replaced(replaced(name, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
-    EXPECT_NE(dom.find(">" + text + "<"), std::string::npos) << "not shown as text: " << name;
+    SCOPED_TRACE(name);
+    ASSERT_GT(name.size(), 40u);
+    const auto it = shown_as.find(name);
+    ASSERT_NE(it, shown_as.end()) << "not whole on hover";
+    for (const std::string& text : it->second) {
+      const std::size_t dots = text.find("\u2026");
+      ASSERT_NE(dots, std::string::npos) << text;
+      const std::string head = text.substr(0, dots), tail = text.substr(dots + std::string("\u2026").size());
+      EXPECT_FALSE(head.empty() || tail.empty()) << text;
+      EXPECT_EQ(name.rfind(head, 0), 0u) << text;
+      EXPECT_TRUE(name.ends_with(tail)) << text;
+      EXPECT_LT(head.size() + tail.size(), name.size()) << text;
+    }
   }
 
   // Tests --fix added are named as text too.
@@ -635,12 +671,15 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
             std::string::npos) << *faults;
 
   // One row per solution: expected, met or missed, the test that shows it, its largest CPU time.
-  const auto rows = elements(dom, "<tr data-solution=\"", "</tr>");
+  // Each row has the id the summary links to.
+  const auto rows = elements(dom, "<tr id=\"solution-", "</tr>");
   ASSERT_EQ(rows.size(), report.solutions.size()) << dom;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const audit::SolutionVerdict& v = report.solutions[i];
     SCOPED_TRACE(v.name);
-    EXPECT_EQ(rows[i].first, v.name);
+    EXPECT_EQ(rows[i].first, std::to_string(i + 1));
+    EXPECT_EQ(rows[i].second.rfind(" data-solution=\"", 0), 0u) << rows[i].second;
+    EXPECT_EQ(attribute(rows[i].second, "data-solution"), v.name);
     const auto tds = elements(rows[i].second, "<td class=\"", "</td>");
     ASSERT_EQ(tds.size(), 6u) << rows[i].second;
     EXPECT_EQ(tds[1].second, ">accepted");
@@ -655,22 +694,21 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
   // In the matrix, a column per solution after the fifteen, headed by its
   // file name, a verdict per test; the cell that shows the miss outlined.
   at = 0;
-  const auto table = between(dom, at, "<table class=\"matrix\">", "</table>");
+  const auto table = between(dom, at, "<table class=\"matrix solution-matrix\">", "</table>");
   ASSERT_TRUE(table);
-  EXPECT_NE(table->find("<th class=\"program\">" + std::string(report.programs.back().name) +
-                        "</th><th class=\"program solution\" title=\"sols/right.cpp\">right.cpp</th>"
+  EXPECT_NE(table->find("<th>Test</th><th class=\"program solution\" title=\"sols/right.cpp\">right.cpp</th>"
                         "<th class=\"program solution\" title=\"" + replaced(in_text(kImageName), "\"", "&quot;") +
                         "/wrong.cpp\">wrong.cpp</th></tr>"),
             std::string::npos) << *table;
   const std::vector<Cell> cells = matrix_cells(dom, true);
   struct Want {
-    std::string test, solution, css, judged, shown;
+    std::string test, solution, css, judged, shown, printed{}, expected{};
   };
   const std::vector<Want> want = {
       {"01", "sols/right.cpp", "solution-run j-accepted", "AC", "AC"},
       {"01", kImageName + "/wrong.cpp", "solution-run j-accepted", "AC", "AC"},
       {"02", "sols/right.cpp", "solution-run j-accepted", "AC", "AC"},
-      {"02", kImageName + "/wrong.cpp", "solution-run j-wrong-answer shows-miss", "WA", "WA*"},
+      {"02", kImageName + "/wrong.cpp", "solution-run j-wrong-answer shows-miss", "WA", "WA*", "got 5", "want 7"},
   };
   ASSERT_EQ(cells.size(), want.size()) << *table;
   for (std::size_t i = 0; i < want.size(); ++i) {
@@ -680,6 +718,8 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
     EXPECT_EQ(cells[i].css, want[i].css);
     EXPECT_EQ(cells[i].judged, want[i].judged);
     EXPECT_EQ(cells[i].text, want[i].shown);
+    EXPECT_EQ(cells[i].printed, want[i].printed);
+    EXPECT_EQ(cells[i].expected, want[i].expected);
   }
   // The fifteen's cells are all still there, each with its verdict.
   const std::vector<Cell> programs = matrix_cells(dom);

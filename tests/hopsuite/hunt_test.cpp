@@ -458,9 +458,11 @@ TEST(HuntSolution, FindsAWrongSolutionsFaultAndAddsTheTestToTheGroup) {
   EXPECT_NE(audit.out.find("problems per test: none\n"), std::string::npos) << audit.out;  // valid, answer right
 
   // Audited with the wrong solution filed as such, the new test is among those it fails.
-  const RunResult judged = hopsuite({"audit", package, "--solution", wrong + "=wrong_answer"});
-  const std::string row = judged.out.substr(judged.out.find("  " + wrong));
-  const std::string verdict = row.substr(0, row.find('\n'));
+  // Its row (by its file name, the only one of that name) read whole.
+  const RunResult judged = hopsuite({"audit", package, "--wide", "--solution", wrong + "=wrong_answer"});
+  const std::size_t at = judged.out.find("\n  wrong.cpp  ");
+  ASSERT_NE(at, std::string::npos) << judged.out;
+  const std::string verdict = judged.out.substr(at + 1, judged.out.find('\n', at + 1) - at - 1);
   EXPECT_NE(verdict.find("as expected (wrong_answer), WA on "), std::string::npos) << judged.out;
   EXPECT_NE(verdict.find("secret/group1/04"), std::string::npos) << judged.out;
 }

@@ -70,7 +70,7 @@ TEST(PackageAudit, TheOpenPackageIsAuditedFixedInItsGroupAndThenPasses) {
                         "to add tests there all the same\n");
   EXPECT_EQ(files_under(pkg), before);
 
-  const RunResult fixed = hopsuite({"audit", pkg, "--fix", "--group", "group1"});
+  const RunResult fixed = hopsuite({"audit", pkg, "--fix", "--group", "group1", "--wide"});
   EXPECT_EQ(fixed.status, 0) << fixed.out << fixed.err;
   EXPECT_TRUE(has(fixed.out, "added by --fix: data/secret/group1/04.in and data/secret/group1/04.ans (described in "
                              "data/secret/group1/04.yaml), killing gatescan-indexorder\n")) << fixed.out;
@@ -113,17 +113,17 @@ TEST(PackageAudit, ThePolygonPackageIsAuditedAndFixedBesideItsProblemXml) {
   EXPECT_TRUE(has(first.out, "time limit 1 s CPU (problem.xml)")) << first.out;
   EXPECT_TRUE(has(first.out, "solutions run under 256 MiB, the package's memory limit (--memory sets another)\n"))
       << first.out;
-  EXPECT_TRUE(has(first.out, "solutions/wrong.cpp  solution   as expected (wrong_answer), WA on ")) << first.out;
+  EXPECT_TRUE(has(first.out, "\n  wrong.cpp  as expected (wrong_answer), WA on ")) << first.out;
   // A solution over that limit is MLE, which counts as a run-time error.
-  const RunResult hog = hopsuite(
-      {"audit", pkg, "--solution", source_path("tests/hopsuite/fixtures/solutions/hog.cpp") + "=run_time_error"});
-  EXPECT_TRUE(has(hog.out, "hog.cpp")) << hog.out;
-  EXPECT_TRUE(has(hog.out, "solution   as expected (run_time_error), RTE on tests/01 ")) << hog.out;
-  // Named solutions come before the package's own: hog.cpp's column is the first after the fifteen.
+  const RunResult hog = hopsuite({"audit", pkg, "--wide", "--solution",
+                                  source_path("tests/hopsuite/fixtures/solutions/hog.cpp") + "=run_time_error"});
+  EXPECT_TRUE(has(hog.out, "\n  hog.cpp    as expected (run_time_error), RTE on tests/01 ")) << hog.out;
+  // Named solutions come before the package's own, and all of them before
+  // the fifteen: hog.cpp's column is the first.
   const std::string row = hog.out.substr(hog.out.find("\n  tests/01  ") + 1);
   const std::vector<std::string> cells = words(row.substr(0, row.find('\n')));
   ASSERT_EQ(cells.size(), 1 + 15 + 3u) << hog.out;
-  EXPECT_EQ(cells[16], "MLE") << hog.out;
+  EXPECT_EQ(cells[1], "MLE") << hog.out;
 
   const RunResult fixed = hopsuite({"audit", pkg, "--fix", "--group", "2"});
   EXPECT_EQ(fixed.status, 0) << fixed.out << fixed.err;

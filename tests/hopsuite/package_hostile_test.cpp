@@ -330,8 +330,8 @@ TEST(HostilePackage, EveryEntryOfSubmissionsIsJudgedOrListedAsNotRun) {
   EXPECT_EQ(r.status, 1) << r.err;  // variants survive its one test
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(has(r.out, kSecret));
-  EXPECT_TRUE(has(line_starting(r.out, "  submissions/accepted/right.py "), "as expected (accepted)")) << r.out;
-  EXPECT_TRUE(has(line_starting(r.out, "  submissions/accepted/linked.py "), "as expected (accepted)")) << r.out;
+  EXPECT_TRUE(has(line_starting(r.out, "  right.py "), "as expected (accepted)")) << r.out;
+  EXPECT_TRUE(has(line_starting(r.out, "  linked.py "), "as expected (accepted)")) << r.out;
   EXPECT_EQ(line_starting(r.out, "not run: submissions/README.md"),
             "not run: submissions/README.md (not in a folder of an expected verdict)");
   // A class with no main: judged where Java is installed, else not run for want of it.

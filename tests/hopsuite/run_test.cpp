@@ -45,7 +45,7 @@ std::string trimmed(const std::string& s) {
 
 // The per-input sections, up to the verdicts ("run of ..."). Rows are cut at
 // the columns of the header line, since an outcome such as "memory limit" is
-// more than one word.
+// more than one word. A long row is read whole only from a run with --wide.
 std::map<std::string, Section> parse_table(const std::string& out) {
   static const std::vector<std::string> kColumns = {"program", "role",  "answer", "line end",
                                                     "outcome", "time", "memory", "verdict"};
@@ -116,7 +116,7 @@ std::vector<std::string> example_files() {
 TEST(Run, TheBundledExamplesAgainstTheRealPrograms) {
   const auto files = example_files();
   ASSERT_GE(files.size(), 5u);
-  std::vector<std::string> args{"run"};
+  std::vector<std::string> args{"run", "--wide"};
   args.insert(args.end(), files.begin(), files.end());
   const RunResult r = hopsuite(args);
   // The examples kill every separable variant and every reference agrees.
@@ -179,8 +179,8 @@ TEST(Run, TheBundledExamplesAgainstTheRealPrograms) {
 
 TEST(Run, ExactComparisonKillsTheBareProgramsAndParallelRunsChangeNothing) {
   const std::string file = source_path("examples/typical.in");
-  const RunResult tokens = hopsuite({"run", "-j", "1", file});
-  const RunResult exact = hopsuite({"run", "--compare", "exact", "-j", "2", file});
+  const RunResult tokens = hopsuite({"run", "--wide", "-j", "1", file});
+  const RunResult exact = hopsuite({"run", "--wide", "--compare", "exact", "-j", "2", file});
   // One input leaves variants with its answer alive under tokens, which is
   // no fault of a run; under exact bytes it kills every variant, as none
   // writes a line end.
@@ -311,7 +311,7 @@ TEST(Run, AReferenceDisagreementFailsTheRunAndIsNamed) {
   link_real_programs(bin, {"hopsweep"});
   write_script(bin, "hopsweep", "printf '5\\n'");
   const std::string unit = source_path("examples/unit-weights.in"), typical = source_path("examples/typical.in");
-  const RunResult r = hopsuite({"run", "--bin", bin.path().string(), unit, typical});
+  const RunResult r = hopsuite({"run", "--wide", "--bin", bin.path().string(), unit, typical});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(parse_table(r.out).at(typical).rows.at("hopsweep").verdict, "DISAGREES");
@@ -327,7 +327,7 @@ TEST(Run, FailingAndStuckProgramsAreReportedNotFatal) {
   link_real_programs(bin, {"cheapfirst", "gatescan-capped"});
   write_script(bin, "cheapfirst", "exec sleep 30");
   write_script(bin, "gatescan-capped", "echo 'gatescan-capped: out of luck' >&2; exit 1");
-  const RunResult r = hopsuite({"run", "--timeout", "2", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
+  const RunResult r = hopsuite({"run", "--wide", "--timeout", "2", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;  // survivors of one input are no fault
   EXPECT_EQ(r.err, "");
   const auto s = parse_table(r.out).at("<stdin>");
@@ -344,7 +344,7 @@ TEST(Run, FailingAndStuckProgramsAreReportedNotFatal) {
       << r.out;
   // Unless limits count as kills.
   const RunResult counted =
-      hopsuite({"run", "--timeout", "2", "--limits-kill", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
+      hopsuite({"run", "--wide", "--timeout", "2", "--limits-kill", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
   EXPECT_EQ(parse_verdicts(counted.out).at("cheapfirst"), "killed by <stdin>");
 }
 
@@ -352,7 +352,7 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
   // A valid chain: hopheap's table of (k + 1) * n entries needs 382 MiB.
   std::string chain = "100000 99999 1000\n";
   for (int v = 1; v < 100000; ++v) chain += std::to_string(v) + " " + std::to_string(v + 1) + " 1\n";
-  const RunResult r = hopsuite({"run", "--memory", "64", "--timeout", "60", "-"}, chain);
+  const RunResult r = hopsuite({"run", "--wide", "--memory", "64", "--timeout", "60", "-"}, chain);
   EXPECT_EQ(r.out.find("DISAGREE"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
   const Section s = parse_table(r.out).at("<stdin>");
@@ -370,7 +370,7 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
   link_real_programs(bin, {"hopheap", "hopsweep"});
   write_script(bin, "hopheap", "exec sleep 30");
   write_script(bin, "hopsweep", "exec sleep 30");
-  const RunResult slow = hopsuite({"run", "--timeout", "0.3", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
+  const RunResult slow = hopsuite({"run", "--wide", "--timeout", "0.3", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 5\n2 3 7\n");
   EXPECT_EQ(slow.out.find("DISAGREE"), std::string::npos) << slow.out;
   const Section t = parse_table(slow.out).at("<stdin>");
   for (const char* p : {"hopheap", "hopsweep"}) EXPECT_EQ(t.rows.at(p).outcome, "timeout");
@@ -384,7 +384,7 @@ TEST(Run, AReferenceBeyondTheLimitsCouldNotAnswerAndNeverDisagrees) {
   write_script(one, "hopsweep", "exec sleep 30");
   const std::string typical = source_path("examples/typical.in"), unit = source_path("examples/unit-weights.in");
   // Long enough for the real programs even sanitized on a loaded machine.
-  const RunResult both = hopsuite({"run", "--timeout", "5", "--bin", one.path().string(), typical, unit});
+  const RunResult both = hopsuite({"run", "--wide", "--timeout", "5", "--bin", one.path().string(), typical, unit});
   const auto verdicts = parse_verdicts(both.out);
   EXPECT_EQ(verdicts.at("hopsweep"), "could not answer within the limits on " + typical + " " + unit) << both.out;
   EXPECT_EQ(verdicts.at("depthcheck"), "agrees; not held on " + typical) << both.out;
@@ -405,7 +405,7 @@ TEST(Run, OutcomesAreNamedAndFloodsNeverReachTheTable) {
     EXPECT_EQ(r.out.find("123456789"), std::string::npos) << format;
     EXPECT_NE(r.out.find("output too large"), std::string::npos) << format;
   }
-  const RunResult r = hopsuite({"run", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 1\n2 3 1\n");
+  const RunResult r = hopsuite({"run", "--wide", "--bin", bin.path().string(), "-"}, "3 2 2\n1 2 1\n2 3 1\n");
   const Section s = parse_table(r.out).at("<stdin>");
   EXPECT_EQ(s.rows.at("gatescan-capped").outcome, "output too large");
   EXPECT_EQ(s.rows.at("gatescan-capped").answer, "-");

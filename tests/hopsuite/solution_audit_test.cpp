@@ -20,10 +20,12 @@ TEST(SolutionAudit, APackageSubmissionsAreJudgedAgainstTheirExpectedVerdicts) {
   EXPECT_EQ(r.err, "");
   const std::string& out = r.out;
   // Filed as accepted, but it answers over at most k hops.
-  EXPECT_TRUE(has(out, "submissions/accepted/at_most_k.cpp           solution   MISSED accepted: WA on sample/01 ")) << out;
-  EXPECT_TRUE(has(out, "submissions/accepted/right.cpp               solution   as expected (accepted) ")) << out;
-  EXPECT_TRUE(has(out, "submissions/wrong_answer/wrong.cpp           solution   as expected (wrong_answer), WA on "
-                       "sample/01 ")) << out;
+  // The solutions' own table leads, each by its file name where no other has it.
+  EXPECT_TRUE(has(out, "\n  solution       verdict ")) << out;
+  EXPECT_TRUE(has(out, "\n  at_most_k.cpp  MISSED accepted: WA on sample/01 ")) << out;
+  EXPECT_TRUE(has(out, "\n  right.cpp      as expected (accepted) ")) << out;
+  EXPECT_TRUE(has(out, "\n  wrong.cpp      as expected (wrong_answer), WA on sample/01 ")) << out;
+  EXPECT_LT(out.find("\n  solution       verdict "), out.find("\n  program ")) << out;
   EXPECT_TRUE(has(out, "as expected (run_time_error), RTE on sample/01 ")) << out;
   EXPECT_TRUE(has(out, "as expected (time_limit_exceeded), TLE on sample/01 ")) << out;
   // The limit comes from problem.yaml; the slow accepted one breaks its margin.

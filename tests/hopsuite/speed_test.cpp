@@ -156,6 +156,15 @@ std::string without_count(const std::string& out) {
   return out.substr(0, first + 1) + out.substr(second + 1);
 }
 
+// The line that counts the runs reused; with solutions, it follows the
+// lines on how setters' programs run.
+std::string count_line(const std::string& out) {
+  for (const std::string& line : hop::test::lines_of(out)) {
+    if (line.find(" runs reused, ") != std::string::npos) return line;
+  }
+  return "";
+}
+
 struct Audited {
   RunResult result;
   nlohmann::json doc;
@@ -273,15 +282,15 @@ TEST_F(StoredAudit, SolutionsRunEveryTimeUnlessAskedToBeReused) {
   EXPECT_EQ(started_and_reused(first.doc, "solution_runs"), std::make_pair(std::size_t{2}, std::size_t{0}));
 
   const Audited again = audit({"--solution", solution});
-  EXPECT_EQ(lines_of(again.result.out)[1], std::to_string(programs) + " runs reused, 2 run");
+  EXPECT_EQ(count_line(again.result.out), std::to_string(programs) + " runs reused, 2 run");
   EXPECT_EQ(started_and_reused(again.doc, "solution_runs").second, 0u);
 
   const Audited reusing = audit({"--solution", solution, "--reuse-solutions"});
-  EXPECT_EQ(lines_of(reusing.result.out)[1], std::to_string(programs + 2) + " runs reused, 0 run");
+  EXPECT_EQ(count_line(reusing.result.out), std::to_string(programs + 2) + " runs reused, 0 run");
   EXPECT_EQ(started_and_reused(reusing.doc, "solution_runs").second, 2u);
   // Another time limit may stop a solution otherwise: its runs are not those.
   const Audited limited = audit({"--solution", solution, "--reuse-solutions", "--time-limit", "3"});
-  EXPECT_EQ(lines_of(limited.result.out)[1], std::to_string(programs) + " runs reused, 2 run");
+  EXPECT_EQ(count_line(limited.result.out), std::to_string(programs) + " runs reused, 2 run");
   EXPECT_EQ(hopsuite_cached(cache.path().string(), {"audit", tests.path().string(), "--fresh", "--reuse-solutions"})
                 .status,
             2);

@@ -98,7 +98,7 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
   const std::vector<Row> rows = {
       {"folder", [](audit::Report& r, const std::string& n) { r.folder = n; }, "audit of @ (package): 1 test"},
       {"test in the verdict matrix", [&](audit::Report& r, const std::string& n) { test(r).files.name = n; },
-       "\n  @  -"},
+       "\n  @  AC "},
       {"test in the problems", [&](audit::Report& r, const std::string& n) {
          test(r).files.name = n;
          test(r).problems = {{{1, 1}, "n = 0: the vertex count must be at least 1"}};
@@ -120,10 +120,10 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
       {"killer of a variant", [](audit::Report& r, const std::string& n) {
          r.programs = {{"hopheap-total", hop::solvers::Role::variant, audit::Verdict::killed, audit::Held::every_test, {n}}};
        }, "killed by @"},
-      {"solution", [](audit::Report& r, const std::string& n) { r.solutions[0].name = n; }, "\n  @  solution"},
+      {"solution", [](audit::Report& r, const std::string& n) { r.solutions[0].name = n; }, "\n  @  as expected"},
       {"solution's file in the verdict matrix", [](audit::Report& r, const std::string& n) {
          r.solutions[0].name = "sols/" + n;
-       }, "cheapfirst  @\n"},
+       }, "  @  hopheap  "},
       {"test that shows a miss", [](audit::Report& r, const std::string& n) {
          r.solutions[0].met = false;
          r.solutions[0].shown_by = n;
@@ -232,11 +232,16 @@ TEST(TerminalNames, AnAuditAndARunOfHostileNamesShowThemEscaped) {
   const std::string d = dir.path().string();
   const std::string shown_folder = "\"" + d + "/f\\x1b[31m\"";
   const std::string shown_right = "\"" + d + "/s\\x1b[31m/acc\\x1b]0;x\\x07\"";
-  const std::string shown_wrong = "\"" + d + "/s\\x1b[31m/w\\x1b[1m\"";
+  // The solutions' table and matrix name each by its file name.
+  const std::string label_right = "\"acc\\x1b]0;x\\x07\"", label_wrong = "\"w\\x1b[1m\"";
   const std::string c = "\"c\\x07\"", e = "\"e\\x1b[31m\"", x = "\"x\\xff\"";
 
-  const RunResult r = hopsuite({"audit", folder, "--max-n", "4", "--time-limit", "5", "--solution", right,
-                                "--solution", wrong + "=wrong_answer"});
+  // Lines are checked whole, as --wide keeps them.
+  const std::vector<std::string> args = {"audit", folder, "--max-n", "4", "--time-limit", "5", "--solution", right,
+                                         "--solution", wrong + "=wrong_answer"};
+  std::vector<std::string> wide = args;
+  wide.push_back("--wide");
+  const RunResult r = hopsuite(wide);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(first_raw_byte(r.out), "") << r.out;
@@ -247,9 +252,9 @@ TEST(TerminalNames, AnAuditAndARunOfHostileNamesShowThemEscaped) {
   const std::vector<Line> lines = {
       {"audit of " + shown_folder + ": 3 tests", {}},
       {"  hopheap-total ", {"killed by " + c + " " + e + " " + x}},
-      {"  " + shown_right, {"solution", "MISSED accepted: WA on " + x}},
-      {"  " + shown_wrong, {"solution", "as expected (wrong_answer), WA on " + c + " " + e + " " + x}},
-      {"  test ", {"cheapfirst  \"acc\\x1b]0;x\\x07\"  \"w\\x1b[1m\""}},
+      {"  " + label_right + "  ", {"MISSED accepted: WA on " + x}},
+      {"  " + label_wrong + "  ", {"as expected (wrong_answer), WA on " + c + " " + e + " " + x}},
+      {"  test ", {label_right + "  " + label_wrong + "  hopheap  "}},
       {"  " + c + "  ", {"AC"}},
       {"slowest accepted run: " + shown_right + " on \"", {}},
       {"  reached: ", {"max-n 4 by " + x}},
@@ -269,7 +274,14 @@ TEST(TerminalNames, AnAuditAndARunOfHostileNamesShowThemEscaped) {
     for (const std::string& part : want.holds) EXPECT_TRUE(has(*line, part)) << *line;
   }
 
-  const RunResult run = hopsuite({"run", folder + "/e\x1b[31m.in", "--solution", right});
+  // Fitted to the terminal, the matrix's keys name the solutions escaped.
+  const RunResult fitted = hopsuite(args);
+  EXPECT_EQ(fitted.status, 1);
+  EXPECT_EQ(first_raw_byte(fitted.out), "") << fitted.out;
+  for (const std::string& line : lines_of(fitted.out)) EXPECT_LE(line.size(), 160u) << line;
+  EXPECT_TRUE(has(fitted.out, "\n    s1 = " + label_right + ", s2 = " + label_wrong + ", p1 = hopheap,")) << fitted.out;
+
+  const RunResult run = hopsuite({"run", "--wide", folder + "/e\x1b[31m.in", "--solution", right});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(first_raw_byte(run.out), "") << run.out;
   const std::string shown_input = "\"" + d + "/f\\x1b[31m/e\\x1b[31m.in\"";

@@ -51,6 +51,7 @@ struct AuditCli {
   SolutionCli solutions;
   bool fresh = false;
   bool reuse_solutions = false;
+  bool wide = false;
 };
 
 // The store of runs beside the cache of solutions; none when there is no
@@ -183,7 +184,7 @@ int run(const AuditCli& c) {
     report.leftover_notes = audit::leftover_notes(folder);
   }
   progress.finish();
-  emit(audit::table(report));
+  emit(audit::table(report, c.wide ? 0 : audit::report_width()));
   if (!c.json.empty()) {
     write_report(c.json, audit::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
                  true);
@@ -243,6 +244,7 @@ void add_audit(CLI::App& app, int& status) {
   c->solutions.memory_option = add_memory_option(cmd, c->limits.memory_mib);
   add_bin_option(cmd, c->bin, "folder of the fifteen executables (default: hopsuite's own)");
   cmd->add_option("--html", c->html, "also write the audit as one self-contained HTML page to FILE");
+  add_wide_option(cmd, c->wide);
   add_bound_options(*cmd, c->bounds);
   add_max_input_bytes_option(cmd, c->max_input_bytes);
   add_solution_options(cmd, c->solutions);

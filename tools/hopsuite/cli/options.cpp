@@ -176,6 +176,12 @@ CLI::Option* add_limits_kill_option(CLI::App* cmd, bool& limits_kill) {
                        "wrong answers and the program's own failures kill)");
 }
 
+CLI::Option* add_wide_option(CLI::App* cmd, bool& wide) {
+  return cmd->add_flag("--wide", wide,
+                       "one line per row of a table however wide; by default the report fits COLUMNS (or the "
+                       "terminal, or 120; at most 160), long tables split into blocks of columns keyed below them");
+}
+
 CLI::Option* add_bin_option(CLI::App* cmd, std::string& bin, const std::string& what) {
   return cmd->add_option("--bin", bin, what);
 }

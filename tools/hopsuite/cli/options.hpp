@@ -44,6 +44,9 @@ CLI::Option* add_compare_option(CLI::App* cmd, std::string& compare);
 // --limits-kill: a variant's limits and crashes count as kills.
 CLI::Option* add_limits_kill_option(CLI::App* cmd, bool& limits_kill);
 
+// --wide: the table's rows one line each, however wide (for scripts).
+CLI::Option* add_wide_option(CLI::App* cmd, bool& wide);
+
 // --layout auto|flat|package|polygon (default auto): how a folder's tests are laid out.
 CLI::Option* add_layout_option(CLI::App* cmd, std::string& layout);
 

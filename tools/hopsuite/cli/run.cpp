@@ -32,6 +32,7 @@ struct RunCli {
   ReferenceLimits reference_limits;
   std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
   SolutionCli solutions;
+  bool wide = false;
 };
 
 int run(const RunCli& c) {
@@ -59,7 +60,7 @@ int run(const RunCli& c) {
   } else if (c.format == "json") {
     emit(audit::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   } else {
-    emit(audit::run_table(report));
+    emit(audit::run_table(report, c.wide ? 0 : audit::report_width()));
   }
   return report.exit_status;
 }
@@ -90,6 +91,7 @@ void add_run(CLI::App& app, int& status) {
       ->check(CLI::IsMember({"table", "csv", "json"}));
   add_compare_option(cmd, c->compare);
   add_limits_kill_option(cmd, c->limits_kill);
+  add_wide_option(cmd, c->wide);
   add_jobs_option(cmd, c->jobs);
   add_timeout_option(cmd, c->limits.seconds, "seconds each program may run");
   c->solutions.memory_option = add_memory_option(cmd, c->limits.memory_mib);

@@ -34,7 +34,14 @@ table { border-collapse: collapse; margin: 0.5em 0; }
 th, td { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: left; vertical-align: top; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; }
 code, .mono { font-family: ui-monospace, monospace; }
-td.mono, table.matrix tbody th { overflow-wrap: anywhere; max-width: 24em; }
+table { max-width: 100%; }
+table.tests { table-layout: fixed; width: 100%; }
+table.tests td { overflow-wrap: anywhere; }
+.seg { white-space: nowrap; }
+details.section > summary { cursor: pointer; }
+details.section > summary h2 { display: inline; }
+.printed, .expected { display: block; font-size: 0.75em; white-space: nowrap; }
+p.first-faults a { margin-right: 0.8em; }
 .summary { padding: 0.5em 0.8em; border-radius: 4px; }
 .summary.clean { background: #e5f5e0; } .summary.faults { background: #fee0d2; }
 table.matrix td { text-align: center; min-width: 2.2em; font-family: ui-monospace, monospace; font-size: 0.9em; }
@@ -63,6 +70,7 @@ ul.problems { margin: 0; padding-left: 1.2em; }
 section.group { border-left: 3px solid #dbe4f0; padding-left: 0.8em; margin: 1em 0; }
 h3 { font-size: 1.05em; margin-bottom: 0.3em; }
 table.kills-per-group td { text-align: center; }
+table.kills-per-group th.program { writing-mode: vertical-rl; transform: rotate(180deg); }
 table.matrix .judged { display: block; font-size: 0.8em; opacity: 0.85; }
 table.matrix th.solution { border-left: 2px solid #555; }
 table.matrix td.solution-run { border-left: 2px solid #555; }
@@ -189,6 +197,34 @@ constexpr const char* kUntidy = "the right answer, but not written as the decima
 
 std::string group_title(const std::string& name) { return name.empty() ? "(no group)" : name; }
 
+// A name that breaks only between its path segments, each kept whole: a
+// long one shortened in the middle, whole on hover.
+std::string name_html(const std::string& name, std::size_t limit = 40) {
+  std::vector<std::size_t> starts;  // of each character
+  for (std::size_t i = 0; i < name.size(); i += std::max<std::size_t>(utf8_sequence(name, i), 1)) starts.push_back(i);
+  std::string shown = name;
+  if (starts.size() > limit) {
+    const std::size_t keep = limit / 2 - 1;
+    shown = name.substr(0, starts[keep]) + "\u2026" + name.substr(starts[starts.size() - keep]);
+  }
+  std::string s;
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::size_t slash = shown.find('/', at);
+    const std::size_t end = slash == std::string::npos ? shown.size() : slash + 1;
+    s += (at ? "<wbr>" : "") + std::string("<span class=\"seg\">") + html_escaped(shown.substr(at, end - at)) + "</span>";
+    at = end;
+  }
+  return shown == name ? s : "<span class=\"name\" title=\"" + html_escaped(name) + "\">" + s + "</span>";
+}
+
+// A section that folds under its heading, open at first.
+std::string folded(const std::string& section) {
+  const std::size_t end = section.find("</h2>\n");
+  if (section.rfind("<h2", 0) != 0 || end == std::string::npos) return section;
+  return "<details class=\"section\" open><summary>" + section.substr(0, end + 5) + "</summary>\n" +
+         section.substr(end + 6) + "</details>\n";
+}
+
 std::string summary(const Report& r) {
   std::vector<std::string> faults, warnings;
   // Faults of the package itself come first: they may hide tests.
@@ -241,17 +277,53 @@ std::string summary(const Report& r) {
   return s + warned;
 }
 
+// Under the summary, a link to the first failing item of each kind.
+std::string first_faults(const Report& r) {
+  std::vector<std::pair<std::string, std::string>> links;  // where, what
+  const auto first = [&](bool found, const std::string& where, const std::string& what) {
+    if (!found) return false;
+    links.emplace_back(where, what);
+    return true;
+  };
+  for (std::size_t i = 0; i < r.solutions.size(); ++i) {
+    if (first(!r.solutions[i].met, "#solution-" + std::to_string(i + 1), "missed expectation")) break;
+  }
+  for (std::size_t g = 0; g < r.groups.size(); ++g) {
+    if (first(!r.groups[g].group.narrowing.errors.empty(), "#group-" + std::to_string(g + 1), "fault in a group")) break;
+  }
+  for (std::size_t i = 0; i < r.tests.size(); ++i) {
+    if (first(!r.tests[i].valid(), "#test-" + std::to_string(i + 1), "invalid input")) break;
+  }
+  for (std::size_t i = 0; i < r.tests.size(); ++i) {
+    const audit::AnswerStatus a = r.tests[i].answer_status;
+    const bool bad = a == audit::AnswerStatus::wrong || a == audit::AnswerStatus::missing ||
+                     (r.strict && a == audit::AnswerStatus::untidy);
+    if (first(bad, "#test-" + std::to_string(i + 1), "answer file at fault")) break;
+  }
+  using audit::Verdict;
+  for (const audit::ProgramVerdict& v : r.programs) {
+    const bool bad = v.verdict == Verdict::disagrees || (v.role == Role::reference && v.verdict == Verdict::limits);
+    if (first(bad, "#program-" + html_escaped(v.name), "reference at fault")) break;
+  }
+  for (const audit::ProgramVerdict& v : r.programs) {
+    if (first(v.verdict == Verdict::survives, "#program-" + html_escaped(v.name), "surviving variant")) break;
+  }
+  if (links.empty()) return "";
+  std::string s = "<p class=\"first-faults\">First of each kind: ";
+  for (const auto& [where, what] : links) s += "<a href=\"" + where + "\">" + what + "</a>";
+  return s + "</p>\n";
+}
+
 std::string programs_table(const Report& r) {
   std::string s =
       "<h2 id=\"programs\">Programs</h2>\n<table class=\"programs\">\n<thead><tr><th>Program</th><th>Role</th>"
-      "<th>Verdict</th><th>Tests</th><th>Largest time</th><th>Largest memory</th></tr></thead>\n<tbody>\n";
+      "<th>Verdict</th><th>Largest time</th><th>Largest memory</th></tr></thead>\n<tbody>\n";
   for (const audit::ProgramVerdict& v : r.programs) {
     const std::string name = html_escaped(v.name);
-    s += "<tr data-program=\"" + name + "\"><td class=\"mono\">" + name + "</td><td>" + role_name(v.role) +
+    s += "<tr id=\"program-" + name + "\" data-program=\"" + name + "\"><td class=\"mono\">" + name + "</td><td>" + role_name(v.role) +
          "</td><td class=\"" + verdict_class(v.verdict) + "\" data-verdict=\"" +
          std::string(audit::verdict_name(v.verdict)) + "\">" + html_escaped(render::verdict_text(v)) +
-         "</td><td class=\"mono\">" + html_escaped(tests_named(v.tests)) + "</td><td class=\"num\">" +
-         seconds_scaled(v.max_seconds) + "</td><td class=\"num\">" + mib_fixed(v.max_peak_mib) + "</td></tr>\n";
+         "</td><td class=\"num\">" + seconds_scaled(v.max_seconds) + "</td><td class=\"num\">" + mib_fixed(v.max_peak_mib) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
 }
@@ -263,9 +335,11 @@ std::string solutions_table(const Report& r) {
       "<h2 id=\"solutions\">Solutions</h2>\n<table class=\"solutions\">\n<thead><tr><th>Solution</th>"
       "<th>Expected</th><th>Result</th><th>Shown by</th><th>Largest CPU time</th><th>Largest memory</th></tr></thead>\n"
       "<tbody>\n";
+  std::size_t number = 0;
   for (const audit::SolutionVerdict& v : r.solutions) {
     const std::string name = html_escaped(v.name);
-    s += "<tr data-solution=\"" + name + "\"><td class=\"mono\">" + name + "</td><td class=\"mono\">" +
+    s += "<tr id=\"solution-" + std::to_string(++number) + "\" data-solution=\"" + name + "\"><td class=\"mono\">" +
+         name_html(v.name) + "</td><td class=\"mono\">" +
          std::string(solutions::expected_name(v.expected)) + "</td><td class=\"" + (v.met ? "v-good" : "v-bad") +
          "\" data-met=\"" + (v.met ? "yes" : "no") + "\">" + html_escaped(render::solution_text(v)) +
          "</td><td class=\"mono\">" + html_escaped(v.shown_by) + "</td><td class=\"num\">" +
@@ -321,6 +395,24 @@ std::string legend() {
              "RTE (crash or own failure), TLE, MLE, OLE (too much output); * timed again alone.</p>\n";
 }
 
+// Beside a failing verdict: what the program printed, shortened, and the
+// answer expected.
+std::string printed_and_expected(const audit::Run& run, const TestRecord& t) {
+  std::string s;
+  if (run.started && run.outcome.ok()) {
+    std::string printed = joined_tokens(run.outcome.out);
+    if (printed.empty()) printed = "(nothing)";
+    if (printed.size() > 12) printed = printed.substr(0, 11) + "\u2026";
+    s += "<span class=\"printed\">got " + html_escaped(printed) + "</span>";
+  }
+  if (const Outcome* ref = t.reference()) {
+    std::string expected = joined_tokens(ref->out);
+    if (expected.size() > 12) expected = expected.substr(0, 11) + "\u2026";
+    s += "<span class=\"expected\">want " + html_escaped(expected) + "</span>";
+  }
+  return s;
+}
+
 std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
   const std::string program(hop::solvers::all_programs()[i].name);
   if (i >= t.runs.size()) {
@@ -339,7 +431,8 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
   if (!judged.empty()) tip += "; judged " + judged;
   return "<td class=\"" + cell_class(run.cell) + "\" data-program=\"" + html_escaped(program) + "\" data-cell=\"" +
          html_escaped(cell) + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
-         html_escaped(cell_text(run)) + (judged.empty() ? "" : "<span class=\"judged\">" + judged + "</span>") + "</td>";
+         html_escaped(cell_text(run)) + (judged.empty() ? "" : "<span class=\"judged\">" + judged + "</span>") +
+         (run.cell == audit::Cell::disagrees ? printed_and_expected(run, t) : "") + "</td>";
 }
 
 // A setter's solution on one test: its judge verdict, coloured by it; the
@@ -362,7 +455,34 @@ std::string solution_cell(const Report& r, const TestRecord& t, std::size_t s) {
   if (shows_miss) tip += "; " + render::solution_text(v);
   return "<td class=\"solution-run " + judged_class(run.judged) + (shows_miss ? " shows-miss" : "") +
          "\" data-solution=\"" + name + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
-         (judged.empty() ? "&#8212;" : judged) + "</td>";
+         (judged.empty() ? "&#8212;" : judged) +
+         (run.judged == audit::Judged::wrong_answer ? printed_and_expected(run, t) : "") + "</td>";
+}
+
+// A test's name heading a row of a matrix, linked to its facts.
+std::string test_header(const Report& r, std::size_t row) {
+  const TestRecord& t = r.tests[row];
+  return "<tr data-test=\"" + html_escaped(t.files.name) + "\"><th><a href=\"#test-" + std::to_string(row + 1) + "\">" +
+         name_html(t.files.name) + "</a></th>";
+}
+
+// The setter's solutions on every test, apart from the fifteen's matrix.
+std::string solution_matrix(const Report& r) {
+  std::string s = "<h2 id=\"solution-runs\">Solutions per test</h2>\n<p class=\"note\">The verdict a judge gives "
+                  "each solution; under a wrong answer what it printed and the answer expected; * timed again "
+                  "alone; the test that shows a missed expectation outlined.</p>\n<table class=\"matrix solution-matrix\">\n"
+                  "<thead><tr><th>Test</th>";
+  for (const audit::SolutionVerdict& v : r.solutions) {
+    s += "<th class=\"program solution\" title=\"" + html_escaped(v.name) + "\">" +
+         html_escaped(solution_label(r, v.name)) + "</th>";
+  }
+  s += "</tr></thead>\n<tbody>\n";
+  for (std::size_t row = 0; row < r.tests.size(); ++row) {
+    s += test_header(r, row);
+    for (std::size_t i = 0; i < r.solutions.size(); ++i) s += solution_cell(r, r.tests[row], i);
+    s += "</tr>\n";
+  }
+  return s + "</tbody>\n</table>\n";
 }
 
 // The matrix of the tests at `rows` (indices into the report's tests).
@@ -370,18 +490,12 @@ std::string matrix_table(const Report& r, const std::string& css, const std::vec
   const auto all = hop::solvers::all_programs();
   std::string s = "<table class=\"" + css + "\">\n<thead><tr><th>Test</th>";
   for (const audit::ProgramVerdict& v : r.programs) s += "<th class=\"program\">" + html_escaped(v.name) + "</th>";
-  for (const audit::SolutionVerdict& v : r.solutions) {
-    s += "<th class=\"program solution\" title=\"" + html_escaped(v.name) + "\">" +
-         html_escaped(solution_label(r, v.name)) + "</th>";
-  }
   s += "</tr></thead>\n<tbody>\n";
   for (const std::size_t row : rows) {
     if (row >= r.tests.size()) continue;
     const TestRecord& t = r.tests[row];
-    s += "<tr data-test=\"" + html_escaped(t.files.name) + "\"><th><a href=\"#test-" + std::to_string(row + 1) +
-         "\">" + html_escaped(t.files.name) + "</a></th>";
+    s += test_header(r, row);
     for (std::size_t i = 0; i < r.programs.size() && i < all.size(); ++i) s += matrix_cell(r, t, i);
-    for (std::size_t i = 0; i < r.solutions.size(); ++i) s += solution_cell(r, t, i);
     s += "</tr>\n";
   }
   return s + "</tbody>\n</table>\n";
@@ -430,7 +544,7 @@ std::string kills_per_group(const Report& r) {
   std::string s =
       "<h2 id=\"kills-per-group\">Kills per group</h2>\n<table class=\"kills-per-group\">\n<thead><tr><th>Variant</th>";
   for (const audit::GroupReport& g : r.groups) {
-    s += "<th class=\"mono\">" + html_escaped(group_title(g.group.name)) + "</th>";
+    s += "<th class=\"program mono\">" + name_html(group_title(g.group.name)) + "</th>";
   }
   s += "<th>All</th></tr></thead>\n<tbody>\n";
   const auto cell = [](const std::string& group, bool killed) {
@@ -538,10 +652,10 @@ std::string tests_table(const Report& r) {
     }
     const Outcome* ref = t.reference();
     s += "<tr id=\"test-" + std::to_string(row) + "\" data-test=\"" + html_escaped(t.files.name) +
-         "\"><td class=\"mono\">" + html_escaped(t.files.name) + "</td><td class=\"mono\">" +
-         (package ? html_escaped(t.files.group) + (t.files.sample && t.files.group != "sample" ? " (sample)" : "") + "</td><td class=\"mono\">"
+         "\"><td class=\"mono\">" + name_html(t.files.name) + "</td><td class=\"mono\">" +
+         (package ? name_html(t.files.group) + (t.files.sample && t.files.group != "sample" ? " (sample)" : "") + "</td><td class=\"mono\">"
                   : std::string()) +
-         html_escaped(t.files.input) + "</td><td class=\"mono\">" + html_escaped(t.files.answer.value_or("")) +
+         name_html(t.files.input) + "</td><td class=\"mono\">" + name_html(t.files.answer.value_or("")) +
          "</td><td class=\"num\">" + optional_text(t.n) + "</td><td class=\"num\">" + optional_text(t.m) +
          "</td><td class=\"num\">" + optional_text(t.k) + "</td><td>" + valid + "</td><td>" +
          (t.unit_weights ? "yes" : "no") + "</td><td class=\"mono\">" +
@@ -672,15 +786,18 @@ std::string audit_page(const Report& r, const PageOptions& o) {
        "; limits per run: " + number_text(r.limits.seconds) + " s, " + number_text(r.limits.memory_mib) +
        " MiB" + (r.strict ? "; answer files must be canonical (--strict)" : "") + ".</p>\n";
   if (!r.time.isolation.empty()) s += "<p class=\"setting\">Setters' programs: " + html_escaped(r.time.isolation) + ".</p>\n";
-  s += programs_table(r);
-  if (!r.solutions.empty()) s += solutions_table(r);
-  if (!r.solutions.empty() || r.time.seconds) s += time_limit_section(r);
-  if (!r.unsupported.empty()) s += unsupported_section(r);
-  if (!r.groups.empty()) s += kills_per_group(r) + group_sections(r);
-  s += matrix(r);
-  s += tests_table(r);
-  s += coverage_notes(r);
-  s += drawings(r, o);
+  std::string mine;
+  if (!r.solutions.empty()) mine += folded(solutions_table(r)) + folded(solution_matrix(r));
+  if (!r.solutions.empty() || r.time.seconds) mine += folded(time_limit_section(r));
+  if (!r.unsupported.empty()) mine += folded(unsupported_section(r));
+  std::string package;
+  if (!r.groups.empty()) package += folded(kills_per_group(r)) + folded(group_sections(r));
+  const std::string programs = folded(programs_table(r)) + folded(matrix(r));
+  const std::string tests = folded(tests_table(r)) + coverage_notes(r);
+  // With solutions of the setter's, what they wrote leads, the fifteen come last.
+  s += first_faults(r);
+  s += r.solutions.empty() ? programs + mine + package + tests : mine + package + tests + programs;
+  s += folded(drawings(r, o));
   s += added_and_ignored(r);
   s += "</body>\n</html>\n";
   return s;

@@ -1,7 +1,13 @@
 // Renders an audit or a run: tables for people, CSV and JSON for tools.
 #include "hopsuite/render/report.hpp"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "hopsuite/audit/naming.hpp"
 #include "hopsuite/core/format.hpp"
@@ -41,6 +47,165 @@ std::string shown_name(const std::string& name) {
 std::string shown_text(const std::string& text, std::size_t limit) {
   const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 0x7f; });
   return plain && text.size() <= limit ? text : escaped(text, limit);
+}
+
+// Text cut into lines of at most `width` at blanks; a word longer than that
+// goes whole over as many lines as it takes, so nothing of a name is lost.
+std::vector<std::string> pieces(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::string_view word : split_tokens(text)) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    while (line.size() + word.size() > width) {
+      const std::size_t room = width - line.size();
+      line.append(word.substr(0, room));
+      word.remove_prefix(room);
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    line.append(word);
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// Columns two blanks apart that fit `width` (0: one line per row, however
+// wide): the widest columns are narrowed and their cells wrapped at blanks,
+// each piece under the column's start.
+std::string fitted_table(const std::vector<std::vector<std::string>>& rows, std::size_t width,
+                         const std::string& indent = "  ") {
+  if (width == 0) return render_table(rows, indent);
+  std::vector<std::size_t> w;
+  for (const auto& row : rows) {
+    if (w.size() < row.size()) w.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) w[c] = std::max(w[c], row[c].size());
+  }
+  if (w.empty()) return "";
+  std::size_t total = indent.size() + 2 * (w.size() - 1);
+  for (const std::size_t x : w) total += x;
+  // Narrowed first down to the longest word of a column, so that names stay
+  // whole where they can; then further, names going over lines.
+  std::vector<std::size_t> word(w.size(), 0);
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      for (const std::string_view t : split_tokens(row[c])) word[c] = std::max(word[c], t.size());
+    }
+  }
+  constexpr std::size_t kNarrowest = 8;
+  for (const bool whole_words : {true, false}) {
+    while (total > width) {
+      std::size_t widest = w.size();
+      for (std::size_t c = 0; c < w.size(); ++c) {
+        const std::size_t floor = std::max(kNarrowest, whole_words ? word[c] : 0);
+        if (w[c] > floor && (widest == w.size() || w[c] > w[widest])) widest = c;
+      }
+      if (widest == w.size()) break;
+      --w[widest];
+      --total;
+    }
+  }
+  std::string out;
+  for (const auto& row : rows) {
+    std::vector<std::vector<std::string>> cells;
+    std::size_t height = 1;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      cells.push_back(pieces(row[c], std::max<std::size_t>(w[c], 1)));
+      height = std::max(height, cells.back().size());
+    }
+    for (std::size_t h = 0; h < height; ++h) {
+      std::string line = indent;
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        const std::string& piece = h < cells[c].size() ? cells[c][h] : std::string();
+        line += piece;
+        if (c + 1 < cells.size()) line.append(w[c] - std::min(w[c], piece.size()) + 2, ' ');
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out += line + "\n";
+    }
+  }
+  return out;
+}
+
+std::size_t widest_line(const std::string& text) {
+  std::size_t widest = 0, at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    widest = std::max(widest, end - at);
+    at = end + 1;
+  }
+  return widest;
+}
+
+// A matrix of short cells under long column names (rows[0]; the first
+// column names the rows). When it does not fit `width`, the columns go by
+// their `keys`, in blocks that fit, and each key is explained once below.
+std::string fitted_matrix(const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& keys,
+                          std::size_t width) {
+  const std::string whole = render_table(rows, "  ");
+  if (width == 0 || widest_line(whole) <= width || rows.empty()) return whole;
+  const std::size_t columns = rows[0].size();
+  std::vector<std::size_t> w(columns, 0);
+  for (std::size_t c = 1; c < columns; ++c) w[c] = keys[c - 1].size();
+  for (const auto& row : rows) {
+    w[0] = std::max(w[0], row[0].size());
+    for (std::size_t c = 1; c < columns && c < row.size(); ++c) {
+      if (&row != &rows[0]) w[c] = std::max(w[c], row[c].size());
+    }
+  }
+  std::string out;
+  for (std::size_t first = 1; first < columns;) {
+    std::size_t used = 2 + w[0], last = first;
+    while (last < columns && (last == first || used + 2 + w[last] <= width)) used += 2 + w[last++];
+    std::vector<std::vector<std::string>> block;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      std::vector<std::string> row{rows[r][0]};
+      for (std::size_t c = first; c < last; ++c) {
+        row.push_back(r == 0 ? keys[c - 1] : c < rows[r].size() ? rows[r][c] : std::string());
+      }
+      block.push_back(std::move(row));
+    }
+    out += (out.empty() ? "" : "\n") + fitted_table(block, width);
+    first = last;
+  }
+  // The keys a few to a line, never one torn from its name.
+  std::string line;
+  for (std::size_t c = 1; c < columns; ++c) {
+    if (keys[c - 1] == rows[0][c]) continue;
+    const std::string entry = keys[c - 1] + " = " + rows[0][c] + (c + 1 < columns ? "," : "");
+    if (!line.empty() && 4 + line.size() + 1 + entry.size() > width) {
+      out += "    " + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + entry;
+  }
+  if (!line.empty()) out += "    " + line + "\n";
+  return out;
+}
+
+// Lines of prose no wider than `width`: a long line goes on under its own
+// indent and two blanks more.
+std::string fitted_lines(const std::string& text, std::size_t width) {
+  if (width == 0) return text;
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.size() <= width) {
+      out += line + "\n";
+      continue;
+    }
+    const std::size_t blanks = std::min(line.find_first_not_of(' '), width / 2);
+    const std::string indent(blanks, ' ');
+    const std::vector<std::string> parts = pieces(line.substr(blanks), width - blanks - 2);
+    for (std::size_t i = 0; i < parts.size(); ++i) out += indent + (i ? "  " : "") + parts[i] + "\n";
+  }
+  return out;
 }
 
 std::string outcome_text(const Outcome& o) {
@@ -247,7 +412,7 @@ Report with_shown_names(const Report& r) {
   return s;
 }
 
-std::string table_of(const Report& r);
+std::string table_of(const Report& r, std::size_t width);
 
 std::string names_line(const std::vector<std::string>& names, std::string_view between = " ") {
   std::string s;
@@ -274,10 +439,15 @@ std::string reach_text(const std::vector<BoundReach>& reach, const std::string& 
 }
 
 // The variants a package's groups kill, one column per group.
-std::string kills_per_group(const Report& r) {
+std::string kills_per_group(const Report& r, std::size_t width) {
   std::vector<std::vector<std::string>> rows{{"variant"}};
-  for (const GroupReport& g : r.groups) rows[0].push_back(g.group.name.empty() ? "(no group)" : g.group.name);
+  std::vector<std::string> keys;
+  for (const GroupReport& g : r.groups) {
+    rows[0].push_back(g.group.name.empty() ? "(no group)" : g.group.name);
+    keys.push_back("g" + std::to_string(keys.size() + 1));
+  }
   rows[0].push_back("all");
+  keys.emplace_back("all");
   for (const ProgramVerdict& v : r.programs) {
     if (v.role != Role::variant || v.verdict == Verdict::inseparable) continue;
     std::vector<std::string> row{std::string(v.name)};
@@ -287,7 +457,7 @@ std::string kills_per_group(const Report& r) {
     row.push_back(v.verdict == Verdict::killed ? "x" : ".");
     rows.push_back(std::move(row));
   }
-  return "kills per group (x: killed by a test of the group):\n" + render_table(rows, "  ");
+  return "kills per group (x: killed by a test of the group):\n" + fitted_matrix(rows, keys, width);
 }
 
 std::string group_lines(const Report& r) {
@@ -323,28 +493,37 @@ std::string short_name(const Report& raw, const std::string& name) {
 
 // Every program's judge verdict on every test, when a time limit or the
 // setter's solutions make them worth a table.
-std::string verdict_matrix(const Report& raw, const Report& r) {
+// The setter's own solutions come first: theirs to read before the fifteen.
+std::string verdict_matrix(const Report& raw, const Report& r, std::size_t width) {
   const auto all = hop::solvers::all_programs();
   std::vector<std::vector<std::string>> rows{{"test"}};
-  for (const Program& p : all) rows[0].emplace_back(p.name);
-  for (const SolutionVerdict& v : raw.solutions) rows[0].push_back(short_name(raw, v.name));
+  std::vector<std::string> keys;
+  for (const SolutionVerdict& v : raw.solutions) {
+    rows[0].push_back(short_name(raw, v.name));
+    keys.push_back("s" + std::to_string(keys.size() + 1));
+  }
+  for (const Program& p : all) {
+    rows[0].emplace_back(p.name);
+    keys.push_back("p" + std::to_string(keys.size() + 1 - raw.solutions.size()));
+  }
   for (const TestRecord& t : r.tests) {
     std::vector<std::string> row{t.files.name};
     const auto cell = [](const Run& run) {
       const std::string_view j = judged_name(run.judged);
       return (j.empty() ? std::string("-") : std::string(j)) + (run.retimed ? "*" : "");
     };
+    for (std::size_t s = 0; s < raw.solutions.size(); ++s) {
+      row.push_back(s < t.solution_runs.size() ? cell(t.solution_runs[s]) : "-");
+    }
     for (std::size_t i = 0; i < all.size(); ++i) row.push_back(i < t.runs.size() ? cell(t.runs[i]) : "-");
-    for (const Run& run : t.solution_runs) row.push_back(cell(run));
     rows.push_back(std::move(row));
   }
-  // One column per program is wide: the table goes test by row.
-  return "judge verdicts (* timed again alone):\n" + render_table(rows, "  ");
+  return "judge verdicts (* timed again alone):\n" + fitted_matrix(rows, keys, width);
 }
 
-std::string solution_sections(const Report& raw, const Report& r) {
+std::string solution_sections(const Report& raw, const Report& r, std::size_t width) {
   std::string s;
-  if (!r.solutions.empty() || r.time.seconds) s += verdict_matrix(raw, r) + "\n";
+  if (!r.solutions.empty() || r.time.seconds) s += verdict_matrix(raw, r, width) + "\n";
   if (!r.solutions.empty() || r.time.seconds) {
     for (const std::string& line : render::time_limit_lines(r.time)) s += line + "\n";
     s += "\n";
@@ -358,7 +537,7 @@ std::string solution_sections(const Report& raw, const Report& r) {
 
 // The package's faults, the bounds reached, the kills per group and the
 // notes on the tests, each block followed by a blank line.
-std::string package_sections(const Report& r) {
+std::string package_sections(const Report& r, std::size_t width) {
   std::string s;
   for (const std::string& e : r.package_errors) s += "package FAULT: " + shown_text(e, 300) + "\n";
   if (!r.package_errors.empty()) s += "\n";
@@ -367,7 +546,7 @@ std::string package_sections(const Report& r) {
     s += "bounds reached by all tests" + std::string(r.groups.empty() ? "" : " (under the bounds outside the groups)") +
          ":\n" + reach + "\n";
   }
-  if (!r.groups.empty()) s += kills_per_group(r) + "\n" + group_lines(r) + "\n";
+  if (!r.groups.empty()) s += kills_per_group(r, width) + "\n" + group_lines(r) + "\n";
   std::string notes;
   for (const std::vector<std::string>& same : r.identical) notes += "identical inputs: " + names_line(same, " = ") + "\n";
   if (!r.adds_nothing.empty()) {
@@ -385,13 +564,25 @@ std::string shown_answer(const std::string& out) {
   return plain ? joined : escaped(out, 40);
 }
 
-std::string table(const Report& report) { return table_of(report); }
+std::string table(const Report& report, std::size_t width) { return table_of(report, width); }
+
+std::size_t report_width() {
+  std::size_t width = 120;
+  const char* columns = std::getenv("COLUMNS");
+  winsize size{};
+  if (columns && *columns && std::all_of(columns, columns + std::strlen(columns), [](char c) { return c >= '0' && c <= '9'; })) {
+    width = std::strlen(columns) > 4 ? 160 : std::stoul(columns);
+  } else if (::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    width = size.ws_col;
+  }
+  return std::clamp<std::size_t>(width, 40, 160);
+}
 
 namespace {
 
 // Every line is made from the report with its names shown; `raw` keeps
 // them as they are for the names made from others.
-std::string table_of(const Report& raw) {
+std::string table_of(const Report& raw, std::size_t width) {
   const Report r = with_shown_names(raw);
   const std::string layout = r.layout == Layout::flat ? "" : " (" + std::string(layout_name(r.layout)) + ")";
   const std::string groups =
@@ -413,15 +604,22 @@ std::string table_of(const Report& raw) {
     rows.push_back({std::string(v.name), role_name(v.role), verdict_text(v), seconds_fixed(v.max_seconds),
                     mib_or_dash(v.max_peak_mib)});
   }
-  for (const SolutionVerdict& v : r.solutions) {
-    rows.push_back({v.name, "solution", render::solution_text(v), seconds_fixed(v.max_cpu_seconds) + " CPU",
-                    mib_or_dash(v.max_peak_mib)});
+  std::vector<std::vector<std::string>> own{{"solution", "verdict", "max time", "max memory"}};
+  for (std::size_t i = 0; i < r.solutions.size() && i < raw.solutions.size(); ++i) {
+    const SolutionVerdict& v = r.solutions[i];
+    own.push_back({short_name(raw, raw.solutions[i].name), render::solution_text(v),
+                   seconds_fixed(v.max_cpu_seconds) + " CPU", mib_or_dash(v.max_peak_mib)});
   }
-  s += render_table(rows, "  ") + "\n";
-  s += solution_sections(raw, r);
-  s += package_sections(r);
   const std::string per_test = problems(raw, r);
-  s += per_test.empty() ? "problems per test: none\n" : "problems per test:\n" + per_test;
+  const std::string problems_text = per_test.empty() ? "problems per test: none\n" : "problems per test:\n" + per_test;
+  if (r.solutions.empty()) {
+    s += fitted_table(rows, width) + "\n" + solution_sections(raw, r, width) + package_sections(r, width) + problems_text;
+  } else {
+    // What the setter wrote leads: their solutions and the time limit, then
+    // the package's faults and strength, then the fifteen.
+    s += fitted_table(own, width) + "\n" + solution_sections(raw, r, width) + package_sections(r, width) +
+         problems_text + "\n" + fitted_table(rows, width);
+  }
   if (!r.ignored.empty()) {
     s += "ignored (not tests):";
     for (const std::string& f : r.ignored) {
@@ -443,8 +641,11 @@ std::string table_of(const Report& raw) {
   s += "\n" + outcome_line(r);
   for (const std::string& name : r.not_found) s += "--fix: no test within the bounds was found that kills " + name + "\n";
   for (const std::string& name : r.removed) s += "--fix: removed " + name + ", left by an interrupted run\n";
-  for (const std::string& line : r.leftover_notes) s += line + "\n";
-  return s;
+  // The notes on leftovers stay whole: one holds a command to be copied,
+  // which a line break would cut in two.
+  std::string notes;
+  for (const std::string& line : r.leftover_notes) notes += line + "\n";
+  return fitted_lines(s, width) + notes;
 }
 
 }  // namespace
@@ -598,6 +799,7 @@ json group_json(const Report& r, const GroupReport& g) {
 
 nlohmann::json to_json(const Report& r) {
   json doc;
+  doc["schema_version"] = kJsonSchemaVersion;
   doc["tool"] = r.mode == Mode::listed ? "hopsuite run" : "hopsuite audit";
   doc["folder"] = json_name(r.folder);
   doc["layout"] = std::string(layout_name(r.layout));
@@ -641,7 +843,7 @@ nlohmann::json to_json(const Report& r) {
   return doc;
 }
 
-std::string run_table(const Report& report) {
+std::string run_table(const Report& report, std::size_t width) {
   const Report r = with_shown_names(report);
   const auto all = hop::solvers::all_programs();
   std::string s;
@@ -655,9 +857,9 @@ std::string run_table(const Report& report) {
                       outcome_cell(run), ran ? seconds_fixed(run.outcome.seconds) : "-",
                       ran ? mib_or_dash(run.outcome.peak_mib) : "-", shown_text(note_text(r, t, i), 300)});
     }
-    s += render_table(rows, "  ") + "\n";
+    s += fitted_table(rows, width) + "\n";
   }
-  return s + table_of(report);
+  return fitted_lines(s, width) + table_of(report, width);
 }
 
 std::string csv(const Report& r) {
