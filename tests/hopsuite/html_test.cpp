@@ -578,7 +578,7 @@ audit::Report solutions_report() {
   audit::Report r;
   r.folder = "tests";
   r.time.seconds = 1.0;
-  r.time.from = "--time-limit";
+  r.time.from = audit::TimeFrom::option;
   for (const std::string& name : {right, wrong}) {
     audit::SolutionVerdict v;
     v.name = name;

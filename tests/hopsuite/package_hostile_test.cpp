@@ -336,8 +336,7 @@ TEST(HostilePackage, EveryEntryOfSubmissionsIsJudgedOrListedAsNotRun) {
             "not run: submissions/README.md (not in a folder of an expected verdict)");
   EXPECT_NE(line_starting(r.out, "not run: submissions/accepted/Sol.java (" + sub + "/accepted/Sol.java "), "");
   EXPECT_NE(line_starting(r.out, "not run: submissions/accepted/common.h (" + sub + "/accepted/common.h "), "");
-  EXPECT_EQ(line_starting(r.out, "not run: submissions/rejected/r.py"),
-            "not run: submissions/rejected/r.py (hopsuite knows no expected verdict named rejected)");
+  EXPECT_TRUE(has(line_starting(r.out, "  submissions/rejected/r.py "), "MISSED rejected: never RTE, TLE or WA")) << r.out;
   EXPECT_EQ(line_starting(r.out, "not run: submissions/wrong_answer/leak.py"),
             "not run: submissions/wrong_answer/leak.py (a link that leaves the package)");
   EXPECT_EQ(line_starting(r.out, "not run: submissions/wrong_answer/pipe.py"),
