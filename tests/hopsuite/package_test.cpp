@@ -188,9 +188,9 @@ TEST(PolygonPackage, TheFixturePackage) {
   EXPECT_EQ(f.package.memory_limit_bytes, 268435456);
   ASSERT_EQ(f.package.submissions.size(), 2u);
   EXPECT_EQ(f.package.submissions[0].path, "solutions/main.cpp");
-  EXPECT_EQ(f.package.submissions[0].expected.name, "accepted");
+  EXPECT_EQ(f.package.submissions[0].expected.name, "main");
   EXPECT_EQ(f.package.submissions[1].path, "solutions/wrong.cpp");
-  EXPECT_EQ(f.package.submissions[1].expected.name, "wrong_answer");
+  EXPECT_EQ(f.package.submissions[1].expected.name, "wrong-answer");
   for (const audit::Submission& s : f.package.submissions) {
     EXPECT_TRUE(s.supported);
     EXPECT_TRUE(fs::is_regular_file(root + "/" + s.path)) << s.path;

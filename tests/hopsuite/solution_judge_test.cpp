@@ -205,7 +205,7 @@ TEST(SolutionJudge, TheDocumentHoldsVerdictsSolutionsAndTheTimeLimit) {
   }
   ASSERT_FALSE(first.empty()) << doc.dump(1);
   EXPECT_EQ(solution["shown_by"], first);
-  EXPECT_EQ(solution["text"], "MISSED accepted: " + seen + " on " + first);
+  EXPECT_EQ(solution["text"], "MISSED accepted: " + seen + " on " + first + " (permitted AC)");
   EXPECT_NE(r.out.find(solution["text"].get<std::string>()), std::string::npos) << r.out;
 
   // Every run of the fifteen has a verdict, except where the run says nothing.
