@@ -8,8 +8,10 @@
 # Then three paired figures of their own, each with the load average:
 #   the extra wall time a never-ending solution adds per test at a 1 s limit;
 #   a second audit of thirty tests of 200k edges over the first (the store of runs);
-#   hunt's tests a second against a solution at -j 2 over -j 1.
-# FIGURES=speed gives only these three, FIGURES=audit only the first part.
+#   hunt's tests a second against a solution at -j 2 over -j 1;
+# and the sandbox's cost: hunt's tests a second at -j 1 with the sandbox over
+# without it, and the time it adds to each run.
+# FIGURES=speed gives only these four, FIGURES=audit only the first part.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
@@ -131,9 +133,10 @@ done
 
 # 3. hunt against a solution (hopheap's executable, which never differs) for
 # a few seconds, at -j 1 and -j 2 in turn.
-rate_of() {
+rate_of() {  # JOBS [SANDBOX]
   # Exit status 1: no difference found, as expected here.
-  { "$bin/hopsuite" hunt "$bin/hopheap" --seconds "${HUNT_SECONDS:-5}" --no-confirm -j "$1" || true; } |
+  { "$bin/hopsuite" hunt "$bin/hopheap" --seconds "${HUNT_SECONDS:-5}" --no-confirm -j "$1" \
+    --sandbox "${2:-auto}" || true; } |
     sed -n 's/.*, \([0-9.]*\) tests a second$/\1/p'
 }
 speedups=()
@@ -145,8 +148,21 @@ for ((r = 1; r <= rounds; ++r)); do
     "$r" "$one" "$two" "${speedups[-1]}" "$(loadavg)"
 done
 
+# 4. The sandbox: hunt at -j 1 with and without it, paired.
+kept=() costs=()
+for ((r = 1; r <= rounds; ++r)); do
+  bare=$(rate_of 1 off)
+  walled=$(rate_of 1 auto)
+  kept+=("$(awk -v a="$walled" -v b="$bare" 'BEGIN { printf "%.2f", a / b }')")
+  costs+=("$(awk -v a="$walled" -v b="$bare" 'BEGIN { printf "%.1f", 1000 / a - 1000 / b }')")
+  printf 'sandbox, round %d: %s tests a second without it, %s with it, ratio %s, %s ms a run (load %s)\n' \
+    "$r" "$bare" "$walled" "${kept[-1]}" "${costs[-1]}" "$(loadavg)"
+done
+
 printf 'load average now: %s\n' "$(loadavg)"
 printf 'median over %d rounds:\n' "$rounds"
 printf '  a never-ending solution, extra per test at a 1 s limit: %s s (aim at most 1.5)\n' "$(median "${extras[@]}")"
 printf '  second audit over the first, 30 tests of 200k edges:   %s (aim at most 0.25)\n' "$(median "${seconds[@]}")"
 printf '  hunt tests a second, -j 2 over -j 1:                    %s (aim at least 1.6)\n' "$(median "${speedups[@]}")"
+printf '  hunt tests a second, sandboxed over not, -j 1:          %s (aim at least 0.5)\n' "$(median "${kept[@]}")"
+printf '  what the sandbox adds to a run:                         %s ms\n' "$(median "${costs[@]}")"

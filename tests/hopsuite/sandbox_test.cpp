@@ -261,3 +261,27 @@ TEST(SandboxedGroup, AForkBombIsHeldAndEndsWithItsRun) {
 
 }  // namespace
 }  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+// The header says how setters' programs ran; --sandbox off runs them as
+// before, saying so, and an unknown mode is a usage error.
+TEST(SandboxOption, TheHeaderSaysHowSettersProgramsRan) {
+  const std::string fixtures = source_path("tests/hopsuite/fixtures/solutions");
+  const RunResult off = hopsuite({"run", source_path("examples/typical.in"), "--solution", fixtures + "/right.py",
+                                  "--sandbox", "off"});
+  EXPECT_EQ(off.status, 0) << off.out << off.err;
+  EXPECT_TRUE(has(off.out, "\nsetters' programs: solutions are not isolated (--sandbox off); ")) << off.out;
+  const RunResult bad = hopsuite({"run", source_path("examples/typical.in"), "--sandbox", "maybe"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  if (!isolation().sandboxed) return;
+  const RunResult on = hopsuite({"run", source_path("examples/typical.in"), "--solution", fixtures + "/right.py",
+                                 "--sandbox", "require"});
+  EXPECT_EQ(on.status, 0) << on.out << on.err;
+  EXPECT_TRUE(has(on.out, "\nsetters' programs: each in a bubblewrap sandbox (")) << on.out;
+}
+
+}  // namespace
+}  // namespace hop::test

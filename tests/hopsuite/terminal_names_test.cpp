@@ -224,7 +224,8 @@ TEST(TerminalNames, AnAuditAndARunOfHostileNamesShowThemEscaped) {
   const std::filesystem::path solutions = dir.path() / "s\x1b[31m";
   std::filesystem::create_directory(solutions);
   const std::string right = (solutions / "acc\x1b]0;x\a").string(), wrong = (solutions / "w\x1b[1m").string();
-  spit(right, "#!/bin/sh\nexec " + program_path("hopheap") + "\n");
+  // Self-contained: a setter's program sees nothing of the build tree.
+  spit(right, "#!/usr/bin/env python3\n" + slurp(source_path("tests/hopsuite/fixtures/solutions/right.py")));
   spit(wrong, "#!/bin/sh\necho 5\n");
   for (const std::string& s : {right, wrong}) {
     std::filesystem::permissions(s, std::filesystem::perms::owner_all);

@@ -401,11 +401,11 @@ std::string table_of(const Report& raw) {
                   ", answers compared by " +
                   compare_name(r.compare) + ", limits " + fixed(r.limits.seconds, 1) + " s and " +
                   std::to_string(r.limits.memory_mib) + " MiB per run\n";
-  if (!r.time.isolation.empty()) s += "setters' programs: " + r.time.isolation + "\n";
   if (r.store_used) {
     s += plural(static_cast<std::int64_t>(r.runs_reused), "run", "runs") + " reused, " + std::to_string(r.runs_made) +
          " run\n";
   }
+  if (!r.time.isolation.empty()) s += "setters' programs: " + r.time.isolation + "\n";
   s += "\n";
   std::vector<std::vector<std::string>> rows{{"program", "role", "verdict", "max time", "max memory"}};
   for (const ProgramVerdict& v : r.programs) {
