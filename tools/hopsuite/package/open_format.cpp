@@ -424,9 +424,13 @@ std::vector<SubmissionEntry> read_submission_entries(const std::string& path, co
 void expect_from_entries(audit::Submission& s, const std::string& rel, const std::string& folder,
                          const std::vector<SubmissionEntry>& entries, const std::string& file) {
   bool changed = false;
+  // Whatever the order of the entries: the defaults go, the globs' additions stay.
+  const bool replaced = std::any_of(entries.begin(), entries.end(), [&](const SubmissionEntry& e) {
+    return e.sets_own && e.pattern == folder && solutions::is_default_folder(folder);
+  });
+  if (replaced) s.expected.rules.clear();
   for (const SubmissionEntry& e : entries) {
     if (!solutions::glob_matches_or_parent(e.pattern, rel)) continue;
-    if (e.sets_own && e.pattern == folder && solutions::is_default_folder(folder)) s.expected.rules.clear();
     s.expected.rules.insert(s.expected.rules.end(), e.rules.begin(), e.rules.end());
     changed |= !e.rules.empty();
     if (e.language) s.language = e.language;
