@@ -344,7 +344,7 @@ TEST(HostilePackage, EveryEntryOfSubmissionsIsJudgedOrListedAsNotRun) {
   EXPECT_EQ(line_starting(r.out, "not run: submissions/submissions.yaml"), "");
   std::size_t not_run = 0;
   for (const std::string& line : lines_of(r.out)) not_run += line.starts_with("not run: ");
-  EXPECT_EQ(not_run, 6u) << r.out;
+  EXPECT_EQ(not_run, 5u) << r.out;  // rejected/ is a default folder: r.py is judged
 }
 
 TEST(HostilePackage, PolygonSolutionsThatCannotBeRunSayWhy) {
