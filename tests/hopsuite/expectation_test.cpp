@@ -277,6 +277,21 @@ TEST(Expectation, SubmissionsYamlAddsRulesPerGroupAndFlagsAContradiction) {
   EXPECT_EQ(f.errors, std::vector<std::string>{
                           "submissions/rejected/right.py cannot meet its expectation (submissions.yaml): required "
                           "RTE, TLE or WA, but no test there permits it"});
+
+  // A glob written before the folder's own entry keeps its rule; the folder's defaults go.
+  TempDir dir;
+  put(dir, "data/sample/01.in", kTypical);
+  put(dir, "data/sample/01.ans", "7\n");
+  put(dir, "submissions/brute_force/slow.py", "print(7)\n");
+  put(dir, "submissions/submissions.yaml",
+      "\"brute_force/*\":\n  sample:\n    permitted: [AC]\nbrute_force:\n  permitted: [AC, RTE]\n");
+  const audit::Folder g = audit::discover(dir.path().string());
+  ASSERT_EQ(g.package.submissions.size(), 1u);
+  std::vector<std::string> rules;
+  for (const solutions::ExpectationRule& r : g.package.submissions[0].expected.rules) {
+    rules.push_back(solutions::rule_text(r, false));
+  }
+  EXPECT_EQ(rules, (std::vector<std::string>{"permitted AC on sample", "permitted AC, RTE"}));
 }
 
 // The 2025-09 fixture through the real hopsuite: C++ and Python, rejected/,
