@@ -614,7 +614,7 @@ audit::Report solutions_report() {
   audit::Report r;
   r.folder = "tests";
   r.time.seconds = 1.0;
-  r.time.from = "--time-limit";
+  r.time.from = audit::TimeFrom::option;
   for (const std::string& name : {right, wrong}) {
     audit::SolutionVerdict v;
     v.name = name;
@@ -634,7 +634,8 @@ audit::Report solutions_report() {
   second.solution_runs = {solution_run("7\n", 0.7), solution_run("5\n", 0.3, true)};
   r.tests = {first, second};
   r.time.retimed = 1;
-  r.unsupported = {{"submissions/other/" + kScriptName + ".kt", "accepted", false, "Kotlin is not supported"}};
+  r.unsupported = {{"submissions/other/" + kScriptName + ".kt", *hopsuite::solutions::expectation_named("accepted"),
+                    false, "Kotlin is not supported"}};
   audit::judge(r, {});
   return r;
 }
@@ -667,7 +668,7 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
   std::size_t at = 0;
   const auto faults = between(dom, at, "<ul class=\"faults\">", "</ul>");
   ASSERT_TRUE(faults) << dom;
-  EXPECT_NE(faults->find("<li>solution " + in_text(kImageName) + "/wrong.cpp: MISSED accepted: WA on 02</li>"),
+  EXPECT_NE(faults->find("<li>solution " + in_text(kImageName) + "/wrong.cpp: MISSED accepted: WA on 02 (permitted AC)</li>"),
             std::string::npos) << *faults;
 
   // One row per solution: expected, met or missed, the test that shows it, its largest CPU time.
@@ -688,7 +689,7 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
     EXPECT_EQ(tds[3].second, ">" + v.shown_by);
     EXPECT_EQ(tds[4].second, ">" + hopsuite::seconds_scaled(v.max_cpu_seconds));
   }
-  EXPECT_EQ(hopsuite::render::solution_text(report.solutions[1]), "MISSED accepted: WA on 02");
+  EXPECT_EQ(hopsuite::render::solution_text(report.solutions[1]), "MISSED accepted: WA on 02 (permitted AC)");
   EXPECT_EQ(report.solutions[0].max_cpu_seconds, 0.7);
 
   // In the matrix, a column per solution after the fifteen, headed by its

@@ -113,7 +113,7 @@ TEST(PackageAudit, ThePolygonPackageIsAuditedAndFixedBesideItsProblemXml) {
   EXPECT_TRUE(has(first.out, "time limit 1 s CPU (problem.xml)")) << first.out;
   EXPECT_TRUE(has(first.out, "solutions run under 256 MiB, the package's memory limit (--memory sets another)\n"))
       << first.out;
-  EXPECT_TRUE(has(first.out, "\n  wrong.cpp  as expected (wrong_answer), WA on ")) << first.out;
+  EXPECT_TRUE(has(first.out, "\n  wrong.cpp  as expected (wrong-answer), WA on ")) << first.out;
   // A solution over that limit is MLE, which counts as a run-time error.
   const RunResult hog = hopsuite({"audit", pkg, "--wide", "--solution",
                                   source_path("tests/hopsuite/fixtures/solutions/hog.cpp") + "=run_time_error"});

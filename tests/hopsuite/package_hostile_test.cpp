@@ -341,8 +341,7 @@ TEST(HostilePackage, EveryEntryOfSubmissionsIsJudgedOrListedAsNotRun) {
                            : has(java, "MISSED accepted: RTE on secret/01"))
       << r.out;
   EXPECT_NE(line_starting(r.out, "not run: submissions/accepted/common.h (" + sub + "/accepted/common.h "), "");
-  EXPECT_EQ(line_starting(r.out, "not run: submissions/rejected/r.py"),
-            "not run: submissions/rejected/r.py (hopsuite knows no expected verdict named rejected)");
+  EXPECT_TRUE(has(line_starting(r.out, "  submissions/rejected/r.py "), "MISSED rejected: never RTE, TLE or WA")) << r.out;
   EXPECT_EQ(line_starting(r.out, "not run: submissions/wrong_answer/leak.py"),
             "not run: submissions/wrong_answer/leak.py (a link that leaves the package)");
   EXPECT_EQ(line_starting(r.out, "not run: submissions/wrong_answer/pipe.py"),
@@ -350,7 +349,8 @@ TEST(HostilePackage, EveryEntryOfSubmissionsIsJudgedOrListedAsNotRun) {
   EXPECT_EQ(line_starting(r.out, "not run: submissions/submissions.yaml"), "");
   std::size_t not_run = 0;
   for (const std::string& line : lines_of(r.out)) not_run += line.starts_with("not run: ");
-  EXPECT_EQ(not_run, java.empty() ? 6u : 5u) << r.out;
+  // rejected/ is a default folder: r.py is judged; Sol.java is where Java is installed.
+  EXPECT_EQ(not_run, java.empty() ? 5u : 4u) << r.out;
 }
 
 TEST(HostilePackage, PolygonSolutionsThatCannotBeRunSayWhy) {

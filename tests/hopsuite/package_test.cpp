@@ -188,9 +188,9 @@ TEST(PolygonPackage, TheFixturePackage) {
   EXPECT_EQ(f.package.memory_limit_bytes, 268435456);
   ASSERT_EQ(f.package.submissions.size(), 2u);
   EXPECT_EQ(f.package.submissions[0].path, "solutions/main.cpp");
-  EXPECT_EQ(f.package.submissions[0].expected, "accepted");
+  EXPECT_EQ(f.package.submissions[0].expected.name, "main");
   EXPECT_EQ(f.package.submissions[1].path, "solutions/wrong.cpp");
-  EXPECT_EQ(f.package.submissions[1].expected, "wrong_answer");
+  EXPECT_EQ(f.package.submissions[1].expected.name, "wrong-answer");
   for (const audit::Submission& s : f.package.submissions) {
     EXPECT_TRUE(s.supported);
     EXPECT_TRUE(fs::is_regular_file(root + "/" + s.path)) << s.path;
@@ -393,14 +393,14 @@ TEST(OpenPackage, ProblemYamlLimitsAndSubmissions) {
 
   std::vector<std::string> listed;
   for (const audit::Submission& s : f.package.submissions) {
-    listed.push_back(s.path + " " + s.expected + (s.supported ? "" : " (" + s.why_not + ")"));
+    listed.push_back(s.path + " " + s.expected.name + (s.supported ? "" : " (" + s.why_not + ")"));
   }
   EXPECT_EQ(listed, (std::vector<std::string>{
                         "submissions/accepted/b.py accepted",
                         "submissions/accepted/main.cpp accepted",
                         "submissions/accepted/multi accepted (a folder submission is not supported)",
                         "submissions/brute_force/slow.cpp brute_force",
-                        "submissions/other/x.cpp other (hopsuite knows no expected verdict named other)",
+                        "submissions/other/x.cpp  (no expectation: other is no default folder and no entry of submissions.yaml matches it)",
                         "submissions/run_time_error/rte.cpp run_time_error",
                         "submissions/time_limit_exceeded/tle.cpp time_limit_exceeded",
                         "submissions/wrong_answer/wa.cpp wrong_answer",
@@ -559,18 +559,18 @@ TEST(PolygonPackage, SolutionTagsBecomeExpectedVerdicts) {
   const audit::Folder f = audit::discover(dir.path().string());
   std::vector<std::string> listed;
   for (const audit::Submission& s : f.package.submissions) {
-    listed.push_back(s.path + " " + s.expected + (s.supported ? "" : "(" + s.why_not + ")"));
+    listed.push_back(s.path + " " + s.expected.name + (s.supported ? "" : "(" + s.why_not + ")"));
   }
   EXPECT_EQ(listed, (std::vector<std::string>{
-                        "../outside.cpp accepted(its path leaves the package)",
-                        "solutions/a-main.cpp accepted",
+                        "../outside.cpp main(its path leaves the package)",
+                        "solutions/a-main.cpp main",
                         "solutions/b-accepted.cpp accepted",
-                        "solutions/c-wa.cpp wrong_answer",
-                        "solutions/d-rejected.cpp wrong_answer",
-                        "solutions/e-tle.cpp time_limit_exceeded",
-                        "solutions/f-failed.cpp run_time_error",
-                        "solutions/g-mle.cpp run_time_error",
-                        "solutions/h-either.cpp (tag time-limit-exceeded-or-accepted is not supported)",
+                        "solutions/c-wa.cpp wrong-answer",
+                        "solutions/d-rejected.cpp rejected",
+                        "solutions/e-tle.cpp time-limit-exceeded",
+                        "solutions/f-failed.cpp failed",
+                        "solutions/g-mle.cpp memory-limit-exceeded",
+                        "solutions/h-either.cpp time-limit-exceeded-or-accepted",
                     }));
   EXPECT_TRUE(f.tests.empty());
 }

@@ -28,11 +28,11 @@ TEST(SolutionAudit, APackageSubmissionsAreJudgedAgainstTheirExpectedVerdicts) {
   EXPECT_LT(out.find("\n  solution       verdict "), out.find("\n  program ")) << out;
   EXPECT_TRUE(has(out, "as expected (run_time_error), RTE on sample/01 ")) << out;
   EXPECT_TRUE(has(out, "as expected (time_limit_exceeded), TLE on sample/01 ")) << out;
-  // The limit comes from problem.yaml; the slow accepted one breaks its margin.
+  // The limit comes from problem.yaml; a legacy package: x 5 (time_multiplier), the slow accepted one breaks it.
   EXPECT_TRUE(has(out, "time limit 0.4 s CPU (problem.yaml)")) << out;
   EXPECT_TRUE(has(out, "slowest accepted run: submissions/accepted/steady.cpp on ")) << out;
-  EXPECT_TRUE(has(out, "suggested limit: 1 s (the slowest accepted run x 2.0, rounded up to 1 s)\n")) << out;
-  EXPECT_TRUE(has(out, "WARNING: the slowest accepted run x 2.0 = ")) << out;
+  EXPECT_TRUE(has(out, "suggested limit: 2 s (the slowest accepted run x 5.0, rounded up to 1 s)\n")) << out;
+  EXPECT_TRUE(has(out, "WARNING: the slowest accepted run x 5.0 = ")) << out;
   // steady.cpp's quarter second is within a factor two of the limit: timed again alone.
   EXPECT_TRUE(has(out, "4 runs near the limit timed again alone, three times each; the median counts\n")) << out;
   EXPECT_TRUE(has(out, "not run: submissions/accepted/multi (a folder submission is not supported)\n")) << out;
@@ -63,7 +63,7 @@ TEST(SolutionAudit, SolutionsNamedOnTheCommandLineAndTheirTrouble) {
   EXPECT_TRUE(has(broken.err, "missing")) << broken.err;
   const RunResult mistyped = hopsuite({"audit", source_path("examples"), "--solution", fixtures + "/right.cpp=acepted"});
   EXPECT_EQ(mistyped.status, 2);
-  EXPECT_TRUE(has(mistyped.err, "accepted, wrong_answer, time_limit_exceeded, run_time_error")) << mistyped.err;
+  EXPECT_TRUE(has(mistyped.err, "accepted, rejected, wrong_answer, time_limit_exceeded, run_time_error")) << mistyped.err;
 }
 
 }  // namespace

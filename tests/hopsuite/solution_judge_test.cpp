@@ -18,7 +18,6 @@ namespace hopsuite {
 namespace {
 
 using audit::Judged;
-using solutions::Expected;
 
 // 7 is the answer (1->2->3).
 const std::string kTypical = "3 2 2\n1 2 5\n2 3 7\n";
@@ -46,13 +45,13 @@ Outcome outcome_of(const Did& d) {
 }
 
 // One valid test per entry of `did`, every program run in memory, and one solution.
-audit::Report report_of(Expected expected, const std::vector<Did>& did, std::optional<double> limit = {}) {
+audit::Report report_of(std::string_view expected, const std::vector<Did>& did, std::optional<double> limit = {}) {
   audit::Report r;
   r.time.seconds = limit;
-  r.time.from = "--time-limit";
+  r.time.from = audit::TimeFrom::option;
   audit::SolutionVerdict v;
   v.name = "mine.cpp";
-  v.expected = expected;
+  v.expected = *solutions::expectation_named(expected);
   r.solutions.push_back(v);
   const audit::Runner run = audit::in_memory();
   for (std::size_t i = 0; i < did.size(); ++i) {
@@ -71,7 +70,7 @@ audit::Report report_of(Expected expected, const std::vector<Did>& did, std::opt
 }
 
 TEST(SolutionJudge, EachRunGetsAJudgeVerdict) {
-  const audit::Report r = report_of(Expected::brute_force,
+  const audit::Report r = report_of("brute_force",
                                     {ac(), wa(), rte(), tle(), mle(), {OutcomeKind::output_too_large, "", 0.1},
                                      {OutcomeKind::failure, "", 0.1}, ac(1.5)},
                                     1.0);
@@ -88,35 +87,41 @@ TEST(SolutionJudge, EachRunGetsAJudgeVerdict) {
 TEST(SolutionJudge, ExpectationsAreMetOrMissedByTheFirstTestThatShowsIt) {
   struct Case {
     std::string what;
-    Expected expected;
+    std::string expected;
     std::vector<Did> did;
     bool met;
     std::string text;  // as the report says it
   };
   const std::vector<Case> cases = {
-      {"accepted, AC everywhere", Expected::accepted, {ac(), ac()}, true, "as expected (accepted)"},
-      {"accepted, a WA", Expected::accepted, {ac(), wa(), rte()}, false, "MISSED accepted: WA on 02"},
-      {"accepted, a crash", Expected::accepted, {rte(), wa()}, false, "MISSED accepted: RTE on 01"},
-      {"accepted, over the limit", Expected::accepted, {ac(), ac(2.5)}, false, "MISSED accepted: TLE on 02"},
-      {"wrong_answer, AC and WA", Expected::wrong_answer, {ac(), wa()}, true,
+      {"accepted, AC everywhere", "accepted", {ac(), ac()}, true, "as expected (accepted)"},
+      {"accepted, a WA", "accepted", {ac(), wa(), rte()}, false, "MISSED accepted: WA on 02 (permitted AC)"},
+      {"accepted, a crash", "accepted", {rte(), wa()}, false, "MISSED accepted: RTE on 01 (permitted AC)"},
+      {"accepted, over the limit", "accepted", {ac(), ac(2.5)}, false, "MISSED accepted: TLE on 02 (permitted AC)"},
+      {"wrong_answer, AC and WA", "wrong_answer", {ac(), wa()}, true,
        "as expected (wrong_answer), WA on 02"},
-      {"wrong_answer, never WA", Expected::wrong_answer, {ac(), ac()}, false, "MISSED wrong_answer: never WA"},
-      {"wrong_answer, a crash too", Expected::wrong_answer, {wa(), rte()}, false, "MISSED wrong_answer: RTE on 02"},
-      {"time_limit_exceeded, TLE and AC", Expected::time_limit_exceeded, {ac(), tle()}, true,
+      {"wrong_answer, never WA", "wrong_answer", {ac(), ac()}, false, "MISSED wrong_answer: never WA"},
+      {"wrong_answer, a crash too", "wrong_answer", {wa(), rte()}, false, "MISSED wrong_answer: RTE on 02 (permitted AC, WA)"},
+      {"time_limit_exceeded, TLE and AC", "time_limit_exceeded", {ac(), tle()}, true,
        "as expected (time_limit_exceeded), TLE on 02"},
-      {"time_limit_exceeded, never TLE", Expected::time_limit_exceeded, {ac(), rte()}, false,
+      {"time_limit_exceeded, never TLE", "time_limit_exceeded", {ac(), ac()}, false,
        "MISSED time_limit_exceeded: never TLE"},
-      {"time_limit_exceeded, a WA", Expected::time_limit_exceeded, {tle(), wa()}, false,
-       "MISSED time_limit_exceeded: WA on 02"},
-      {"run_time_error, a crash", Expected::run_time_error, {ac(), rte()}, true,
+      {"time_limit_exceeded, a crash", "time_limit_exceeded", {tle(), rte()}, false,
+       "MISSED time_limit_exceeded: RTE on 02 (permitted AC, TLE)"},
+      {"time_limit_exceeded, a WA", "time_limit_exceeded", {tle(), wa()}, false,
+       "MISSED time_limit_exceeded: WA on 02 (permitted AC, TLE)"},
+      {"run_time_error, a crash", "run_time_error", {ac(), rte()}, true,
        "as expected (run_time_error), RTE on 02"},
-      {"run_time_error, out of memory counts", Expected::run_time_error, {mle()}, true,
+      {"run_time_error, out of memory counts", "run_time_error", {mle()}, true,
        "as expected (run_time_error), RTE on 01"},
-      {"run_time_error, never RTE", Expected::run_time_error, {ac(), tle()}, false,
+      {"run_time_error, never RTE", "run_time_error", {ac(), ac()}, false,
        "MISSED run_time_error: never RTE"},
-      {"run_time_error, a WA", Expected::run_time_error, {rte(), wa()}, false, "MISSED run_time_error: WA on 02"},
-      {"brute_force, AC TLE RTE", Expected::brute_force, {ac(), tle(), rte()}, true, "as expected (brute_force)"},
-      {"brute_force, a WA", Expected::brute_force, {ac(), wa()}, false, "MISSED brute_force: WA on 02"},
+      {"run_time_error, a TLE", "run_time_error", {rte(), tle()}, false,
+       "MISSED run_time_error: TLE on 02 (permitted AC, RTE)"},
+      {"run_time_error, a WA", "run_time_error", {rte(), wa()}, false, "MISSED run_time_error: WA on 02 (permitted AC, RTE)"},
+      {"brute_force, AC TLE RTE", "brute_force", {ac(), tle(), rte()}, true,
+       "as expected (brute_force), RTE or TLE on 02 03"},
+      {"brute_force, always AC", "brute_force", {ac(), ac()}, false, "MISSED brute_force: never RTE or TLE"},
+      {"brute_force, a WA", "brute_force", {ac(), wa()}, false, "MISSED brute_force: WA on 02 (permitted AC, RTE, TLE)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,7 +137,7 @@ TEST(SolutionJudge, ExpectationsAreMetOrMissedByTheFirstTestThatShowsIt) {
 
 TEST(SolutionJudge, TheTimeLimitIsHeldToItsMargins) {
   // Slowest accepted 0.7 s: x2 = 1.4 > 1 s; the limit suggested is 2 s.
-  audit::Report r = report_of(Expected::accepted, {ac(0.2), ac(0.7)}, 1.0);
+  audit::Report r = report_of("accepted", {ac(0.2), ac(0.7)}, 1.0);
   EXPECT_EQ(r.time.slowest, "mine.cpp");
   EXPECT_EQ(r.time.slowest_test, "02");
   EXPECT_FALSE(r.time.margin_ok);
@@ -145,14 +150,14 @@ TEST(SolutionJudge, TheTimeLimitIsHeldToItsMargins) {
       << table;
 
   // A time_limit_exceeded solution at 1.2 s: TLE at 1 s, not at 1.5 s.
-  audit::Report slow = report_of(Expected::time_limit_exceeded, {ac(0.1), ac(1.2)}, 1.0);
+  audit::Report slow = report_of("time_limit_exceeded", {ac(0.1), ac(1.2)}, 1.0);
   EXPECT_TRUE(slow.solutions[0].met);
   EXPECT_EQ(slow.time.not_clearly_slow, std::vector<std::string>{"mine.cpp"});
   EXPECT_EQ(slow.time.sensitive, std::vector<std::string>{"mine.cpp"});
   EXPECT_TRUE(slow.time.stand_ins) << "no accepted solution: hopheap and hopsweep stand in";
 
   // No limit: no TLE by CPU time, whatever the time.
-  audit::Report none = report_of(Expected::accepted, {ac(30)});
+  audit::Report none = report_of("accepted", {ac(30)});
   EXPECT_EQ(none.tests[0].solution_runs[0].judged, Judged::accepted);
   EXPECT_TRUE(none.solutions[0].met);
   ASSERT_TRUE(none.time.suggested);
@@ -200,7 +205,7 @@ TEST(SolutionJudge, TheDocumentHoldsVerdictsSolutionsAndTheTimeLimit) {
   }
   ASSERT_FALSE(first.empty()) << doc.dump(1);
   EXPECT_EQ(solution["shown_by"], first);
-  EXPECT_EQ(solution["text"], "MISSED accepted: " + seen + " on " + first);
+  EXPECT_EQ(solution["text"], "MISSED accepted: " + seen + " on " + first + " (permitted AC)");
   EXPECT_NE(r.out.find(solution["text"].get<std::string>()), std::string::npos) << r.out;
 
   // Every run of the fifteen has a verdict, except where the run says nothing.

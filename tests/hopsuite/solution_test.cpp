@@ -49,39 +49,37 @@ std::string message_of(const std::function<void()>& f) {
 TEST(SolutionArg, PathAndExpectation) {
   struct Case {
     std::string arg, path;
-    Expected expected;
+    std::string expected;
   };
   const std::vector<Case> cases = {
-      {"sol.cpp", "sol.cpp", Expected::accepted},
-      {"sol.cpp=accepted", "sol.cpp", Expected::accepted},
-      {"sol.cpp=wrong_answer", "sol.cpp", Expected::wrong_answer},
-      {"slow.py=time_limit_exceeded", "slow.py", Expected::time_limit_exceeded},
-      {"bin/crash=run_time_error", "bin/crash", Expected::run_time_error},
-      {"brute.cpp=brute_force", "brute.cpp", Expected::brute_force},
+      {"sol.cpp", "sol.cpp", "accepted"},
+      {"sol.cpp=accepted", "sol.cpp", "accepted"},
+      {"sol.cpp=wrong_answer", "sol.cpp", "wrong_answer"},
+      {"slow.py=time_limit_exceeded", "slow.py", "time_limit_exceeded"},
+      {"bin/crash=run_time_error", "bin/crash", "run_time_error"},
+      {"brute.cpp=brute_force", "brute.cpp", "brute_force"},
+      {"no.cpp=rejected", "no.cpp", "rejected"},
+      {"gen.cpp=time-limit-exceeded-or-accepted", "gen.cpp", "time-limit-exceeded-or-accepted"},
       // Only the last '=' splits, and only before one of the five names.
-      {"a=b/sol.cpp", "a=b/sol.cpp", Expected::accepted},
-      {"a=b/sol.cpp=wrong_answer", "a=b/sol.cpp", Expected::wrong_answer},
-      {"sol.cpp=accepted=brute_force", "sol.cpp=accepted", Expected::brute_force},
-      {"sol=1", "sol=1", Expected::accepted},
+      {"a=b/sol.cpp", "a=b/sol.cpp", "accepted"},
+      {"a=b/sol.cpp=wrong_answer", "a=b/sol.cpp", "wrong_answer"},
+      {"sol.cpp=accepted=brute_force", "sol.cpp=accepted", "brute_force"},
+      {"sol=1", "sol=1", "accepted"},
       // Every ending of the languages, and folders.
-      {"Main.java=wrong_answer", "Main.java", Expected::wrong_answer},
-      {"sol.py3=run_time_error", "sol.py3", Expected::run_time_error},
-      {"a.c++=brute_force", "a.c++", Expected::brute_force},
-      {"B.C", "B.C", Expected::accepted},
-      {"main.kt=time_limit_exceeded", "main.kt", Expected::time_limit_exceeded},
-      {"submissions/accepted/two-files/=accepted", "submissions/accepted/two-files/", Expected::accepted},
+      {"Main.java=wrong_answer", "Main.java", "wrong_answer"},
+      {"sol.py3=run_time_error", "sol.py3", "run_time_error"},
+      {"a.c++=brute_force", "a.c++", "brute_force"},
+      {"B.C", "B.C", "accepted"},
+      {"main.kt=time_limit_exceeded", "main.kt", "time_limit_exceeded"},
+      {"submissions/accepted/two-files/=accepted", "submissions/accepted/two-files/", "accepted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     const SolutionArg named = parse_solution_arg(c.arg);
     EXPECT_EQ(named.path, c.path);
-    EXPECT_EQ(named.expected, c.expected);
+    EXPECT_EQ(named.expected, expectation_named(c.expected));
   }
-  for (const Expected e : {Expected::accepted, Expected::wrong_answer, Expected::time_limit_exceeded,
-                           Expected::run_time_error, Expected::brute_force}) {
-    EXPECT_EQ(expected_from_name(expected_name(e)), e);
-  }
-  EXPECT_EQ(expected_from_name("AC"), std::nullopt);
+  EXPECT_EQ(expectation_named("AC"), std::nullopt);
 }
 
 TEST(SolutionArg, AMistypedExpectationOrNoPathIsTrouble) {
@@ -90,7 +88,8 @@ TEST(SolutionArg, AMistypedExpectationOrNoPathIsTrouble) {
     SCOPED_TRACE(arg);
     const std::string m = message_of([&] { parse_solution_arg(arg); });
     EXPECT_EQ(m.rfind("unknown expected verdict ", 0), 0u) << m;
-    EXPECT_NE(m.find("accepted, wrong_answer, time_limit_exceeded, run_time_error, brute_force"), std::string::npos)
+    EXPECT_NE(m.find("accepted, rejected, wrong_answer, time_limit_exceeded, run_time_error, brute_force, main"),
+              std::string::npos)
         << m;
   }
   for (const std::string arg : {"", "=accepted"}) {
@@ -137,7 +136,7 @@ TEST(SolutionPrepare, ACppSourceIsCompiledOnceAndThenTakenFromTheCache) {
   const Solution first = prepare(parse_solution_arg(source + "=accepted"), cache / "made/here");
   const double compile_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(first.name, source);
-  EXPECT_EQ(first.named.expected, Expected::accepted);
+  EXPECT_EQ(first.named.expected.name, "accepted");
   EXPECT_TRUE(first.args.empty());
   EXPECT_EQ(fs::path(first.executable).parent_path(), cache.path() / "made/here");
   const std::string program = fs::path(first.executable).filename();

@@ -387,7 +387,7 @@ Retimed retimed(const std::vector<double>& cpu, double limit) {
   const audit::Folder folder = audit::discover(dir.path().string());
   audit::Options o;
   o.time.seconds = limit;
-  o.time.from = "--time-limit";
+  o.time.from = audit::TimeFrom::option;
   solutions::Solution s;
   s.name = "stand-in";
   o.solutions.push_back(s);

@@ -68,7 +68,7 @@ audit::Report package_report() {
   v.name = "sols/right.cpp";
   r.solutions = {v};
   r.time.seconds = 1.0;
-  r.time.from = "--time-limit";
+  r.time.from = audit::TimeFrom::option;
   r.time.slowest = "sols/right.cpp";
   r.time.slowest_test = "secret/01";
   r.time.slowest_seconds = 0.1;
@@ -134,8 +134,9 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
          r.solutions[0].met = false;
        }, "solutions miss their expected verdict (@)"},
       {"test that gives the verdict needed", [](audit::Report& r, const std::string& n) {
-         r.solutions[0].expected = hopsuite::solutions::Expected::wrong_answer;
+         r.solutions[0].expected = *hopsuite::solutions::expectation_named("wrong_answer");
          r.solutions[0].needed_by = {n};
+         r.solutions[0].needed_seen = hopsuite::solutions::Verdicts::of({hopsuite::solutions::Verdict::WA});
        }, "as expected (wrong_answer), WA on @"},
       {"slowest accepted solution", [](audit::Report& r, const std::string& n) { r.time.slowest = n; },
        "\nslowest accepted run: @ on secret/01, "},
@@ -147,7 +148,7 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
       {"solution sensitive to the limit", [](audit::Report& r, const std::string& n) { r.time.sensitive = {n}; },
        "\nWARNING: @ is sensitive to the time limit"},
       {"submission not run", [](audit::Report& r, const std::string& n) {
-         r.unsupported = {{n, "accepted", false, "Kotlin is not supported"}};
+         r.unsupported = {{n, *hopsuite::solutions::expectation_named("accepted"), false, "Kotlin is not supported"}};
        }, "\nnot run: @ (Kotlin is not supported)"},
       {"group", [](audit::Report& r, const std::string& n) { r.groups[0].group.name = n; }, "\n  @: 1 test"},
       {"file of the validator arguments", [](audit::Report& r, const std::string& n) {

@@ -267,68 +267,96 @@ Judged judged_solution(const TestRecord& t, const Outcome& o, Compare compare, c
   return within(same(expected, o, compare) ? Judged::accepted : Judged::wrong_answer, o, limit);
 }
 
-// A memory or output limit fails a run as a run-time error does.
-bool run_time_error_like(Judged j) {
-  return j == Judged::run_time_error || j == Judged::memory_limit || j == Judged::output_limit;
-}
-
-// The expectation rules: which verdicts a solution may get, and the one it
-// must get on some test.
-bool allowed(solutions::Expected e, Judged j) {
-  using solutions::Expected;
-  switch (e) {
-    case Expected::accepted: return j == Judged::accepted;
-    case Expected::wrong_answer: return j == Judged::accepted || j == Judged::wrong_answer;
-    case Expected::time_limit_exceeded:
-    case Expected::run_time_error:
-    case Expected::brute_force: return j != Judged::wrong_answer && j != Judged::judge_error;
+// The verdict an expectation speaks of; none for a judge error, which no
+// expectation permits. A memory or output limit fails a run as a run-time
+// error does.
+std::optional<solutions::Verdict> verdict_of(Judged j) {
+  using solutions::Verdict;
+  switch (j) {
+    case Judged::accepted: return Verdict::AC;
+    case Judged::wrong_answer: return Verdict::WA;
+    case Judged::time_limit: return Verdict::TLE;
+    case Judged::run_time_error:
+    case Judged::memory_limit:
+    case Judged::output_limit: return Verdict::RTE;
+    case Judged::none:
+    case Judged::judge_error: break;
   }
-  return false;
+  return std::nullopt;
 }
 
-Judged needed(solutions::Expected e) {
-  using solutions::Expected;
-  switch (e) {
-    case Expected::wrong_answer: return Judged::wrong_answer;
-    case Expected::time_limit_exceeded: return Judged::time_limit;
-    case Expected::run_time_error: return Judged::run_time_error;
-    case Expected::accepted:
-    case Expected::brute_force: return Judged::none;
-  }
-  return Judged::none;
-}
-
+// Every rule of the expectation on the solution's runs: the first test, in
+// order, whose verdict a rule in force there does not permit; else the
+// first required set no test of its scope gave.
 void judge_solution(const Report& report, std::size_t s, SolutionVerdict& v) {
-  const Judged need = needed(v.expected);
-  bool got_needed = need == Judged::none;
+  const std::vector<solutions::ExpectationRule>& rules = v.expected.rules;
+  std::vector<bool> required_met(rules.size());
   v.met = true;
   v.shown_by.clear();
   v.needed_by.clear();
-  v.seen = v.wanted = Judged::none;
+  v.needed_seen = {};
+  v.broken.reset();
+  v.broke_required = false;
+  v.seen = Judged::none;
+  const auto miss = [&](const TestRecord& t, Judged j, const solutions::ExpectationRule* rule) {
+    v.met = false;
+    v.shown_by = t.files.name;
+    v.seen = j;
+    if (rule) v.broken = *rule;
+  };
   for (const TestRecord& t : report.tests) {
     if (s >= t.solution_runs.size()) continue;
     const Run& r = t.solution_runs[s];
     v.max_cpu_seconds = std::max(v.max_cpu_seconds, r.outcome.cpu_seconds);
     v.max_peak_mib = std::max(v.max_peak_mib, r.outcome.peak_mib);
     if (r.judged == Judged::none) continue;
-    const bool gives = r.judged == need || (need == Judged::run_time_error && run_time_error_like(r.judged));
-    if (gives) v.needed_by.push_back(t.files.name);
-    got_needed |= gives;
-    if (v.met && !allowed(v.expected, r.judged)) {
-      v.met = false;
-      v.shown_by = t.files.name;
-      v.seen = r.judged;
+    const std::optional<solutions::Verdict> verdict = verdict_of(r.judged);
+    if (!verdict) {
+      if (v.met) miss(t, r.judged, nullptr);
+      continue;
     }
+    bool needed = false;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (!solutions::in_scope(rules[i], t.files.name)) continue;
+      if (v.met && !rules[i].permitted.has(*verdict)) miss(t, r.judged, &rules[i]);
+      if (rules[i].required.has(*verdict)) {
+        required_met[i] = needed = true;
+        v.needed_seen = v.needed_seen | solutions::Verdicts::of({*verdict});
+      }
+    }
+    if (needed) v.needed_by.push_back(t.files.name);
   }
-  if (v.met && !got_needed) {
+  for (std::size_t i = 0; i < rules.size() && v.met; ++i) {
+    if (rules[i].required.empty() || required_met[i]) continue;
     v.met = false;
-    v.wanted = need;
+    v.broken = rules[i];
+    v.broke_required = true;
   }
 }
 
-// The slowest accepted run, the limit it suggests, and how the limit holds
-// up against the margins.
+// Whether a solution's run on the test bounds the time limit from below (a
+// solution not permitted TLE there; legacy: an accepted one) or from above
+// (required TLE).
+bool bounds_from_below(const solutions::Expectation& e, const std::string& test, bool legacy) {
+  using solutions::TimeUse;
+  if (e.time_use != TimeUse::by_rules) return e.time_use == TimeUse::lower;
+  const solutions::Verdicts permitted = solutions::permitted_on(e, test);
+  return legacy ? permitted == solutions::Verdicts::of({solutions::Verdict::AC})
+                : !permitted.has(solutions::Verdict::TLE);
+}
+
+bool bounds_from_above(const solutions::Expectation& e) {
+  using solutions::TimeUse;
+  if (e.time_use != TimeUse::by_rules) return e.time_use == TimeUse::upper;
+  return std::any_of(e.rules.begin(), e.rules.end(), [](const solutions::ExpectationRule& r) {
+    return r.tests.empty() && r.required == solutions::Verdicts::of({solutions::Verdict::TLE});
+  });
+}
+
+// The slowest lower-bounding run, the limit it suggests, and how the limit
+// holds up against the margins.
 void judge_time(Report& report) {
+  const bool legacy = report.time.legacy;
   TimeLimit& tl = report.time;
   tl.slowest.clear();
   tl.slowest_test.clear();
@@ -344,10 +372,10 @@ void judge_time(Report& report) {
   };
   bool any_accepted = false;
   for (std::size_t s = 0; s < report.solutions.size(); ++s) {
-    if (report.solutions[s].expected != solutions::Expected::accepted) continue;
-    any_accepted = true;
     for (const TestRecord& t : report.tests) {
-      if (s < t.solution_runs.size()) consider(report.solutions[s].name, t, t.solution_runs[s]);
+      if (s >= t.solution_runs.size() || !bounds_from_below(report.solutions[s].expected, t.files.name, legacy)) continue;
+      any_accepted = true;
+      consider(report.solutions[s].name, t, t.solution_runs[s]);
     }
   }
   tl.stand_ins = !any_accepted;
@@ -379,7 +407,7 @@ void judge_time(Report& report) {
       clearly |= r.judged == Judged::time_limit && (!r.outcome.ok() || r.outcome.cpu_seconds > high);
       touchy |= sensitive(r);
     }
-    if (report.solutions[s].expected == solutions::Expected::time_limit_exceeded && !clearly) {
+    if (bounds_from_above(report.solutions[s].expected) && !clearly) {
       tl.not_clearly_slow.push_back(report.solutions[s].name);
     }
     if (touchy) tl.sensitive.push_back(report.solutions[s].name);
@@ -442,6 +470,18 @@ std::string_view answer_status_name(AnswerStatus s) {
     case AnswerStatus::none: return "none";
   }
   return "unchecked";
+}
+
+std::string_view time_from_name(TimeFrom f) {
+  switch (f) {
+    case TimeFrom::none: return "";
+    case TimeFrom::option: return "--time-limit";
+    case TimeFrom::problem_yaml: return "problem.yaml";
+    case TimeFrom::problem_xml: return "problem.xml";
+    case TimeFrom::inferred: return "inferred: the slowest lower-bounding run x ac_to_time_limit";
+    case TimeFrom::legacy_multiplier: return "legacy: the slowest accepted run x time_multiplier";
+  }
+  return "";
 }
 
 std::string_view judged_name(Judged j) {
@@ -511,6 +551,23 @@ Exemption exemption_of(std::string_view program, const InputFacts& facts, const 
   return unmet_condition(program, facts).empty() ? Exemption::none : Exemption::condition_unmet;
 }
 
+namespace {
+
+// The verdicts by the time limit in force: the fifteen's and the solutions'.
+void judge_runs(Report& report) {
+  const auto all = hop::solvers::all_programs();
+  for (TestRecord& t : report.tests) {
+    for (std::size_t i = 0; i < all.size() && i < t.runs.size(); ++i) {
+      t.runs[i].judged = judged_program(t.runs[i], report.time.seconds);
+    }
+    for (Run& r : t.solution_runs) {
+      r.judged = r.started ? judged_solution(t, r.outcome, report.compare, report.time.seconds) : Judged::none;
+    }
+  }
+}
+
+}  // namespace
+
 void judge(Report& report, const ReferenceLimits& reference_limits) {
   const auto all = hop::solvers::all_programs();
   const Rules rules = rules_of(report.mode);
@@ -519,10 +576,17 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
     t.answer_status = answer_status_of(t, rules);
     for (std::size_t i = 0; i < all.size() && i < t.runs.size(); ++i) {
       judge_run(t, i, t.runs[i], answer, report, reference_limits);
-      t.runs[i].judged = judged_program(t.runs[i], report.time.seconds);
     }
-    for (Run& r : t.solution_runs) {
-      r.judged = r.started ? judged_solution(t, r.outcome, report.compare, report.time.seconds) : Judged::none;
+  }
+  judge_runs(report);
+  // No limit given: the submissions' runs set it, then every run is judged by it.
+  TimeLimit& time = report.time;
+  if (time.infer && !time.seconds) {
+    judge_time(report);
+    if (!time.stand_ins && time.suggested) {
+      time.seconds = time.suggested;
+      time.from = time.legacy ? TimeFrom::legacy_multiplier : TimeFrom::inferred;
+      judge_runs(report);
     }
   }
   for (std::size_t s = 0; s < report.solutions.size(); ++s) judge_solution(report, s, report.solutions[s]);

@@ -59,12 +59,14 @@ struct Group {
   BoundArgs narrowing;    // what hopsuite understood of them, and the words it did not
 };
 
-// A setter's solution a package lists, and the verdict it expects.
+// A setter's solution a package lists, and what it expects.
 struct Submission {
-  std::string path;      // relative to the folder
-  std::string expected;  // accepted, wrong_answer, time_limit_exceeded, run_time_error, brute_force
+  std::string path;                  // relative to the folder
+  solutions::Expectation expected{};  // no name when none could be found
   bool supported = true;
-  std::string why_not;   // when not supported
+  std::string why_not;  // when not supported
+  // As submissions.yaml sets them; none: by the file's extension.
+  std::optional<std::string> language{}, entrypoint{};
 };
 
 // A Polygon test whose files the export leaves out: its input made by a
@@ -77,11 +79,17 @@ struct TestToMake {
   std::size_t position = 0;  // how many tests of Folder::tests come before it
 };
 
+// Which rules of timing a package follows: problem.yaml's
+// problem_format_version 2025-09 (or the 2023-07 draft), or the legacy ones.
+enum class FormatVersion { legacy, current };
+
 // What a package says beyond its tests (read by the layouts that have them).
 struct PackageFacts {
   std::optional<double> time_limit_seconds;
   std::optional<std::int64_t> memory_limit_bytes;
   std::optional<double> ac_to_time_limit, time_limit_to_tle, time_resolution;
+  FormatVersion version = FormatVersion::legacy;
+  std::optional<double> time_multiplier, time_safety_margin;  // legacy
   std::vector<Submission> submissions;  // sorted by path
   // Polygon-style: the testset's path patterns and how many tests it lists.
   std::string input_pattern, answer_pattern;
@@ -204,27 +212,41 @@ struct GroupReport {
 // A setter's solution, what is expected of it and whether it got it.
 struct SolutionVerdict {
   std::string name;  // its path as given, or in the package
-  solutions::Expected expected = solutions::Expected::accepted;
+  solutions::Expectation expected = *solutions::expectation_named("accepted");
   bool met = true;
-  std::string shown_by;          // the first test that shows a miss; empty when no test does
-  Judged seen = Judged::none;    // its verdict on that test
-  Judged wanted = Judged::none;  // a verdict it never got but needed (WA, TLE or RTE)
-  std::vector<std::string> needed_by;  // the tests that gave the verdict it needs (WA, TLE or RTE), in order
+  std::string shown_by;        // the first test that shows a miss; empty when no test does
+  Judged seen = Judged::none;  // its verdict on that test
+  // The rule it broke: a permitted set (shown_by) or a required set no test
+  // gave; none for a judge error, which nothing permits.
+  std::optional<solutions::ExpectationRule> broken{};
+  bool broke_required = false;
+  std::vector<std::string> needed_by;  // the tests that gave a verdict some rule requires, in order
+  solutions::Verdicts needed_seen{};   // the required verdicts they gave
   double max_cpu_seconds = 0;
   double max_peak_mib = 0;
 };
 
-// The time limit and the margin rules around it.
+// What set the time limit: an option, the package, or the submissions'
+// runs (2025-09: the slowest lower-bounding run x ac_to_time_limit, up to a
+// multiple of the resolution; legacy: the slowest accepted run x
+// time_multiplier, up to whole seconds).
+enum class TimeFrom { none, option, problem_yaml, problem_xml, inferred, legacy_multiplier };
+std::string_view time_from_name(TimeFrom f);  // "--time-limit", "problem.yaml", ...
+
+// The time limit and the margin rules around it. In legacy packages
+// ac_to_time_limit is time_multiplier and time_limit_to_tle time_safety_margin.
 struct TimeLimit {
   std::optional<double> seconds;  // none: no TLE by CPU time
-  std::string from;               // "--time-limit", "problem.yaml", "problem.xml"
+  TimeFrom from = TimeFrom::none;
+  bool legacy = false;  // the legacy rules: lower bounds from accepted solutions only
+  bool infer = false;   // no limit given: the judge infers it from the submissions' runs
   double ac_to_time_limit = 2.0, time_limit_to_tle = 1.5, resolution = 1.0;
   bool stand_ins = false;          // no accepted solution: hopheap and hopsweep stand in
   std::string slowest, slowest_test;  // the slowest accepted run
   double slowest_seconds = 0;
   std::optional<double> suggested;    // slowest * ac_to_time_limit, rounded up to the resolution
   bool margin_ok = true;              // slowest * ac_to_time_limit <= seconds
-  std::vector<std::string> not_clearly_slow;  // time_limit_exceeded solutions never over seconds * time_limit_to_tle
+  std::vector<std::string> not_clearly_slow;  // upper-bounding solutions never over seconds * time_limit_to_tle
   std::vector<std::string> sensitive;         // a verdict that differs between seconds and seconds * time_limit_to_tle
   std::size_t retimed = 0;                    // runs timed again alone
   std::int64_t solution_memory_mib = 0;       // the package's memory limit for solutions; 0: the runs' own

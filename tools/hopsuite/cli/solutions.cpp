@@ -13,9 +13,9 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c) {
   CLI::Option_group* g = cmd->add_option_group("Solutions", "the setter's own programs and the time limit");
   g->add_option("--solution", c.solutions,
                 "a solution of yours: an executable, a source in C, C++, Python 3, Java or Kotlin (by its ending; "
-                "compiled once, cached) or a folder (its sources, or its build and run scripts), with the verdict "
-                "it should get: PATH=accepted (the default), "
-                "wrong_answer, time_limit_exceeded, run_time_error or brute_force; repeatable")
+                "compiled once, cached) or a folder (its sources, or its build and run scripts), with what it "
+                "should get: PATH=accepted (the default), rejected, wrong_answer, time_limit_exceeded, "
+                "run_time_error, brute_force or a Polygon tag; repeatable")
       ->take_all();
   g->add_option("--time-limit", c.time_limit,
                 "the time limit in CPU seconds (default: the package's; none: no TLE by CPU time)")
@@ -91,17 +91,28 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
   audit::TimeLimit& t = o.time;
   if (c.time_limit > 0) {
     t.seconds = c.time_limit;
-    t.from = "--time-limit";
+    t.from = audit::TimeFrom::option;
   } else if (p.time_limit_seconds) {
     t.seconds = *p.time_limit_seconds;
-    t.from = folder.layout == audit::Layout::polygon ? "problem.xml" : "problem.yaml";
+    t.from = folder.layout == audit::Layout::polygon ? audit::TimeFrom::problem_xml : audit::TimeFrom::problem_yaml;
   }
   const auto pick = [](double given, const std::optional<double>& package, double fallback) {
     return given > 0 ? given : package ? *package : fallback;
   };
-  t.ac_to_time_limit = pick(c.ac_to_time_limit, p.ac_to_time_limit, 2.0);
-  t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, 1.5);
-  t.resolution = pick(c.time_resolution, p.time_resolution, 1.0);
+  // A legacy package: time_multiplier (5) and time_safety_margin (2), whole seconds.
+  t.legacy = folder.layout == audit::Layout::package && p.version == audit::FormatVersion::legacy;
+  if (t.legacy) {
+    t.ac_to_time_limit = pick(c.ac_to_time_limit, p.time_multiplier, 5.0);
+    t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_safety_margin, 2.0);
+    t.resolution = pick(c.time_resolution, std::nullopt, 1.0);
+  } else {
+    t.ac_to_time_limit = pick(c.ac_to_time_limit, p.ac_to_time_limit, 2.0);
+    t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, 1.5);
+    t.resolution = pick(c.time_resolution, p.time_resolution, 1.0);
+  }
+  // A package that gives no limit has it inferred from its submissions' runs
+  // (run meanwhile with no CPU stop, under --timeout).
+  t.infer = !t.seconds && folder.layout == audit::Layout::package;
 
   const Limits limits = limits_of_solutions(c, folder, o.limits, t);
   if (limits.memory_mib != o.limits.memory_mib) t.solution_memory_mib = limits.memory_mib;
@@ -110,10 +121,7 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
   std::vector<solutions::SolutionArg> wanted;
   for (const std::string& arg : c.solutions) wanted.push_back(solutions::parse_solution_arg(arg));
   for (const audit::Submission& s : p.submissions) {
-    if (!s.supported) continue;
-    const std::optional<solutions::Expected> e = solutions::expected_from_name(s.expected);
-    if (!e) continue;
-    wanted.push_back({folder.path + "/" + s.path, *e});
+    if (s.supported) wanted.push_back({folder.path + "/" + s.path, s.expected, s.language, s.entrypoint});
   }
   if (wanted.empty()) return limits;
   t.isolation = isolation.text;
@@ -134,8 +142,7 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
       s.name = name;
       o.solutions.push_back(std::move(s));
     } catch (const Trouble& why) {
-      o.unprepared.push_back(
-          {name, std::string(solutions::expected_name(wanted[i].expected)), false, one_line(why.what())});
+      o.unprepared.push_back({name, wanted[i].expected, false, one_line(why.what())});
     }
   }
   return limits;

@@ -199,7 +199,7 @@ class Maker {
         return false;
       }
       try {
-        main_ = solutions::prepare({join_path(folder_.path, path), solutions::Expected::accepted}, solutions_cache());
+        main_ = solutions::prepare({join_path(folder_.path, path), *solutions::expectation_named("main")}, solutions_cache());
       } catch (const Trouble& t) {
         fault = "the main solution " + escaped(path) + " cannot be made: " + t.what();
         return false;

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/package/files.hpp"
@@ -18,10 +19,6 @@ namespace hopsuite::package {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The verdict folders of submissions/ that a setter's solution may sit in.
-constexpr const char* kExpected[] = {"accepted", "wrong_answer", "time_limit_exceeded", "run_time_error",
-                                     "brute_force"};
 
 // YAML allows a key once per map; a second one would be dropped unseen.
 void check_unique_keys(const YAML::Node& node, const std::string& path) {
@@ -86,11 +83,13 @@ std::optional<std::string> words_of(const YAML::Node& v) {
 }
 
 // input_validator_args as a string, a list, or a map from validator to
-// either: the arguments of every validator, in the file's order.
-std::optional<std::string> validator_args(const YAML::Node& v) {
+// either: the arguments of every validator, in the file's order. The legacy
+// input_validator_flags map names its validator under `name`: no argument.
+std::optional<std::string> validator_args(const YAML::Node& v, bool legacy_flags) {
   if (!v.IsMap()) return words_of(v);
   std::string text;
   for (const auto& entry : v) {
+    if (legacy_flags && entry.first.IsScalar() && entry.first.Scalar() == "name") continue;
     const std::optional<std::string> w = words_of(entry.second);
     if (!w) return std::nullopt;
     append_word(text, *w);
@@ -219,7 +218,7 @@ class Reader {
     for (const char* key : {"input_validator_args", "input_validator_flags"}) {
       const YAML::Node v = doc[key];
       if (!v.IsDefined()) continue;
-      if (const std::optional<std::string> text = validator_args(v)) {
+      if (const std::optional<std::string> text = validator_args(v, std::string_view(key) == "input_validator_flags")) {
         found = Args{*text, rel};
       } else {
         folder_.errors.push_back(rel + ": " + key + " is neither a string, a list of strings nor a map of them");
@@ -250,13 +249,26 @@ double number_within(const YAML::Node& v, const std::string& file, const std::st
 
 constexpr const char* kSeconds = "seconds from 0.001 to 1000000";
 
-void read_problem_yaml(const std::string& root, const fs::path& canonical, audit::PackageFacts& facts) {
+// problem_format_version: 2025-09 and the 2023-07 draft time by multipliers
+// and a resolution; anything else the format calls legacy.
+audit::FormatVersion version_of(const YAML::Node& v, const std::string& path) {
+  if (!v.IsDefined() || v.IsNull()) return audit::FormatVersion::legacy;
+  const std::string text = v.IsScalar() ? v.Scalar() : std::string();
+  if (text == "2025-09" || text == "2023-07-draft") return audit::FormatVersion::current;
+  if (text == "legacy" || text == "legacy-icpc") return audit::FormatVersion::legacy;
+  throw Trouble(path + ": problem_format_version is " + (v.IsScalar() ? escaped(text) : std::string("not a single value")) +
+                ", not 2025-09, 2023-07-draft or legacy");
+}
+
+void read_problem_yaml(const std::string& root, const fs::path& canonical, audit::Folder& folder) {
+  audit::PackageFacts& facts = folder.package;
   const std::string path = join_path(root, "problem.yaml");
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return;
   const YAML::Node doc = load_yaml(path, canonical);
   if (doc.IsNull()) return;
   if (!doc.IsMap()) throw Trouble(path + " is not a map of settings");
+  facts.version = version_of(doc["problem_format_version"], path);
   const YAML::Node limits = doc["limits"];
   if (!limits.IsDefined() || limits.IsNull()) return;
   if (!limits.IsMap()) throw Trouble(path + ": limits is not a map");
@@ -281,6 +293,22 @@ void read_problem_yaml(const std::string& root, const fs::path& canonical, audit
           number_within(v, path, "limits.time_multipliers.time_limit_to_tle", 0.001, 1000, kTimes);
     }
   }
+  constexpr const char* kTimes = "times from 0.001 to 1000";
+  if (const YAML::Node v = limits["time_multiplier"]; v.IsDefined()) {
+    facts.time_multiplier = number_within(v, path, "limits.time_multiplier", 0.001, 1000, kTimes);
+  }
+  if (const YAML::Node v = limits["time_safety_margin"]; v.IsDefined()) {
+    facts.time_safety_margin = number_within(v, path, "limits.time_safety_margin", 0.001, 1000, kTimes);
+  }
+  // The format judges in whole steps of the resolution.
+  if (facts.version == audit::FormatVersion::current && facts.time_limit_seconds) {
+    const double resolution = facts.time_resolution.value_or(1.0);
+    const double steps = *facts.time_limit_seconds / resolution;
+    if (std::abs(steps - std::round(steps)) > 1e-9 * std::max(1.0, steps)) {
+      folder.errors.push_back("problem.yaml: limits.time_limit " + seconds_text(*facts.time_limit_seconds) +
+                              " is not a multiple of limits.time_resolution " + seconds_text(resolution));
+    }
+  }
 }
 
 // The names in a folder, sorted; Trouble when it cannot be listed.
@@ -295,42 +323,183 @@ std::vector<std::string> names_in(const std::string& dir) {
   return names;
 }
 
-// Every entry of submissions/ in a folder of an expected verdict is a
-// submission: run, or listed with the reason it is not. Nothing is read
-// through a link that leaves the package.
-void read_submissions(const std::string& root, const fs::path& canonical, audit::PackageFacts& facts) {
-  const auto not_run = [&](const std::string& path, const std::string& expected, const std::string& why) {
-    facts.submissions.push_back({path, expected, false, why});
+// One entry of submissions.yaml (or the 2023-07 expectations.yaml): a glob
+// over paths under submissions/ and what it sets for the submissions it matches.
+struct SubmissionEntry {
+  std::string pattern;
+  std::vector<solutions::ExpectationRule> rules;  // its own, then its test groups'
+  bool sets_own = false;  // permitted or required of its own: over a default folder it names, they replace the defaults
+  std::optional<std::string> language, entrypoint;
+  std::optional<solutions::TimeUse> time_use;
+};
+
+std::string scalar_of(const YAML::Node& v, const std::string& where) {
+  if (!v.IsScalar()) throw Trouble(where + " is not a single value");
+  return v.Scalar();
+}
+
+solutions::Verdicts verdicts_of(const YAML::Node& v, const std::string& where) {
+  if (!v.IsSequence()) throw Trouble(where + " is not a list of verdicts (AC, WA, TLE, RTE)");
+  solutions::Verdicts set;
+  for (const YAML::Node& item : v) {
+    const std::string name = scalar_of(item, where);
+    const std::optional<solutions::Verdict> verdict = solutions::verdict_named(name);
+    if (!verdict) throw Trouble(where + " holds " + escaped(name) + ", not a verdict (AC, WA, TLE, RTE)");
+    set = set | solutions::Verdicts::of({*verdict});
+  }
+  return set;
+}
+
+// permitted and required of one map, for the tests `tests` names; nullopt when it sets neither.
+std::optional<solutions::ExpectationRule> rule_in(const YAML::Node& m, const std::string& where,
+                                                  const std::string& tests) {
+  solutions::ExpectationRule rule;
+  rule.tests = tests;
+  bool any = false;
+  if (const YAML::Node v = m["permitted"]; v.IsDefined()) {
+    rule.permitted = verdicts_of(v, where + ": permitted");
+    any = true;
+  }
+  if (const YAML::Node v = m["required"]; v.IsDefined()) {
+    rule.required = verdicts_of(v, where + ": required");
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return rule;
+}
+
+std::vector<SubmissionEntry> read_submission_entries(const std::string& path, const fs::path& canonical,
+                                                     const std::string& shown) {
+  const YAML::Node doc = load_yaml(path, canonical);
+  std::vector<SubmissionEntry> entries;
+  if (doc.IsNull()) return entries;
+  if (!doc.IsMap()) throw Trouble(shown + " is not a map from globs over submissions to their settings");
+  for (const auto& item : doc) {
+    SubmissionEntry e;
+    e.pattern = scalar_of(item.first, shown + ": a key");
+    const std::string where = shown + ": " + e.pattern;
+    const YAML::Node& m = item.second;
+    if (m.IsNull()) continue;
+    if (!m.IsMap()) throw Trouble(where + " is not a map of settings");
+    if (std::optional<solutions::ExpectationRule> own = rule_in(m, where, "")) {
+      e.rules.push_back(*own);
+      e.sets_own = true;
+    }
+    for (const auto& setting : m) {
+      const std::string key = scalar_of(setting.first, where + ": a key");
+      if (key == "permitted" || key == "required") continue;
+      if (key == "language") {
+        e.language = scalar_of(setting.second, where + ": language");
+      } else if (key == "entrypoint") {
+        e.entrypoint = scalar_of(setting.second, where + ": entrypoint");
+      } else if (key == "use_for_time_limit") {
+        const std::string v = scalar_of(setting.second, where + ": use_for_time_limit");
+        using solutions::TimeUse;
+        bool b = false;
+        if (v == "lower" || v == "upper") {
+          e.time_use = v == "lower" ? TimeUse::lower : TimeUse::upper;
+        } else if (YAML::convert<bool>::decode(setting.second, b)) {
+          e.time_use = b ? TimeUse::by_rules : TimeUse::neither;
+        } else {
+          throw Trouble(where + ": use_for_time_limit is " + escaped(v) + ", not true, false, lower or upper");
+        }
+      } else {
+        // Any other key names test groups: paths under data/, globs allowed.
+        if (!setting.second.IsMap()) throw Trouble(where + ": " + key + " is not a map of permitted and required");
+        for (const auto& inner : setting.second) {
+          const std::string k = scalar_of(inner.first, where + ": " + key + ": a key");
+          if (k != "permitted" && k != "required") {
+            throw Trouble(where + ": " + key + ": " + escaped(k) + " is not permitted or required");
+          }
+        }
+        if (std::optional<solutions::ExpectationRule> r = rule_in(setting.second, where + ": " + key, key)) {
+          e.rules.push_back(*r);
+        }
+      }
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+// The expectation of the submission at `rel` (below submissions/): its
+// default folder's, and what every matching entry adds; one that names a
+// default folder itself replaces that folder's defaults.
+void expect_from_entries(audit::Submission& s, const std::string& rel, const std::string& folder,
+                         const std::vector<SubmissionEntry>& entries, const std::string& file) {
+  bool changed = false;
+  // Whatever the order of the entries: the defaults go, the globs' additions stay.
+  const bool replaced = std::any_of(entries.begin(), entries.end(), [&](const SubmissionEntry& e) {
+    return e.sets_own && e.pattern == folder && solutions::is_default_folder(folder);
+  });
+  if (replaced) s.expected.rules.clear();
+  for (const SubmissionEntry& e : entries) {
+    if (!solutions::glob_matches_or_parent(e.pattern, rel)) continue;
+    s.expected.rules.insert(s.expected.rules.end(), e.rules.begin(), e.rules.end());
+    changed |= !e.rules.empty();
+    if (e.language) s.language = e.language;
+    if (e.entrypoint) s.entrypoint = e.entrypoint;
+    if (e.time_use) s.expected.time_use = *e.time_use;
+  }
+  if (changed) s.expected.name = file;
+}
+
+// Every entry directly in a folder of submissions/ is a submission: run,
+// or listed with the reason it is not. Its expectation comes from its
+// folder and from submissions/submissions.yaml (or expectations.yaml); one
+// no rule can be met by is a fault of the package. Nothing is read through
+// a link that leaves the package.
+void read_submissions(const std::string& root, const fs::path& canonical, audit::Folder& out) {
+  audit::PackageFacts& facts = out.package;
+  const auto not_run = [&](const std::string& path, const std::string& why) {
+    facts.submissions.push_back({path, {}, false, why});
   };
   const std::string top = join_path(root, "submissions");
   const Entry top_entry = entry_at(top, canonical);
   if (top_entry == Entry::missing) return;
   if (top_entry != Entry::folder) {
-    not_run("submissions", "", top_entry == Entry::file ? "not a folder" : std::string(entry_words(top_entry)));
+    not_run("submissions", top_entry == Entry::file ? "not a folder" : std::string(entry_words(top_entry)));
     return;
   }
+  std::vector<SubmissionEntry> entries;
+  std::string file;
+  for (const char* name : {"submissions.yaml", "expectations.yaml"}) {
+    const std::string rel = std::string("submissions/") + name;
+    const std::string path = join_path(root, rel);
+    if (entry_at(path, canonical) == Entry::missing) continue;
+    std::vector<SubmissionEntry> more = read_submission_entries(path, canonical, rel);
+    entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    file = file.empty() ? std::string(name) : file + " and " + name;
+  }
+  std::vector<std::string> tests;
+  for (const audit::TestFiles& t : out.tests) tests.push_back(t.name);
   for (const std::string& folder : names_in(top)) {
     const std::string rel = "submissions/" + folder;
     const Entry e = entry_at(join_path(root, rel), canonical);
     if (e != Entry::folder) {
       // submissions.yaml and the like configure; they are no programs.
       if (e == Entry::file && (folder.ends_with(".yaml") || folder.ends_with(".yml"))) continue;
-      not_run(rel, "", e == Entry::file ? "not in a folder of an expected verdict" : std::string(entry_words(e)));
+      not_run(rel, e == Entry::file ? "not in a folder of an expected verdict" : std::string(entry_words(e)));
       continue;
     }
-    const bool known = std::find(std::begin(kExpected), std::end(kExpected), folder) != std::end(kExpected);
     for (const std::string& name : names_in(join_path(root, rel))) {
-      audit::Submission s{rel + "/" + name, folder, true, ""};
+      audit::Submission s{rel + "/" + name, {}, true, ""};
+      if (std::optional<solutions::Expectation> d = solutions::expectation_named(folder);
+          d && solutions::is_default_folder(folder)) {
+        s.expected = std::move(*d);
+      }
+      expect_from_entries(s, folder + "/" + name, folder, entries, file);
       const Entry kind = entry_at(join_path(root, s.path), canonical);
-      if (!known) {
+      if (s.expected.rules.empty() && s.expected.name.empty()) {
         s.supported = false;
-        s.why_not = "hopsuite knows no expected verdict named " + folder;
-      } else if (kind == Entry::folder) {
-        s.supported = false;
-        s.why_not = "a folder submission is not supported";
-      } else if (kind != Entry::file) {
+        s.why_not = "no expectation: " + folder + " is no default folder and no entry of " +
+                    (file.empty() ? std::string("submissions.yaml") : file) + " matches it";
+      } else if (kind != Entry::file && kind != Entry::folder) {
         s.supported = false;
         s.why_not = entry_words(kind);
+      }
+      if (const std::optional<std::string> why = solutions::contradiction(s.expected, tests)) {
+        out.errors.push_back(s.path + " cannot meet its expectation (" + s.expected.name + "): " + *why);
       }
       facts.submissions.push_back(std::move(s));
     }
@@ -360,8 +529,7 @@ audit::Folder read_open_package(const std::string& root, const std::string& unde
       throw Trouble(join_path(root, rel) + " is a link that leaves the package: nothing is read or written through it");
     }
   }
-  read_problem_yaml(root, canonical, folder.package);
-  read_submissions(root, canonical, folder.package);
+  read_problem_yaml(root, canonical, folder);
 
   Reader reader(root, canonical, folder);
   if (under == "data") {
@@ -394,6 +562,7 @@ audit::Folder read_open_package(const std::string& root, const std::string& unde
     const Args args = reader.args_of("data/" + t.group);
     folder.groups.push_back({t.group, args.text, args.from, parse_bound_args(args.text)});
   }
+  read_submissions(root, canonical, folder);
   for (const audit::TestFiles& t : folder.tests) {
     must_be_readable(join_path(root, t.input));
     if (t.answer) must_be_readable(join_path(root, *t.answer));

@@ -17,21 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A tag of problem.xml and the verdict its solution is expected to get.
-struct Tag {
-  const char* tag;
-  const char* expected;
-};
-constexpr Tag kTags[] = {
-    {"main", "accepted"},
-    {"accepted", "accepted"},
-    {"wrong-answer", "wrong_answer"},
-    {"rejected", "wrong_answer"},
-    {"time-limit-exceeded", "time_limit_exceeded"},
-    {"failed", "run_time_error"},
-    {"memory-limit-exceeded", "run_time_error"},
-};
-
 std::optional<std::int64_t> whole_number(std::string_view s) {
   std::int64_t v = 0;
   if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
@@ -75,13 +60,13 @@ void read_solutions(const std::string& root, const fs::path& canonical, const pu
     audit::Submission sub;
     sub.path = s.child("source").attribute("path").value();
     const std::string tag = s.attribute("tag").value();
-    const auto known = std::find_if(std::begin(kTags), std::end(kTags), [&](const Tag& t) { return tag == t.tag; });
     if (tag == "main") facts.main_solution = sub.path;
-    if (known != std::end(kTags)) {
-      sub.expected = known->expected;
+    // Polygon's tags share the one table of expectations with the open format's folders.
+    if (std::optional<solutions::Expectation> e = solutions::expectation_named(tag)) {
+      sub.expected = std::move(*e);
     } else {
       sub.supported = false;
-      sub.why_not = "tag " + tag + " is not supported";
+      sub.why_not = "unknown tag " + escaped(tag);
     }
     if (sub.supported && !inside_package(sub.path)) {
       sub.supported = false;

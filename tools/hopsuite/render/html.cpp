@@ -340,7 +340,7 @@ std::string solutions_table(const Report& r) {
     const std::string name = html_escaped(v.name);
     s += "<tr id=\"solution-" + std::to_string(++number) + "\" data-solution=\"" + name + "\"><td class=\"mono\">" +
          name_html(v.name) + "</td><td class=\"mono\">" +
-         std::string(solutions::expected_name(v.expected)) + "</td><td class=\"" + (v.met ? "v-good" : "v-bad") +
+         html_escaped(v.expected.name) + "</td><td class=\"" + (v.met ? "v-good" : "v-bad") +
          "\" data-met=\"" + (v.met ? "yes" : "no") + "\">" + html_escaped(render::solution_text(v)) +
          "</td><td class=\"mono\">" + html_escaped(v.shown_by) + "</td><td class=\"num\">" +
          seconds_scaled(v.max_cpu_seconds) + "</td><td class=\"num\">" + mib_fixed(v.max_peak_mib) + "</td></tr>\n";
@@ -362,7 +362,7 @@ std::string time_limit_section(const Report& r) {
 std::string unsupported_section(const Report& r) {
   std::string s = "<h2 id=\"unsupported\">Submissions not run</h2>\n<ul class=\"unsupported\">\n";
   for (const audit::Submission& sub : r.unsupported) {
-    s += "<li><span class=\"mono\">" + html_escaped(sub.path) + "</span> (" + html_escaped(sub.expected) + "): " +
+    s += "<li><span class=\"mono\">" + html_escaped(sub.path) + "</span> (" + html_escaped(sub.expected.name) + "): " +
          html_escaped(sub.why_not) + "</li>\n";
   }
   return s + "</ul>\n";

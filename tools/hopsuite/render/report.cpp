@@ -748,7 +748,7 @@ json reach_json(const std::vector<BoundReach>& reach) {
 
 json solution_json(const SolutionVerdict& v) {
   return {{"name", json_name(v.name)},
-          {"expected", std::string(solutions::expected_name(v.expected))},
+          {"expected", v.expected.name},
           {"met", v.met},
           {"text", json_name(render::solution_text(v))},
           {"shown_by", v.shown_by.empty() ? json(nullptr) : json(json_name(v.shown_by))},
@@ -762,7 +762,7 @@ json time_limit_json(const TimeLimit& t) {
     slowest = {{"program", json_name(t.slowest)}, {"test", json_name(t.slowest_test)}, {"cpu_seconds", t.slowest_seconds}};
   }
   return {{"seconds", or_null(t.seconds)},
-          {"from", t.from},
+          {"from", std::string(audit::time_from_name(t.from))},
           {"ac_to_time_limit", t.ac_to_time_limit},
           {"time_limit_to_tle", t.time_limit_to_tle},
           {"resolution", t.resolution},
@@ -838,7 +838,7 @@ nlohmann::json to_json(const Report& r) {
   doc["unsupported"] = json::array();
   for (const Submission& sub : r.unsupported) {
     doc["unsupported"].push_back(
-        {{"path", json_name(sub.path)}, {"expected", json_name(sub.expected)}, {"why", json_name(sub.why_not)}});
+        {{"path", json_name(sub.path)}, {"expected", json_name(sub.expected.name)}, {"why", json_name(sub.why_not)}});
   }
   return doc;
 }

@@ -116,25 +116,27 @@ std::string verdict_text(const audit::ProgramVerdict& v) {
 }
 
 std::string solution_text(const audit::SolutionVerdict& v) {
-  const std::string expected(solutions::expected_name(v.expected));
+  const std::string& expected = v.expected.name;
   if (v.met && v.needed_by.empty()) return "as expected (" + expected + ")";
   if (v.met) {
-    const audit::Judged need = v.expected == solutions::Expected::wrong_answer          ? audit::Judged::wrong_answer
-                               : v.expected == solutions::Expected::time_limit_exceeded ? audit::Judged::time_limit
-                                                                                       : audit::Judged::run_time_error;
-    return "as expected (" + expected + "), " + std::string(audit::judged_name(need)) + " on " + tests_named(v.needed_by);
+    return "as expected (" + expected + "), " + solutions::verdicts_text(v.needed_seen, " or ") + " on " +
+           tests_named(v.needed_by);
   }
   if (!v.shown_by.empty()) {
-    return "MISSED " + expected + ": " + std::string(audit::judged_name(v.seen)) + " on " + v.shown_by;
+    const std::string rule = v.broken ? solutions::rule_text(*v.broken, false) : "permitted by nothing";
+    return "MISSED " + expected + ": " + std::string(audit::judged_name(v.seen)) + " on " + v.shown_by + " (" + rule +
+           ")";
   }
-  return "MISSED " + expected + ": never " + std::string(audit::judged_name(v.wanted));
+  if (!v.broken) return "MISSED " + expected;
+  return "MISSED " + expected + ": never " + solutions::verdicts_text(v.broken->required, " or ") +
+         (v.broken->tests.empty() ? "" : " on " + v.broken->tests);
 }
 
 std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
   std::vector<std::string> lines;
   const auto s = [](double seconds) { return seconds_text(seconds); };
   if (t.seconds) {
-    lines.push_back("time limit " + s(*t.seconds) + " CPU (" + t.from + "); margins: accepted runs x " +
+    lines.push_back("time limit " + s(*t.seconds) + " CPU (" + std::string(audit::time_from_name(t.from)) + "); margins: accepted runs x " +
                     fixed(t.ac_to_time_limit, 1) + " must fit it, time_limit_exceeded solutions must exceed it x " +
                     fixed(t.time_limit_to_tle, 1));
   } else {

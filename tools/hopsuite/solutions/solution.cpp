@@ -33,20 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::pair<Expected, std::string_view>, 5> kNames = {{
-    {Expected::accepted, "accepted"},
-    {Expected::wrong_answer, "wrong_answer"},
-    {Expected::time_limit_exceeded, "time_limit_exceeded"},
-    {Expected::run_time_error, "run_time_error"},
-    {Expected::brute_force, "brute_force"},
-}};
-
-std::string all_names() {
-  std::string s;
-  for (const auto& [e, name] : kNames) s += (s.empty() ? "" : ", ") + std::string(name);
-  return s;
-}
-
 bool looks_like_a_word(std::string_view s) {
   if (s.empty()) return false;
   for (const char c : s) {
@@ -697,31 +683,17 @@ const Isolation& isolation() {
   return isolation_in_force;
 }
 
-std::string_view expected_name(Expected e) {
-  for (const auto& [value, name] : kNames) {
-    if (value == e) return name;
-  }
-  return "accepted";
-}
-
-std::optional<Expected> expected_from_name(std::string_view name) {
-  for (const auto& [value, n] : kNames) {
-    if (n == name) return value;
-  }
-  return std::nullopt;
-}
-
 SolutionArg parse_solution_arg(std::string_view arg) {
   SolutionArg named;
   named.path = std::string(arg);
   if (const std::size_t eq = arg.rfind('='); eq != std::string_view::npos) {
     const std::string_view suffix = arg.substr(eq + 1);
-    if (const std::optional<Expected> e = expected_from_name(suffix)) {
+    if (std::optional<Expectation> e = expectation_named(suffix)) {
       named.path = std::string(arg.substr(0, eq));
-      named.expected = *e;
+      named.expected = std::move(*e);
     } else if (looks_like_a_word(suffix)) {
       throw Trouble("unknown expected verdict " + escaped(suffix) + " in " + escaped(arg, 200) + ": one of " +
-                    all_names());
+                    expectation_names());
     }
   }
   if (named.path.empty()) throw Trouble("no path to a solution in " + escaped(arg, 200));
@@ -844,7 +816,7 @@ Solution prepare_generator(const std::string& source,
                            const std::string& cache_dir) {
   Solution s;
   s.name = source;
-  s.named = {source, Expected::accepted};
+  s.named = {source, *expectation_named("accepted")};
   std::error_code ec;
   fs::create_directories(cache_dir, ec);
   if (ec) throw Trouble("cannot make the folder " + cache_dir + ": " + ec.message());

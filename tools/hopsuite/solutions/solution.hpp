@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "hopsuite/core/outcome.hpp"
+#include "hopsuite/solutions/expectation.hpp"
 
 namespace hopsuite::solutions {
 
-// What a solution is meant to get; brute_force: right, but may be too slow.
-enum class Expected { accepted, wrong_answer, time_limit_exceeded, run_time_error, brute_force };
-
-// "accepted", "wrong_answer", "time_limit_exceeded", "run_time_error", "brute_force".
-std::string_view expected_name(Expected e);
-std::optional<Expected> expected_from_name(std::string_view name);
-
 struct SolutionArg {
   std::string path;
-  Expected expected = Expected::accepted;
+  Expectation expected = *expectation_named("accepted");
   // As a package's submissions.yaml may set them: the language by the
   // format's name (c, cpp, python3, java, kotlin) instead of the one the
   // file endings say, and the entry point (a Java or Kotlin class, a
@@ -32,8 +26,8 @@ struct SolutionArg {
   std::optional<std::string> entrypoint = std::nullopt;
 };
 
-// PATH[=EXPECTED]: split at the last '=' when what follows is one of the
-// five names; otherwise the whole text is the path, unless what follows the
+// PATH[=EXPECTED]: split at the last '=' when what follows names an
+// expectation (expectation_named); otherwise the whole text is the path, unless what follows the
 // last '=' is a word (letters, '_', '-'), which is taken for a mistyped
 // expectation. Throws Trouble then, and for an empty path.
 SolutionArg parse_solution_arg(std::string_view arg);
