@@ -232,11 +232,20 @@ void put(const TempDir& dir, const std::string& relative, const std::string& byt
 const std::string kFixture = "tests/hopsuite/fixtures/open-2025";
 
 // The rows of the audit's table for setters' solutions, without their time and memory.
+// The rows of the solutions' table (its lines between its heading and the
+// blank line), each as "  NAME  VERDICT", without the time and memory.
 std::vector<std::string> solution_rows(const std::string& out) {
   std::vector<std::string> rows;
+  bool in_table = false;
   for (const std::string& line : lines_of(out)) {
-    if (line.find("  solution   ") == std::string::npos) continue;
-    rows.push_back(std::regex_replace(line, std::regex(R"( +[0-9.]+ s CPU +[0-9.]+ MiB$)"), ""));
+    if (line.rfind("  solution ", 0) == 0) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table) continue;
+    if (line.empty()) break;
+    const std::string row = std::regex_replace(line, std::regex(R"( +[0-9.]+ s CPU +[0-9.]+ MiB$)"), "");
+    rows.push_back(std::regex_replace(row, std::regex(R"(^  (\S+) +)"), "  $1  "));
   }
   return rows;
 }
@@ -298,19 +307,20 @@ TEST(Expectation, SubmissionsYamlAddsRulesPerGroupAndFlagsAContradiction) {
 // brute_force/ named itself, per-group rules, a brace, a contradiction,
 // and a time limit inferred from the runs.
 TEST(Expectation, TheOpenPackageOf2025IsAuditedByTheFormatsRules) {
-  const RunResult r = hopsuite({"audit", source_path(kFixture)}, "", 300);
+  // One line a row, however long.
+  const RunResult r = hopsuite({"audit", source_path(kFixture), "--wide"}, "", 300);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.err, "");
+  // Each solution by its file name where no other has it.
   EXPECT_EQ(solution_rows(r.out),
             (std::vector<std::string>{
-                "  submissions/accepted/right.cpp          solution   as expected (accepted)",
-                "  submissions/accepted/right.py           solution   as expected (accepted)",
-                "  submissions/brute_force/crasher.cpp     solution   as expected (submissions.yaml), RTE on sample/01 "
-                "secret/one_hop/01 secret/two_hops/01",
-                "  submissions/rejected/at_most_k.cpp      solution   as expected (submissions.yaml), WA on sample/01 "
+                "  right.cpp  as expected (accepted)",
+                "  submissions/accepted/right.py  as expected (accepted)",
+                "  crasher.cpp  as expected (submissions.yaml), RTE on sample/01 secret/one_hop/01 secret/two_hops/01",
+                "  submissions/rejected/at_most_k.cpp  as expected (submissions.yaml), WA on sample/01 "
                 "secret/two_hops/01",
-                "  submissions/rejected/right.py           solution   MISSED submissions.yaml: never RTE, TLE or WA",
-                "  submissions/wrong_answer/at_most_k.cpp  solution   MISSED submissions.yaml: WA on sample/01 "
+                "  submissions/rejected/right.py  MISSED submissions.yaml: never RTE, TLE or WA",
+                "  submissions/wrong_answer/at_most_k.cpp  MISSED submissions.yaml: WA on sample/01 "
                 "(permitted AC on sample)",
             }))
       << r.out;
@@ -348,14 +358,12 @@ TEST(Expectation, ALegacyPackageTakesItsLimitFromTimeMultiplier) {
   EXPECT_EQ(f.package.time_multiplier, 6.0);
   EXPECT_EQ(f.package.time_safety_margin, 1.2);
 
-  const RunResult r = hopsuite({"audit", dir.path().string()}, "", 300);
+  const RunResult r = hopsuite({"audit", dir.path().string(), "--wide"}, "", 300);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(solution_rows(r.out),
-            (std::vector<std::string>{
-                "  submissions/accepted/steady.cpp              solution   as expected (accepted)",
-                "  submissions/time_limit_exceeded/sleeper.cpp  solution   as expected (time_limit_exceeded), TLE on "
-                "secret/01",
-            }))
+  EXPECT_EQ(solution_rows(r.out), (std::vector<std::string>{
+                                      "  steady.cpp  as expected (accepted)",
+                                      "  sleeper.cpp  as expected (time_limit_exceeded), TLE on secret/01",
+                                  }))
       << r.out;
   EXPECT_EQ(line_starting(r.out, "time limit "),
             "time limit 2 s CPU (legacy: the slowest accepted run x time_multiplier); margins: accepted runs x 6.0 "

@@ -565,7 +565,8 @@ TEST(AuditPage, APackageShowsEachGroupWithItsTestsKillsAndFaults) {
   EXPECT_NE(hostile.find("Not hopsuite bound options, not applied: <span class=\"mono\">--frobnicate</span>"),
             std::string::npos) << hostile;
   EXPECT_NE(hostile.find("Fault in the validator arguments: --max-k needs"), std::string::npos) << hostile;
-  EXPECT_NE(hostile.find("<p class=\"never-reached\">Never reached: "), std::string::npos) << hostile;
+  // Arguments with a fault put no bound in force, and bounds nobody set are never listed.
+  EXPECT_EQ(hostile.find("never-reached"), std::string::npos) << hostile;
 
   // The notes under the matrix, the added test and its <test> line as text.
   at = 0;

@@ -335,13 +335,13 @@ TEST(HostilePackage, EveryEntryOfSubmissionsIsJudgedOrListedAsNotRun) {
   EXPECT_EQ(line_starting(r.out, "not run: submissions/README.md"),
             "not run: submissions/README.md (not in a folder of an expected verdict)");
   // A class with no main: judged where Java is installed, else not run for want of it.
-  const std::string java = line_starting(r.out, "  submissions/accepted/Sol.java ");
+  const std::string java = line_starting(r.out, "  Sol.java ");
   EXPECT_TRUE(java.empty() ? line_starting(r.out, "not run: submissions/accepted/Sol.java") ==
                                  "not run: submissions/accepted/Sol.java (no Java compiler found)"
                            : has(java, "MISSED accepted: RTE on secret/01"))
       << r.out;
   EXPECT_NE(line_starting(r.out, "not run: submissions/accepted/common.h (" + sub + "/accepted/common.h "), "");
-  EXPECT_TRUE(has(line_starting(r.out, "  submissions/rejected/r.py "), "MISSED rejected: never RTE, TLE or WA")) << r.out;
+  EXPECT_TRUE(has(line_starting(r.out, "  r.py "), "MISSED rejected: never RTE, TLE or WA")) << r.out;
   EXPECT_EQ(line_starting(r.out, "not run: submissions/wrong_answer/leak.py"),
             "not run: submissions/wrong_answer/leak.py (a link that leaves the package)");
   EXPECT_EQ(line_starting(r.out, "not run: submissions/wrong_answer/pipe.py"),

@@ -398,7 +398,7 @@ TEST(OpenPackage, ProblemYamlLimitsAndSubmissions) {
   EXPECT_EQ(listed, (std::vector<std::string>{
                         "submissions/accepted/b.py accepted",
                         "submissions/accepted/main.cpp accepted",
-                        "submissions/accepted/multi accepted (a folder submission is not supported)",
+                        "submissions/accepted/multi accepted",
                         "submissions/brute_force/slow.cpp brute_force",
                         "submissions/other/x.cpp  (no expectation: other is no default folder and no entry of submissions.yaml matches it)",
                         "submissions/run_time_error/rte.cpp run_time_error",

@@ -48,9 +48,8 @@ TEST(PolygonExport, GeneratedTestsAndMissingAnswersAreMadeOnceOutsideThePackage)
   EXPECT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_TRUE(has(first.out, "audit of " + pkg.string() + " (polygon): 5 tests in 2 groups")) << first.out;
   EXPECT_FALSE(has(first.out, "FAULT")) << first.out;
-  EXPECT_TRUE(has(first.out, "solutions/main.cpp   solution   as expected (accepted)")) << first.out;
-  EXPECT_TRUE(has(first.out, "solutions/wrong.cpp  solution   as expected (wrong_answer), WA on tests/01 tests/03"))
-      << first.out;
+  EXPECT_TRUE(has(first.out, "\n  main.cpp   as expected (main) ")) << first.out;
+  EXPECT_TRUE(has(first.out, "\n  wrong.cpp  as expected (wrong-answer), WA on tests/01 tests/03 ")) << first.out;
   EXPECT_TRUE(has(first.out, "    tests: tests/01 tests/02 tests/03\n")) << first.out;
   EXPECT_EQ(files_under(pkg), before);  // nothing written into the package
 
@@ -98,7 +97,8 @@ TEST(PolygonExport, TestsThatCannotBeMadeAreFaultsOfThePackage) {
     ASSERT_NE(xml.find(row.from), std::string::npos);
     xml.replace(xml.find(row.from), row.from.size(), row.to);
     spit(pkg / "problem.xml", xml);
-    const RunResult r = hopsuite_in(cache, {"audit", pkg.string()});
+    // One line a fault, however long.
+    const RunResult r = hopsuite_in(cache, {"audit", pkg.string(), "--wide"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, row.fault)) << r.out;
   }

@@ -35,7 +35,8 @@ TEST(SolutionAudit, APackageSubmissionsAreJudgedAgainstTheirExpectedVerdicts) {
   EXPECT_TRUE(has(out, "WARNING: the slowest accepted run x 5.0 = ")) << out;
   // steady.cpp's quarter second is within a factor two of the limit: timed again alone.
   EXPECT_TRUE(has(out, "4 runs near the limit timed again alone, three times each; the median counts\n")) << out;
-  EXPECT_TRUE(has(out, "not run: submissions/accepted/multi (a folder submission is not supported)\n")) << out;
+  // A folder submission: its two files compiled together.
+  EXPECT_TRUE(has(out, "\n  multi          as expected (accepted) ")) << out;
   EXPECT_TRUE(has(out, "audit FAILED: solutions miss their expected verdict (submissions/accepted/at_most_k.cpp)\n"))
       << out;
 }
