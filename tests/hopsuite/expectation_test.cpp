@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -269,7 +270,9 @@ TEST(Expectation, SubmissionsYamlAddsRulesPerGroupAndFlagsAContradiction) {
     listed.push_back(line);
   }
   EXPECT_EQ(listed, (std::vector<std::string>{
-                        "submissions/accepted/right.cpp: accepted; permitted AC",
+                        "submissions/accepted/Main.java: accepted; permitted AC",
+                "submissions/accepted/right.c: accepted; permitted AC",
+                "submissions/accepted/right.cpp: accepted; permitted AC",
                         "submissions/accepted/right.py: accepted; permitted AC",
                         // Named itself: its own rules replace the folder's.
                         "submissions/brute_force/crasher.cpp: submissions.yaml; permitted AC, RTE, required RTE",
@@ -311,9 +314,19 @@ TEST(Expectation, TheOpenPackageOf2025IsAuditedByTheFormatsRules) {
   const RunResult r = hopsuite({"audit", source_path(kFixture), "--wide"}, "", 300);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.err, "");
-  // Each solution by its file name where no other has it.
-  EXPECT_EQ(solution_rows(r.out),
+  // Each solution by its file name where no other has it: C, C++, Python
+  // and Java (where Java is installed; else it is not run, and says why).
+  const bool java = r.out.find("not run: submissions/accepted/Main.java (no Java compiler found)") == std::string::npos;
+  if (!java) std::cout << "no Java here: Main.java not run\n";
+  std::vector<std::string> rows = solution_rows(r.out);
+  if (java) {
+    ASSERT_FALSE(rows.empty()) << r.out;
+    EXPECT_EQ(rows.front(), "  Main.java  as expected (accepted)");
+    rows.erase(rows.begin());
+  }
+  EXPECT_EQ(rows,
             (std::vector<std::string>{
+                "  right.c  as expected (accepted)",
                 "  right.cpp  as expected (accepted)",
                 "  submissions/accepted/right.py  as expected (accepted)",
                 "  crasher.cpp  as expected (submissions.yaml), RTE on sample/01 secret/one_hop/01 secret/two_hops/01",

@@ -213,9 +213,9 @@ TEST(SolutionLimits, ASleeperIsJudgedByTheWallLimitAndABurnerByItsCpu) {
                                "", 60);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
-  // 0.2 x 1.5 x 2 + 1 s of wall time; 0.2 x 1.5 and a little of CPU.
+  // 0.2 x 1.5 x 2 + 1 s of wall time; 0.2 x 1.5 of CPU.
   EXPECT_TRUE(has(r.out, "\"reason\": \"no answer within 1.6 s\"")) << r.out;
-  EXPECT_TRUE(has(r.out, "\"reason\": \"CPU time over 0.35 s\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "\"reason\": \"CPU time over 0.3 s\"")) << r.out;
   EXPECT_TRUE(has(r.out, "\"solution_wall_seconds\": 1.6")) << r.out;
 }
 

@@ -37,10 +37,6 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c) {
 
 namespace {
 
-// A run past this much CPU beyond the limit x time_limit_to_tle is stopped:
-// enough for the sampling to see it over.
-constexpr double kCpuAllowance = 0.05;
-
 // The package's memory limit holds for solutions unless --memory was given.
 // With a time limit, a solution's wall time follows it (a sleeper is TLE
 // whatever the machine's load), and its CPU time is cut where the verdict
@@ -49,7 +45,8 @@ Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, co
                            const audit::TimeLimit& t) {
   Limits l = limits;
   if (t.seconds) {
-    l.cpu_seconds = *t.seconds * t.time_limit_to_tle + kCpuAllowance;
+    // Past this it is TLE and clearly slow, whatever it would still use.
+    l.cpu_seconds = *t.seconds * t.time_limit_to_tle;
     l.seconds = std::min(limits.seconds, *t.seconds * t.time_limit_to_tle * 2 + 1);
   }
   const std::optional<std::int64_t>& bytes = folder.package.memory_limit_bytes;

@@ -149,7 +149,7 @@ std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
   if (!t.isolation.empty()) {
     lines.push_back(t.solution_cpu_seconds > 0
                         ? "a solution's run stops past " + s(t.solution_cpu_seconds) + " CPU (the limit x " +
-                              fixed(t.time_limit_to_tle, 1) + ", and a little) or at " + s(t.solution_wall_seconds) +
+                              fixed(t.time_limit_to_tle, 1) + ") or at " + s(t.solution_wall_seconds) +
                               " wall (the limit x " + fixed(t.time_limit_to_tle, 1) + " x 2 + 1 s, at most --timeout): TLE"
                         : "a solution's run stops at " + s(t.solution_wall_seconds) + " wall (--timeout): TLE");
   }
