@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -245,8 +244,17 @@ std::vector<std::string> solution_rows(const std::string& out) {
     }
     if (!in_table) continue;
     if (line.empty()) break;
-    const std::string row = std::regex_replace(line, std::regex(R"( +[0-9.]+ s CPU +[0-9.]+ MiB$)"), "");
-    rows.push_back(std::regex_replace(row, std::regex(R"(^  (\S+) +)"), "  $1  "));
+    // "  NAME   VERDICT   0.002 s CPU  2.9 MiB": the name, then the verdict up to the time.
+    const std::size_t name_end = line.find(' ', 2);
+    const std::size_t verdict = line.find_first_not_of(' ', name_end);
+    const std::size_t time = line.rfind(" s CPU ");
+    if (name_end == std::string::npos || verdict == std::string::npos || time == std::string::npos) {
+      rows.push_back(line);
+      continue;
+    }
+    std::string text = line.substr(verdict, line.rfind(' ', time - 1) - verdict);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back("  " + line.substr(2, name_end - 2) + "  " + text);
   }
   return rows;
 }
