@@ -1,7 +1,9 @@
 // Control groups of one run each, under the cgroup v1 hierarchies.
 #include "process/cgroup.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <time.h>
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,12 +46,28 @@ std::string read_text(const std::string& path) {
 
 double number_in(const std::string& path) { return std::strtod(read_text(path).c_str(), nullptr); }
 
+// The groups of runs whose hopsuite was stopped before it could remove
+// them ("run-PID-N" of a process that is gone); an empty group is all that
+// is left of them.
+void remove_stale(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    long pid = 0;
+    if (std::sscanf(e->d_name, "run-%ld-", &pid) != 1 || pid <= 0) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    rmdir((dir + "/" + e->d_name).c_str());
+  }
+  closedir(d);
+}
+
 // Our folder in each hierarchy: made once, left for the next runs.
 std::string parent_in(const char* hierarchy) {
   const std::string root = std::string("/sys/fs/cgroup/") + hierarchy;
   if (!is_v1_hierarchy(root)) return std::string();
   const std::string dir = root + "/hopsuite";
   if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return std::string();
+  remove_stale(dir);
   return dir;
 }
 
