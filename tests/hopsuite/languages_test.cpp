@@ -15,6 +15,7 @@
 
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/solutions/solution.hpp"
+#include "solution_util.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -29,21 +30,7 @@ using namespace hopsuite::solutions;
 
 std::string langs(const std::string& name) { return source_path("tests/hopsuite/fixtures/solutions/langs/" + name); }
 
-Limits within(double seconds, std::int64_t memory_mib) {
-  Limits l;
-  l.seconds = seconds;
-  l.memory_mib = memory_mib;
-  return l;
-}
 
-std::string message_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Trouble& t) {
-    return t.what();
-  }
-  return "";
-}
 
 // "no Kotlin compiler found" and the like: this machine lacks the toolchain.
 bool says_missing(const std::string& m) { return m.rfind("no ", 0) == 0 && m.ends_with(" found"); }

@@ -14,6 +14,7 @@
 
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/solutions/solution.hpp"
+#include "solution_util.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -30,21 +31,7 @@ std::string solution_fixture(const std::string& name) {
   return source_path("tests/hopsuite/fixtures/solutions/" + name);
 }
 
-Limits within(double seconds, std::int64_t memory_mib = 1024) {
-  Limits l;
-  l.seconds = seconds;
-  l.memory_mib = memory_mib;
-  return l;
-}
 
-std::string message_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Trouble& t) {
-    return t.what();
-  }
-  return "";
-}
 
 TEST(SolutionArg, PathAndExpectation) {
   struct Case {
