@@ -241,9 +241,11 @@ Judged judged_program(const Run& r, const std::optional<double>& limit) {
   return within(judged_of(r.fault), r.outcome, limit);
 }
 
-// A setter's solution: against the answer file, or hopheap's answer where there is none.
-Judged judged_solution(const TestRecord& t, const Outcome& o, Compare compare, const std::optional<double>& limit) {
+// A setter's solution: by the package's checker where it judged the answer;
+// else against the answer file, or hopheap's answer where there is none.
+Judged judged_solution(const TestRecord& t, const Run& r, Compare compare, const std::optional<double>& limit) {
   if (!t.valid()) return Judged::none;
+  const Outcome& o = r.outcome;
   switch (o.kind) {
     case OutcomeKind::answer: break;
     case OutcomeKind::failure:
@@ -254,6 +256,9 @@ Judged judged_solution(const TestRecord& t, const Outcome& o, Compare compare, c
     case OutcomeKind::timeout: return Judged::time_limit;
     case OutcomeKind::memory_limit: return Judged::memory_limit;
     case OutcomeKind::output_too_large: return Judged::output_limit;
+  }
+  if (r.checker) {
+    return r.checker->judged == Judged::judge_error ? Judged::judge_error : within(r.checker->judged, o, limit);
   }
   Outcome expected;
   expected.kind = OutcomeKind::answer;
@@ -438,6 +443,9 @@ bool clean(const Report& report) {
   for (const SolutionVerdict& v : report.solutions) {
     if (!v.met) return false;
   }
+  for (const ProgramReport& p : report.package_programs) {
+    if (!p.holes.empty()) return false;
+  }
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::disagrees) return false;
     if (rules.survivor_fails && v.verdict == Verdict::survives) return false;
@@ -527,6 +535,20 @@ std::string_view fault_name(Fault f) {
   return "";
 }
 
+std::string_view hole_kind_name(HoleKind k) {
+  switch (k) {
+    case HoleKind::accepts_invalid_probe: return "accepts-invalid-probe";
+    case HoleKind::rejects_valid_probe: return "rejects-valid-probe";
+    case HoleKind::accepts_invalid_test: return "accepts-invalid-test";
+    case HoleKind::rejects_valid_test: return "rejects-valid-test";
+    case HoleKind::accepts_invalid_case: return "accepts-invalid-case";
+    case HoleKind::accepts_wrong_output: return "accepts-wrong-output";
+    case HoleKind::rejects_right_output: return "rejects-right-output";
+    case HoleKind::fails: return "fails";
+  }
+  return "fails";
+}
+
 std::string_view verdict_name(Verdict v) {
   switch (v) {
     case Verdict::agrees: return "agrees";
@@ -561,7 +583,7 @@ void judge_runs(Report& report) {
       t.runs[i].judged = judged_program(t.runs[i], report.time.seconds);
     }
     for (Run& r : t.solution_runs) {
-      r.judged = r.started ? judged_solution(t, r.outcome, report.compare, report.time.seconds) : Judged::none;
+      r.judged = r.started ? judged_solution(t, r, report.compare, report.time.seconds) : Judged::none;
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "hopsuite/input/reach.hpp"
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/validate.hpp"
+#include "hopsuite/package/programs.hpp"
 #include "hopsuite/solutions/solution.hpp"
 
 namespace hopsuite::audit {
@@ -49,6 +50,10 @@ struct TestFiles {
   std::string group{};               // "" for none; "sample", "secret", "secret/group1"; Polygon's group
   bool sample = false;
   std::string points{};              // Polygon: its points attribute as written; "" for none
+  // Its own NAME.yaml's arguments for the package's validators and checker,
+  // which replace its group's; none when it sets none.
+  std::optional<package::ProgramArgs> validator_args{};
+  std::optional<std::vector<std::string>> checker_args{};
 };
 
 // A group of tests in a package, with the bounds its validator arguments narrow.
@@ -57,6 +62,8 @@ struct Group {
   std::string args;       // its input_validator_args as written ("" for none)
   std::string args_from;  // the file they were read from, relative to the folder
   BoundArgs narrowing;    // what hopsuite understood of them, and the words it did not
+  package::ProgramArgs validator_args{};   // the same words as the package's validators get them
+  std::vector<std::string> checker_args{};  // its output_validator_args
 };
 
 // A setter's solution a package lists, and what it expects.
@@ -100,6 +107,10 @@ struct PackageFacts {
   std::vector<TestToMake> to_make;
   std::vector<std::string> resources, generators;
   std::string main_solution;
+  // The package's input validators and checker, and the open format's
+  // data/invalid_input cases (relative to the folder).
+  std::vector<package::PackageProgram> programs;
+  std::vector<std::string> invalid_inputs;
 };
 
 struct Folder {
@@ -154,6 +165,12 @@ enum class Against { none, same, differs, same_value_no_line_end, same_value_oth
 enum class Judged { none, accepted, wrong_answer, run_time_error, time_limit, memory_limit, output_limit, judge_error };
 std::string_view judged_name(Judged j);  // "AC", "WA", "RTE", "TLE", "MLE", "OLE", "JE"; "" for none
 
+// What the package's checker said of a setter's solution's answer.
+struct CheckerSaid {
+  Judged judged = Judged::none;  // accepted, wrong_answer (also a presentation error) or judge_error
+  std::string message;           // its judgemessage.txt, or its last line of standard error
+};
+
 struct Run {
   Outcome outcome;
   bool started = true;  // false: not started, its method cannot finish at this n
@@ -164,6 +181,7 @@ struct Run {
   Judged judged = Judged::none;
   bool retimed = false;  // its CPU time is the median of runs made again alone
   bool reused = false;   // taken from the store of an earlier audit: its times and memory are that run's
+  std::optional<CheckerSaid> checker{};  // a setter's solution's answer, judged by the package's checker
 };
 
 struct TestRecord {
@@ -267,6 +285,52 @@ struct Added {
   std::int64_t index = 0;       // Polygon: its number in the testset
 };
 
+// Where a package's own program fails: a validator that accepts an input
+// hopsuite's own validator proves invalid (a probe made near a group's
+// tests, a test, a data/invalid_input case; counted when every validator
+// accepts it) or rejects a valid one; a checker that accepts a wrong output
+// or rejects a right one; a program that fails on its own.
+enum class HoleKind {
+  accepts_invalid_probe,
+  rejects_valid_probe,
+  accepts_invalid_test,
+  rejects_valid_test,
+  accepts_invalid_case,
+  accepts_wrong_output,
+  rejects_right_output,
+  fails,  // a crash, a limit, an exit status outside its contract, testlib's "fail"
+};
+std::string_view hole_kind_name(HoleKind k);  // "accepts-invalid-probe", ...
+
+struct Hole {
+  HoleKind kind = HoleKind::fails;
+  std::string what;     // the probe's kind ("self-loop", "n-above-max") or the output's ("reference + 1", "empty output")
+  std::string rule;     // validators: the rule the input breaks, or the bound it sits on
+  std::string where;    // the test, the group ("" for no group) or the invalid_input case
+  std::string input;    // a probe's whole input (small)
+  std::string output;   // checkers: the output it was given
+  std::string answer;   // checkers: the right answer
+  std::string message;  // what the program said (hopsuite's own reason where it is the one that rejects)
+};
+
+// One program of the package, how it was built and what it did.
+struct ProgramReport {
+  package::PackageProgram program;
+  std::string built;    // how it was made runnable; empty when it was not
+  std::string not_run;  // why it was not run: a language hopsuite does not run, or its build failed
+  // Validators: the tests given and accepted; inputs proved invalid (probes
+  // and data/invalid_input cases) given and rejected; inputs just inside the
+  // bounds given and accepted.
+  std::size_t tests = 0, tests_accepted = 0;
+  std::size_t invalid_given = 0, invalid_rejected = 0;
+  std::size_t valid_given = 0, valid_accepted = 0;
+  // Checkers: right outputs given and accepted, wrong outputs given and
+  // rejected, answers of the setter's solutions it judged.
+  std::size_t right_given = 0, right_accepted = 0, wrong_given = 0, wrong_rejected = 0, judged = 0;
+  std::vector<Hole> holes;
+  double seconds = 0;  // wall time of all its runs
+};
+
 struct Report {
   Mode mode = Mode::folder;
   Layout layout = Layout::flat;
@@ -287,6 +351,8 @@ struct Report {
   std::vector<ProgramVerdict> programs;     // table order
   std::vector<SolutionVerdict> solutions;   // the setter's, in the order given
   std::vector<Submission> unsupported;      // a package's submissions hopsuite cannot run
+  std::vector<ProgramReport> package_programs;  // the package's validators, then its checker
+  bool checker_judges = false;  // the package's checker judged the setter's solutions' answers
   TimeLimit time;
   std::vector<Added> added;
   std::vector<std::string> not_found;  // survivors --fix found no test for

@@ -121,6 +121,7 @@ Outcome supervised(hop::process::Job& job, std::optional<std::string_view> progr
       break;
     }
     case hop::process::End::exited:
+      o.exit_status = r.exit_status;
       if (r.exit_status == 0) {
         o.kind = OutcomeKind::answer;
         o.out = r.out;

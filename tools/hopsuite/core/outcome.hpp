@@ -35,6 +35,7 @@ struct Outcome {
   double seconds = 0;   // wall time of the run
   double peak_mib = 0;  // peak resident memory of the program and what it started (0 in memory)
   double cpu_seconds = 0;  // CPU time, user and system, of the program and what it started (0 in memory)
+  int exit_status = -1;    // a supervised process that ended by itself: its exit status; else -1
   bool ok() const { return kind == OutcomeKind::answer; }
 };
 

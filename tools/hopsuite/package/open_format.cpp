@@ -4,6 +4,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/package/files.hpp"
+#include "hopsuite/package/programs.hpp"
 
 namespace hopsuite::package {
 
@@ -97,8 +99,55 @@ std::optional<std::string> validator_args(const YAML::Node& v, bool legacy_flags
   return text;
 }
 
+// Words split at whitespace (the legacy flags are one string).
+std::vector<std::string> split_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t j = i;
+    while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    if (j > i) words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+// A string (split at whitespace) or a list of strings, as the programs get them.
+std::optional<std::vector<std::string>> word_list(const YAML::Node& v) {
+  if (v.IsNull()) return std::vector<std::string>{};
+  if (v.IsScalar()) return split_words(v.Scalar());
+  if (!v.IsSequence()) return std::nullopt;
+  std::vector<std::string> words;
+  for (const YAML::Node& item : v) {
+    if (!item.IsScalar()) return std::nullopt;
+    words.push_back(item.Scalar());
+  }
+  return words;
+}
+
+// The same settings per program: for every validator, or a map from a
+// validator's name to its own (the legacy flags' `name` entry names none).
+std::optional<ProgramArgs> program_args(const YAML::Node& v, bool legacy_flags) {
+  if (!v.IsMap()) {
+    std::optional<std::vector<std::string>> words = word_list(v);
+    if (!words) return std::nullopt;
+    return ProgramArgs{{"", std::move(*words)}};
+  }
+  ProgramArgs args;
+  for (const auto& entry : v) {
+    if (!entry.first.IsScalar()) return std::nullopt;
+    if (legacy_flags && entry.first.Scalar() == "name") continue;
+    std::optional<std::vector<std::string>> words = word_list(entry.second);
+    if (!words) return std::nullopt;
+    args.emplace_back(entry.first.Scalar(), std::move(*words));
+  }
+  return args;
+}
+
 struct Args {
   std::string text, from;
+  ProgramArgs words{};
 };
 
 // How deep group folders may nest below data/: far beyond any real package,
@@ -177,12 +226,57 @@ class Reader {
       }
       t.group = below_data(rel);
       t.sample = within(rel, "data/sample");
+      if (others.count(stem + ".yaml")) read_test_yaml(rel + "/" + stem + ".yaml", t);
       folder_.tests.push_back(std::move(t));
     }
     for (const std::string& stem : answers) {
       if (!inputs.count(stem)) folder_.errors.push_back(rel + "/" + stem + ".ans has no .in");
     }
     return tests_here || groups_below;
+  }
+
+  // The nearest output_validator_args from `rel` up to data/.
+  std::vector<std::string> checker_args_of(const std::string& rel) {
+    for (std::string d = rel;; d = parent_of(d)) {
+      for (const char* file : {"test_group.yaml", "testdata.yaml"}) {
+        const std::string path = d + "/" + file;
+        if (const std::optional<std::vector<std::string>> found = checker_args_in(path)) return *found;
+      }
+      if (d == "data" || d.find('/') == std::string::npos) break;
+    }
+    return {};
+  }
+
+  // A test's own NAME.yaml: its validators' and checker's arguments, which
+  // replace its group's.
+  void read_test_yaml(const std::string& rel, audit::TestFiles& t) {
+    const std::string path = join_path(root_, rel);
+    if (entry_at(path, canonical_) != Entry::file) return;
+    YAML::Node doc;
+    try {
+      doc = load_yaml(path, canonical_);
+    } catch (const Trouble& t) {
+      folder_.errors.push_back(t.what());
+      return;
+    }
+    if (!doc.IsMap()) return;
+    for (const char* key : {"input_validator_args", "input_validator_flags"}) {
+      const YAML::Node v = doc[key];
+      if (!v.IsDefined()) continue;
+      if (std::optional<ProgramArgs> words = program_args(v, std::string_view(key) == "input_validator_flags")) {
+        t.validator_args = std::move(*words);
+      } else {
+        folder_.errors.push_back(rel + ": " + key + " is neither a string, a list of strings nor a map of them");
+      }
+      break;
+    }
+    if (const YAML::Node v = doc["output_validator_args"]; v.IsDefined()) {
+      if (std::optional<std::vector<std::string>> words = word_list(v)) {
+        t.checker_args = std::move(*words);
+      } else {
+        folder_.errors.push_back(rel + ": output_validator_args is neither a string nor a list of strings");
+      }
+    }
   }
 
   // The nearest setting of the validator arguments from `rel` up to data/.
@@ -218,8 +312,11 @@ class Reader {
     for (const char* key : {"input_validator_args", "input_validator_flags"}) {
       const YAML::Node v = doc[key];
       if (!v.IsDefined()) continue;
-      if (const std::optional<std::string> text = validator_args(v, std::string_view(key) == "input_validator_flags")) {
-        found = Args{*text, rel};
+      const bool legacy = std::string_view(key) == "input_validator_flags";
+      const std::optional<std::string> text = validator_args(v, legacy);
+      const std::optional<ProgramArgs> words = program_args(v, legacy);
+      if (text && words) {
+        found = Args{*text, rel, *words};
       } else {
         folder_.errors.push_back(rel + ": " + key + " is neither a string, a list of strings nor a map of them");
         found = Args{"", rel};
@@ -229,11 +326,31 @@ class Reader {
     return found;
   }
 
+  std::optional<std::vector<std::string>> checker_args_in(const std::string& rel) {
+    const auto cached = checker_read_.find(rel);
+    if (cached != checker_read_.end()) return cached->second;
+    std::optional<std::vector<std::string>>& found = checker_read_[rel];
+    const std::string path = join_path(root_, rel);
+    // Faults of the file are said once, by args_in.
+    if (entry_at(path, canonical_) != Entry::file) return found;
+    const YAML::Node doc = load_yaml(path, canonical_);
+    if (!doc.IsMap()) return found;
+    if (const YAML::Node v = doc["output_validator_args"]; v.IsDefined()) {
+      found = word_list(v);
+      if (!found) {
+        folder_.errors.push_back(rel + ": output_validator_args is neither a string nor a list of strings");
+        found = std::vector<std::string>{};
+      }
+    }
+    return found;
+  }
+
   const std::string& root_;
   audit::Folder& folder_;
   const fs::path canonical_;
   std::set<fs::path> visited_;
   std::map<std::string, std::optional<Args>> read_;
+  std::map<std::string, std::optional<std::vector<std::string>>> checker_read_;
 };
 
 // A number from `lo` to `hi`, or Trouble naming the key, the text and the range.
@@ -538,7 +655,8 @@ audit::Folder read_open_package(const std::string& root, const std::string& unde
       const std::string name = it->path().filename().string();
       std::error_code e2;
       const bool is_folder = it->is_directory(e2);
-      if (name == "sample" || name == "secret") {
+      // invalid_input holds what the package's validators must reject: read with them.
+      if (name == "sample" || name == "secret" || name == "invalid_input") {
         if (is_folder) continue;
       }
       folder.ignored.push_back("data/" + name + (is_folder ? "/" : ""));
@@ -560,9 +678,12 @@ audit::Folder read_open_package(const std::string& root, const std::string& unde
       continue;
     }
     const Args args = reader.args_of("data/" + t.group);
-    folder.groups.push_back({t.group, args.text, args.from, parse_bound_args(args.text)});
+    folder.groups.push_back({t.group, args.text, args.from, parse_bound_args(args.text), args.words,
+                             reader.checker_args_of("data/" + t.group)});
   }
   read_submissions(root, canonical, folder);
+  folder.package.programs = find_open_programs(root, canonical, folder.errors);
+  folder.package.invalid_inputs = find_invalid_inputs(root, canonical);
   for (const audit::TestFiles& t : folder.tests) {
     must_be_readable(join_path(root, t.input));
     if (t.answer) must_be_readable(join_path(root, *t.answer));

@@ -10,6 +10,7 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/package/files.hpp"
+#include "hopsuite/package/programs.hpp"
 
 namespace hopsuite::package {
 
@@ -86,6 +87,42 @@ void read_solutions(const std::string& root, const fs::path& canonical, const pu
   }
   std::stable_sort(facts.submissions.begin(), facts.submissions.end(),
                    [](const audit::Submission& a, const audit::Submission& b) { return a.path < b.path; });
+}
+
+// The validators and the checker under assets: testlib programs, built
+// with the package's resources. hopsuite builds C++ ones only.
+void read_programs(const std::string& root, const fs::path& canonical, const pugi::xml_node& problem,
+                   audit::Folder& folder) {
+  const pugi::xml_node assets = problem.child("assets");
+  std::vector<std::pair<pugi::xml_node, ProgramKind>> found;
+  for (const pugi::xml_node& v : assets.child("validators").children("validator")) {
+    found.emplace_back(v, ProgramKind::input_validator);
+  }
+  if (const pugi::xml_node c = assets.child("checker")) found.emplace_back(c, ProgramKind::checker);
+  for (const auto& [node, kind] : found) {
+    PackageProgram p;
+    p.kind = kind;
+    p.convention = Convention::testlib;
+    p.path = node.child("source").attribute("path").value();
+    p.name = fs::path(p.path).stem().string();
+    p.resources = folder.package.resources;
+    const std::string type = node.child("source").attribute("type").value();
+    if (!inside_package(p.path)) {
+      folder.errors.push_back("problem.xml: the " + std::string(program_kind_name(kind)) + "'s source " +
+                              (p.path.empty() ? std::string("is not named") : escaped(p.path) + " leaves the package") +
+                              ": it is not run");
+      continue;
+    }
+    if (const Entry e = entry_at(join_path(root, p.path), canonical); e != Entry::file) {
+      folder.errors.push_back(p.path + " (the " + std::string(program_kind_name(kind)) + " in problem.xml) is " +
+                              std::string(entry_words(e)));
+      continue;
+    }
+    if (!type.empty() && !type.starts_with("cpp.")) {
+      p.not_run = "a " + escaped(type) + " program: hopsuite builds a Polygon package's C++ programs only";
+    }
+    folder.package.programs.push_back(std::move(p));
+  }
 }
 
 }  // namespace
@@ -215,6 +252,7 @@ audit::Folder read_polygon(const std::string& root) {
     folder.package.generators.push_back(e.child("source").attribute("path").value());
   }
   read_solutions(root, canonical_root, problem, folder.package);
+  read_programs(root, canonical_root, problem, folder);
   for (const audit::TestFiles& t : folder.tests) {
     must_be_readable(join_path(root, t.input));
     must_be_readable(join_path(root, *t.answer));

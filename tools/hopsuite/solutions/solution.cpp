@@ -2,6 +2,7 @@
 // copied into a cache by hash) and one run in a folder of its own.
 #include "hopsuite/solutions/solution.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -835,9 +836,9 @@ Solution prepare_generator(const std::string& source,
   return s;
 }
 
-Outcome run_solution(const Solution& solution, std::string_view input_bytes, const std::string& input_path,
-                     const Limits& limits) {
-  const RunFolder folder;
+namespace {
+
+hop::process::Job job_of(const Solution& solution, const Limits& limits) {
   hop::process::Job job;
   job.path = solution.executable;
   job.args = solution.args;
@@ -849,6 +850,59 @@ Outcome run_solution(const Solution& solution, std::string_view input_bytes, con
     const std::int64_t heap = std::max<std::int64_t>(16, limits.memory_mib - rest);
     job.args.insert(job.args.begin(), "-Xmx" + std::to_string(heap) + "m");
   }
+  return job;
+}
+
+// At most `most` bytes of a file the program wrote: opened without
+// following a link or blocking on a FIFO it may have left there.
+std::string read_written(const std::string& path, std::size_t most) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string bytes;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buf[4096];
+    while (bytes.size() < most) {
+      const ssize_t got = ::read(fd, buf, std::min(sizeof buf, most - bytes.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      bytes.append(buf, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+Called call_program(const Solution& program, const Call& call, const Limits& limits) {
+  const RunFolder folder;
+  std::vector<SourceFile> files;
+  for (const auto& [name, bytes] : call.files) files.push_back({name, bytes, false});
+  write_files(folder.path(), files);
+  for (const std::string& name : call.folders) {
+    std::error_code ec;
+    fs::create_directories(folder.path() + "/" + name, ec);
+    if (ec) throw Trouble("cannot make a folder in " + folder.path() + ": " + ec.message());
+  }
+  hop::process::Job job = job_of(program, limits);
+  const std::string seen = isolation().sandboxed ? std::string("/tmp") : folder.path();
+  for (std::string a : call.args) {
+    if (a.starts_with(kWorkFolder)) a = seen + a.substr(kWorkFolder.size());
+    job.args.push_back(std::move(a));
+  }
+  confine(job, folder.path(), program.own_files);
+  job.input = call.input;
+  Called c{run_supervised_job(job, limits), ""};
+  if (!call.read_back.empty()) c.said = read_written(folder.path() + "/" + call.read_back, 64 << 10);
+  if (c.said.empty()) c.said = c.outcome.reason;
+  return c;
+}
+
+Outcome run_solution(const Solution& solution, std::string_view input_bytes, const std::string& input_path,
+                     const Limits& limits) {
+  const RunFolder folder;
+  hop::process::Job job = job_of(solution, limits);
   confine(job, folder.path(), solution.own_files);
   if (input_path.empty()) {
     job.input = input_bytes;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hopsuite/core/outcome.hpp"
@@ -100,5 +101,23 @@ Solution prepare_generator(const std::string& source,
 // kept below the memory limit, which counts the whole JVM. Thread-safe.
 Outcome run_solution(const Solution& solution, std::string_view input_bytes, const std::string& input_path,
                      const Limits& limits);
+
+// A run of a package's own program (a validator, a checker): files put in
+// its working folder first, arguments after its own, where a word that
+// starts with kWorkFolder names a file of that folder as the program sees
+// it, and a file it may write there, read back afterwards.
+inline constexpr std::string_view kWorkFolder = "{work}";
+struct Call {
+  std::vector<std::pair<std::string, std::string>> files{};  // name in the folder, bytes
+  std::vector<std::string> folders{};                         // empty folders made in it
+  std::vector<std::string> args{};
+  std::string_view input{};       // standard input
+  std::string read_back{};        // relative to the folder; empty: none
+};
+struct Called {
+  Outcome outcome;   // exit_status set when it ended by itself
+  std::string said;  // the file read back (at most 64 KiB), or else the last line of its standard error
+};
+Called call_program(const Solution& program, const Call& call, const Limits& limits);
 
 }  // namespace hopsuite::solutions
