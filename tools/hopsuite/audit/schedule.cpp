@@ -199,6 +199,7 @@ class Engine {
     report_.runs_made = made_;
     report_.time.retimed += retimed_before_;
     if (storing()) options_.store->trim();
+    if (options_.before_judging) options_.before_judging(report_);
     judge(report_, options_.reference_limits);
     return std::move(report_);
   }

@@ -48,6 +48,9 @@ struct Options {
   const RunStore* store = nullptr;
   bool fresh = false;            // take nothing from the store, but keep the new runs
   bool reuse_solutions = false;  // the setter's solutions too, keyed by their executable
+  // Called with every run made, before the report is judged: the package's
+  // checker judges the setter's answers here.
+  std::function<void(Report&)> before_judging{};
 };
 
 // One input as a run gets it: its bytes, and the file they were read from

@@ -15,6 +15,7 @@
 
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/audit/fix.hpp"
+#include "hopsuite/audit/package_programs.hpp"
 #include "hopsuite/render/report.hpp"
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/cli/options.hpp"
@@ -137,6 +138,14 @@ void check_distinct_targets(const std::string& json, const std::string& html) {
   if (json == html || (!a && !b && x == y)) throw Trouble("--json and --html name the same file " + json);
 }
 
+// A validator or a checker reads one input and answers at once: a run
+// of one under the audit's own wall limit and memory limit.
+Limits program_limits(const Limits& audit_limits) {
+  Limits l = audit_limits;
+  l.cpu_seconds = 0;
+  return l;
+}
+
 int run(const AuditCli& c) {
   const std::string bin = folder_of_all_programs(c.bin);
   check_distinct_targets(c.json, c.html);
@@ -173,8 +182,18 @@ int run(const AuditCli& c) {
     package::make_tests(folder, package::default_generated_dir());
   }
   const Limits solution_limits = apply_solutions(c.solutions, folder, o);
+  // The package's validators and checker are the setter's programs too,
+  // built before anything runs; the checker judges the solutions' answers.
+  std::optional<audit::PackagePrograms> programs;
+  if (!folder.package.programs.empty()) {
+    o.time.isolation = solutions::isolate(sandbox_mode_named(c.solutions.sandbox)).text;
+    programs = audit::build_package_programs(folder, solutions::default_cache_dir(), program_limits(o.limits),
+                                             c.jobs, folder.errors);
+    o.before_judging = [&](audit::Report& r) { audit::check_solution_answers(*programs, folder, r); };
+  }
   const audit::Runner runner = audit::executables(bin, o.limits, solution_limits);
   audit::Report report = audit::run_audit(folder, o, runner);
+  if (programs) audit::audit_package_programs(*programs, folder, o, report);
   if (c.fix) {
     audit::FixResult fixed = audit::fix(report, folder, o, runner, c.group);
     fixed.removed = cleared.removed;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hopsuite/cli/options.hpp"
+#include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
 
 namespace hopsuite {
@@ -55,24 +56,6 @@ Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, co
     l.memory_mib = std::max<std::int64_t>(1, (*bytes + kMiB - 1) / kMiB);
   }
   return l;
-}
-
-// A reason on one line of the report: the message's first line and, from a
-// compiler's messages after it, the first error.
-std::string one_line(std::string_view message) {
-  constexpr std::size_t kMost = 300;
-  const std::size_t first_end = std::min(message.find('\n'), message.size());
-  std::string line(message.substr(0, first_end));
-  std::string_view rest = message.substr(std::min(first_end + 1, message.size()));
-  for (std::string_view next = rest; !next.empty();) {
-    const std::size_t end = std::min(next.find('\n'), next.size());
-    if (next.substr(0, end).find("error") != std::string_view::npos) {
-      line += " " + std::string(next.substr(0, end));
-      break;
-    }
-    next.remove_prefix(std::min(end + 1, next.size()));
-  }
-  return line.size() > kMost ? line.substr(0, kMost) + "..." : line;
 }
 
 }  // namespace

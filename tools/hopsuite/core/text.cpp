@@ -173,4 +173,27 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+// A reason on one line of the report: the message's first line and, from a
+// compiler's messages after it, the first error.
+std::string one_line(std::string_view message) {
+  constexpr std::size_t kMost = 300;
+  const std::size_t first_end = std::min(message.find('\n'), message.size());
+  std::string line(message.substr(0, first_end));
+  std::string_view rest = message.substr(std::min(first_end + 1, message.size()));
+  for (std::string_view next = rest; !next.empty();) {
+    const std::size_t end = std::min(next.find('\n'), next.size());
+    if (next.substr(0, end).find("error") != std::string_view::npos) {
+      line += ' ';
+      line.append(next.substr(0, end));
+      break;
+    }
+    next.remove_prefix(std::min(end + 1, next.size()));
+  }
+  if (line.size() > kMost) {
+    line.resize(kMost);
+    line += "...";
+  }
+  return line;
+}
+
 }  // namespace hopsuite

@@ -25,6 +25,10 @@ std::string render_table(const std::vector<std::vector<std::string>>& rows,
 
 std::string csv_field(std::string_view s);
 
+// A reason on one line of a report: the message's first line and, from a
+// compiler's messages after it, the first error; at most 300 bytes.
+std::string one_line(std::string_view message);
+
 // Breaks text into lines of at most `width` characters at blanks; "\n" in the
 // text starts a new paragraph.
 std::string wrap(std::string_view text, std::size_t width = 78);

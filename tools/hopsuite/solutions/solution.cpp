@@ -877,9 +877,13 @@ std::string read_written(const std::string& path, std::size_t most) {
 
 Called call_program(const Solution& program, const Call& call, const Limits& limits) {
   const RunFolder folder;
-  std::vector<SourceFile> files;
-  for (const auto& [name, bytes] : call.files) files.push_back({name, bytes, false});
-  write_files(folder.path(), files);
+  // A fresh folder of our own, gone after the run: no need for the care
+  // (and the fsync) of a write into the setter's folders.
+  for (const auto& [name, bytes] : call.files) {
+    std::ofstream out(folder.path() + "/" + name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw Trouble("cannot write into " + folder.path());
+  }
   for (const std::string& name : call.folders) {
     std::error_code ec;
     fs::create_directories(folder.path() + "/" + name, ec);
@@ -894,7 +898,7 @@ Called call_program(const Solution& program, const Call& call, const Limits& lim
   confine(job, folder.path(), program.own_files);
   job.input = call.input;
   Called c{run_supervised_job(job, limits), ""};
-  if (!call.read_back.empty()) c.said = read_written(folder.path() + "/" + call.read_back, 64 << 10);
+  if (!call.read_back.empty()) c.said = read_written(folder.path() + "/" + call.read_back, std::size_t{64} << 10);
   if (c.said.empty()) c.said = c.outcome.reason;
   return c;
 }

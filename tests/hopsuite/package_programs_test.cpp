@@ -1,0 +1,265 @@
+// A package's own input validators and checker: found in both formats,
+// built, run on every test, probed for holes and held to right and wrong
+// outputs. The fifteen run in memory here; the package's programs run as
+// the setter's programs always do, supervised and walled off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hopsuite/audit/package_programs.hpp"
+#include "hopsuite/audit/schedule.hpp"
+#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/input/bound_args.hpp"
+#include "hopsuite/input/probes.hpp"
+#include "suite_util.hpp"
+
+namespace hop::test {
+namespace {
+
+namespace fs = std::filesystem;
+using hopsuite::audit::HoleKind;
+
+const char* const kFixtures = "tests/hopsuite/fixtures/";
+
+// One cache for the whole suite: each program is compiled once.
+const std::string& cache_dir() {
+  static const TempDir* cache = new TempDir();
+  static const std::string path = cache->path().string();
+  return path;
+}
+
+hopsuite::Bounds bounds_of(const std::string& args) {
+  return hopsuite::narrowed(hopsuite::Bounds{}, hopsuite::parse_bound_args(args));
+}
+
+// The audit of a package with its programs, the fifteen in memory.
+hopsuite::audit::Report audit_programs(const std::string& dir, const hopsuite::Bounds& bounds = {}) {
+  hopsuite::audit::Folder folder = hopsuite::audit::discover(dir);
+  hopsuite::audit::Options o;
+  o.bounds = bounds;
+  o.jobs = 2;
+  hopsuite::Limits limits;
+  limits.seconds = 20;
+  limits.memory_mib = 512;
+  const hopsuite::audit::PackagePrograms programs =
+      hopsuite::audit::build_package_programs(folder, cache_dir(), limits, 2, folder.errors);
+  hopsuite::audit::Report r = hopsuite::audit::run_audit(folder, o, hopsuite::audit::in_memory());
+  hopsuite::audit::audit_package_programs(programs, folder, o, r);
+  return r;
+}
+
+// Each hole as "kind what", sorted, of the program at `path`.
+std::multiset<std::string> holes_of(const hopsuite::audit::Report& r, const std::string& path) {
+  std::multiset<std::string> holes;
+  for (const auto& p : r.package_programs) {
+    if (p.program.path != path) continue;
+    for (const auto& h : p.holes) holes.insert(std::string(hopsuite::audit::hole_kind_name(h.kind)) + " " + h.what);
+  }
+  return holes;
+}
+
+const hopsuite::audit::ProgramReport& program_at(const hopsuite::audit::Report& r, const std::string& path) {
+  for (const auto& p : r.package_programs) {
+    if (p.program.path == path) return p;
+  }
+  throw std::runtime_error("no program " + path);
+}
+
+TEST(PackagePrograms, AreFoundInBothFormats) {
+  using hopsuite::package::Convention;
+  using hopsuite::package::ProgramKind;
+  struct Case {
+    std::string fixture;
+    std::vector<std::string> programs;  // "path kind convention [not run]"
+    std::vector<std::string> invalid_inputs;
+  };
+  const std::vector<Case> cases = {
+      {"open-checked",
+       {"input_validators/strict validator open", "output_validator checker open"},
+       {"data/invalid_input/self_loop.in", "data/invalid_input/vertex_above_n.in"}},
+      {"open-weak",
+       {"input_validators/extra.ctd validator open not-run", "input_validators/weak.cpp validator open",
+        "output_validator checker open"},
+       {"data/invalid_input/cycle.in", "data/invalid_input/self_loop.in"}},
+      {"polygon-checked", {"files/validator.cpp validator testlib", "files/check.cpp checker testlib"}, {}},
+  };
+  for (const Case& c : cases) {
+    const hopsuite::audit::Folder f = hopsuite::audit::discover(source_path(kFixtures + c.fixture));
+    std::vector<std::string> seen;
+    for (const auto& p : f.package.programs) {
+      seen.push_back(p.path + (p.kind == ProgramKind::checker ? " checker" : " validator") +
+                     (p.convention == Convention::testlib ? " testlib" : " open") + (p.not_run ? " not-run" : ""));
+    }
+    EXPECT_EQ(seen, c.programs) << c.fixture;
+    EXPECT_EQ(f.package.invalid_inputs, c.invalid_inputs) << c.fixture;
+    EXPECT_TRUE(f.errors.empty()) << c.fixture << ": " << (f.errors.empty() ? "" : f.errors.front());
+  }
+  // A Polygon validator is compiled with the package's resources.
+  const hopsuite::audit::Folder polygon = hopsuite::audit::discover(source_path(kFixtures + std::string("polygon-weak")));
+  ASSERT_FALSE(polygon.package.programs.empty());
+  EXPECT_EQ(polygon.package.programs.front().resources, std::vector<std::string>{"files/testlib.h"});
+}
+
+TEST(PackagePrograms, ArgumentsComeFromTheTestThenItsGroup) {
+  TempDir dir;
+  const fs::path pkg = dir.path() / "p";
+  fs::create_directories(pkg / "data/secret/g");
+  spit(pkg / "problem.yaml", "problem_format_version: 2025-09\n");
+  spit(pkg / "data/secret/g/test_group.yaml",
+       "input_validator_args:\n  v: [--max-n, \"5\"]\n  w: [--max-k, \"2\"]\noutput_validator_args: [float, \"1e-6\"]\n");
+  spit(pkg / "data/secret/g/01.in", "2 1 1\n1 2 3\n");
+  spit(pkg / "data/secret/g/01.ans", "3\n");
+  spit(pkg / "data/secret/g/01.yaml", "input_validator_args: [--max-n, \"3\"]\n");
+  spit(pkg / "data/secret/g/02.in", "2 1 1\n1 2 3\n");
+  spit(pkg / "data/secret/g/02.ans", "3\n");
+  const hopsuite::audit::Folder f = hopsuite::audit::discover(pkg.string());
+  ASSERT_EQ(f.groups.size(), 1u);
+  EXPECT_EQ(hopsuite::package::args_for(f.groups[0].validator_args, "v"), (std::vector<std::string>{"--max-n", "5"}));
+  EXPECT_EQ(hopsuite::package::args_for(f.groups[0].validator_args, "w"), (std::vector<std::string>{"--max-k", "2"}));
+  EXPECT_TRUE(hopsuite::package::args_for(f.groups[0].validator_args, "other").empty());
+  EXPECT_EQ(f.groups[0].checker_args, (std::vector<std::string>{"float", "1e-6"}));
+  ASSERT_EQ(f.tests.size(), 2u);
+  ASSERT_TRUE(f.tests[0].validator_args);
+  EXPECT_EQ(hopsuite::package::args_for(*f.tests[0].validator_args, "v"), (std::vector<std::string>{"--max-n", "3"}));
+  EXPECT_FALSE(f.tests[1].validator_args);
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(PackagePrograms, StrictProgramsHaveNoHoles) {
+  struct Case {
+    std::string fixture, bounds, validator, checker;
+  };
+  // The Polygon validator's bounds are in its source; hopsuite is told them.
+  const std::vector<Case> cases = {
+      {"open-checked", "", "input_validators/strict", "output_validator"},
+      {"polygon-checked", "--max-n 8 --max-m 20 --min-k 1 --max-k 5 --min-weight 1 --max-weight 100 --strict",
+       "files/validator.cpp", "files/check.cpp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const auto r = audit_programs(source_path(kFixtures + c.fixture), bounds_of(c.bounds));
+    ASSERT_EQ(r.package_programs.size(), 2u);
+    const auto& v = program_at(r, c.validator);
+    EXPECT_EQ(v.built.empty(), false) << v.not_run;
+    EXPECT_TRUE(v.holes.empty()) << *holes_of(r, c.validator).begin() << " " << v.holes.front().input;
+    EXPECT_EQ(v.tests_accepted, r.tests.size());
+    EXPECT_GT(v.invalid_given, 10u);
+    EXPECT_EQ(v.invalid_rejected, v.invalid_given);
+    EXPECT_EQ(v.valid_accepted, v.valid_given);
+    const auto& k = program_at(r, c.checker);
+    EXPECT_TRUE(k.holes.empty()) << (k.holes.empty() ? "" : k.holes.front().what + ": " + k.holes.front().message);
+    EXPECT_EQ(k.right_accepted, k.right_given);
+    EXPECT_EQ(k.wrong_rejected, k.wrong_given);
+    EXPECT_GE(k.right_given, r.tests.size());
+    EXPECT_TRUE(r.package_errors.empty()) << r.package_errors.front();
+  }
+}
+
+TEST(PackagePrograms, WeakProgramsShowEachOfTheirHoles) {
+  const auto open = audit_programs(source_path(kFixtures + std::string("open-weak")));
+  EXPECT_EQ(program_at(open, "input_validators/extra.ctd").not_run,
+            "a ctd validator: hopsuite does not run that language");
+  // Near the small group's tests (max-weight 20) and the others (the data model's INF).
+  const std::multiset<std::string> validator = holes_of(open, "input_validators/weak.cpp");
+  EXPECT_EQ(validator.count("accepts-invalid-probe self-loop"), 3u);
+  EXPECT_EQ(validator.count("accepts-invalid-probe vertex-zero"), 3u);
+  EXPECT_EQ(validator.count("accepts-invalid-probe weight-above-max"), 3u);
+  EXPECT_EQ(validator.count("accepts-invalid-case a data/invalid_input case"), 1u);
+  EXPECT_EQ(validator.size(), 10u) << ::testing::PrintToString(validator);
+  for (const auto& h : program_at(open, "input_validators/weak.cpp").holes) {
+    if (h.kind != HoleKind::accepts_invalid_probe) continue;
+    EXPECT_LT(h.input.size(), 200u) << h.input;  // small enough to paste
+    EXPECT_FALSE(hopsuite::check_input(h.input, bounds_of(h.where == "secret/small" ? "--max-n 6 --max-k 4 "
+                                                                                     "--min-weight 1 --max-weight 20"
+                                                                                   : ""))
+                     .valid())
+        << h.input;
+  }
+  const std::multiset<std::string> checker = holes_of(open, "output_validator");
+  for (const char* what : {"the right answer + 1", "the right answer - 1", "an empty output", "two numbers"}) {
+    EXPECT_GE(checker.count(std::string("accepts-wrong-output ") + what), 1u) << what;
+  }
+  for (const std::string& h : checker) EXPECT_TRUE(h.starts_with("accepts-wrong-output ")) << h;
+  EXPECT_EQ(open.exit_status, 1);
+
+  const auto polygon = audit_programs(source_path(kFixtures + std::string("polygon-weak")),
+                                      bounds_of("--max-n 8 --max-m 20 --min-k 1 --max-k 5 --min-weight 1 "
+                                                "--max-weight 100 --strict"));
+  std::set<std::string> kinds;
+  for (const std::string& h : holes_of(polygon, "files/validator.cpp")) kinds.insert(h);
+  EXPECT_EQ(kinds, (std::set<std::string>{"accepts-invalid-probe cycle", "accepts-invalid-probe self-loop",
+                                          "accepts-invalid-probe vertex-above-n", "accepts-invalid-probe vertex-zero"}));
+  const std::multiset<std::string> lenient = holes_of(polygon, "files/check.cpp");
+  EXPECT_GE(lenient.count("accepts-wrong-output an empty output"), 1u);
+  EXPECT_GE(lenient.count("accepts-wrong-output the right answer + 1"), 1u);
+  EXPECT_EQ(lenient.count("rejects-right-output the right answer"), 0u);
+}
+
+// The configurable validator misses one rule at a time: the probes find
+// exactly that hole, and nothing else.
+TEST(PackagePrograms, EachProbeKindFindsTheValidatorThatMissesIt) {
+  const std::string bounds = "--max-n 5 --max-m 4 --min-k 1 --max-k 3 --min-weight 1 --max-weight 9 --strict";
+  const std::string base = "3 2 2\n1 2 3\n2 3 4\n";
+  std::set<std::string> made;
+  for (const hopsuite::Probe& p : hopsuite::make_probes(base, bounds_of(bounds))) {
+    made.insert(std::string(hopsuite::probe_kind_name(p.kind)));
+  }
+  for (const char* kind : {"crlf", "cycle", "vertex-zero", "m-above-max", "m-at-max", "k-below-min", "weight-at-max"}) {
+    EXPECT_EQ(made.count(kind), 1u) << kind;
+  }
+  std::vector<std::string> misses{""};
+  for (const hopsuite::ProbeKind k : hopsuite::all_probe_kinds()) {
+    if (made.count(std::string(hopsuite::probe_kind_name(k)))) misses.emplace_back(hopsuite::probe_kind_name(k));
+  }
+  for (const std::string& miss : misses) {
+    SCOPED_TRACE(miss.empty() ? "no miss" : miss);
+    TempDir dir;
+    const fs::path pkg = dir.path() / "p";
+    fs::create_directories(pkg / "data/secret/g");
+    fs::create_directories(pkg / "input_validators");
+    fs::copy_file(source_path(kFixtures + std::string("validators/configurable.cpp")),
+                  pkg / "input_validators/configurable.cpp");
+    spit(pkg / "problem.yaml", "problem_format_version: 2025-09\n");
+    std::string args;
+    for (const std::string& w : words(bounds + (miss.empty() ? "" : " --miss " + miss))) {
+      args += (args.empty() ? "" : ", ") + ("\"" + w + "\"");
+    }
+    spit(pkg / "data/secret/g/test_group.yaml", "input_validator_args: [" + args + "]\n");
+    spit(pkg / "data/secret/g/01.in", base);
+    spit(pkg / "data/secret/g/01.ans", "4\n");
+    const auto r = audit_programs(pkg.string(), bounds_of(bounds));
+    const std::multiset<std::string> holes = holes_of(r, "input_validators/configurable.cpp");
+    if (miss.empty()) {
+      EXPECT_TRUE(holes.empty()) << ::testing::PrintToString(holes);
+      continue;
+    }
+    const bool valid_kind = miss.find("-at-") != std::string::npos;
+    EXPECT_EQ(holes, (std::multiset<std::string>{(valid_kind ? "rejects-valid-probe " : "accepts-invalid-probe ") +
+                                                  miss}));
+  }
+}
+
+TEST(PackagePrograms, CheckerProbesOfATest) {
+  using hopsuite::audit::output_probes;
+  const auto probes = output_probes("7", hopsuite::Compare::tokens, {{"hopdepth", "9\n"}, {"cheapfirst", "8\n"}});
+  std::vector<std::string> right, wrong;
+  for (const auto& p : probes) (p.right ? right : wrong).push_back(p.output);
+  EXPECT_EQ(right, (std::vector<std::string>{"7\n", "7", "7\n\n", "  7\n"}));
+  // The variant answering 8 says what "+ 1" says: one probe.
+  EXPECT_EQ(wrong, (std::vector<std::string>{"8\n", "6\n", "-1\n", "9\n", "", "7 7\n"}));
+
+  const auto none = output_probes("-1", hopsuite::Compare::exact, {});
+  right.clear();
+  wrong.clear();
+  for (const auto& p : none) (p.right ? right : wrong).push_back(p.output);
+  EXPECT_EQ(right, (std::vector<std::string>{"-1\n"}));
+  EXPECT_EQ(wrong, (std::vector<std::string>{"0\n", "1\n", "", "-1 -1\n"}));
+}
+
+}  // namespace
+}  // namespace hop::test
