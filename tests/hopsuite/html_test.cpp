@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "hopsuite/core/executables.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/core/format.hpp"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "hopsuite/core/executables.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "suite_util.hpp"

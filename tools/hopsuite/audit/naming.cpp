@@ -21,10 +21,6 @@ std::optional<std::uint64_t> parse_digits(std::string_view s) {
   return v;
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -48,7 +44,7 @@ std::optional<std::uint64_t> TestNaming::number_of(std::string_view name) const 
   if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
   name.remove_prefix(prefix.size());
   for (const std::string& suffix : {input_suffix, answer_suffix}) {
-    if (ends_with(name, suffix)) {
+    if (name.ends_with(suffix)) {
       if (auto n = parse_digits(name.substr(0, name.size() - suffix.size()))) return n;
     }
   }
@@ -62,7 +58,7 @@ TestNaming naming_of(const std::vector<std::string>& names) {
   };
   std::map<std::string, Seen> by_prefix;
   for (const std::string& name : names) {
-    if (!ends_with(name, ".in")) continue;
+    if (!name.ends_with(".in")) continue;
     const std::string_view stem = std::string_view(name).substr(0, name.size() - 3);
     std::size_t digits = 0;
     while (digits < stem.size() && stem[stem.size() - 1 - digits] >= '0' && stem[stem.size() - 1 - digits] <= '9') {
@@ -85,8 +81,8 @@ TestNaming naming_of(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (name.rfind(naming.prefix, 0) != 0) continue;
     const std::string_view rest = std::string_view(name).substr(naming.prefix.size());
-    if (ends_with(rest, ".ans") && parse_digits(rest.substr(0, rest.size() - 4))) ++ans;
-    if (ends_with(rest, ".out") && parse_digits(rest.substr(0, rest.size() - 4))) ++out;
+    if (rest.ends_with(".ans") && parse_digits(rest.substr(0, rest.size() - 4))) ++ans;
+    if (rest.ends_with(".out") && parse_digits(rest.substr(0, rest.size() - 4))) ++out;
   }
   naming.answer_suffix = out > ans ? ".out" : ".ans";
   return naming;
@@ -148,7 +144,7 @@ bool natural_less(std::string_view a, std::string_view b) {
   return a.size() - i < b.size() - j;
 }
 std::optional<std::string> test_name_of(std::string_view file) {
-  if (file.size() > 3 && ends_with(file, ".in")) return std::string(file.substr(0, file.size() - 3));
+  if (file.size() > 3 && file.ends_with(".in")) return std::string(file.substr(0, file.size() - 3));
   if (all_digits(file)) return std::string(file);
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "hopsuite/core/executables.hpp"
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/audit/fix.hpp"
 #include "hopsuite/audit/package_programs.hpp"

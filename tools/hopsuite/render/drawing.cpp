@@ -94,25 +94,6 @@ std::string dot_graph(const Problem& p, const BestWalk& walk, const std::vector<
   return s;
 }
 
-std::string find_on_path(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  if (!path || name.empty() || name.find('/') != std::string_view::npos) return "";
-  std::string_view rest = path;
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    // An empty entry would mean the current folder: a setter's folder is no
-    // place to pick up programs from.
-    if (colon != 0 && !rest.empty()) {
-      std::string candidate(rest.substr(0, colon));
-      candidate += '/';
-      candidate += name;
-      if (is_executable_file(candidate)) return candidate;
-    }
-    if (colon == std::string_view::npos) return "";
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 Svg svg_of(const std::string& dot_executable, const std::string& dot_text, double seconds) {
   Limits limits;
   limits.seconds = seconds;

@@ -18,9 +18,6 @@ std::string walk_title(const Problem& p, const BestWalk& walk);
 // Every vertex number must lie in 1 to n.
 std::string dot_graph(const Problem& p, const BestWalk& walk, const std::vector<std::string>& comments);
 
-// The full path of an executable found on PATH; empty when there is none.
-std::string find_on_path(std::string_view name);
-
 struct Svg {
   std::string svg;      // from "<svg" to "</svg>", nothing before or after
   std::string trouble;  // why there is no drawing

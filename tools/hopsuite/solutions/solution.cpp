@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 
+#include "hopsuite/core/executables.hpp"
 #include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
@@ -43,25 +44,12 @@ bool looks_like_a_word(std::string_view s) {
   return true;
 }
 
-bool ends_with(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
-// The file `name` in a folder of $PATH, as a shell would find it; never
-// the current folder (an empty entry). A sandboxed program sees only the
-// system folders, so only they are searched then.
+// A toolchain's program: a sandboxed program sees only the system
+// folders, so only they are searched then.
 std::string find_in_path(const std::string& name) {
-  const char* path = isolation().sandboxed ? nullptr : std::getenv("PATH");
-  std::istringstream dirs(path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (dir.empty() || dir[0] != '/') continue;
-    const std::string candidate = dir + "/" + name;
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  throw Trouble("cannot find " + name + " in PATH");
+  const std::string found = find_on_path(name, isolation().sandboxed);
+  if (found.empty()) throw Trouble("cannot find " + name + " in PATH");
+  return found;
 }
 
 // The whole of a setter's file, which must be a plain file (a FIFO would
@@ -83,11 +71,6 @@ std::string messages(const std::string& err) {
   std::string text = err.size() > kMost ? err.substr(0, kMost) + "\n[...]" : err;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
-}
-
-bool is_executable_file(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 bool is_regular(const std::string& path) {
@@ -276,7 +259,7 @@ const Language* language_named(std::string_view name) {
 const Language* language_of(std::string_view file) {
   for (const Language& l : languages()) {
     for (const std::string_view ending : l.endings) {
-      if (file.size() > ending.size() && ends_with(file, ending)) return &l;
+      if (file.size() > ending.size() && file.ends_with(ending)) return &l;
     }
   }
   return nullptr;
@@ -664,7 +647,7 @@ std::string single_source_name(const Language& language, const std::string& entr
   const std::string last = entry.substr(entry.rfind('.') == std::string::npos ? 0 : entry.rfind('.') + 1);
   if (language.name == "java") return last + ".java";
   if (language.name == "kotlin") {
-    return (ends_with(last, "Kt") && last.size() > 2 ? last.substr(0, last.size() - 2) : "Main") + ".kt";
+    return (last.ends_with("Kt") && last.size() > 2 ? last.substr(0, last.size() - 2) : "Main") + ".kt";
   }
   return "solution" + std::string(language.endings[0]);
 }
