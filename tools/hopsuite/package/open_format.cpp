@@ -255,8 +255,8 @@ class Reader {
     YAML::Node doc;
     try {
       doc = load_yaml(path, canonical_);
-    } catch (const Trouble& t) {
-      folder_.errors.push_back(t.what());
+    } catch (const Trouble& e) {
+      folder_.errors.push_back(e.what());
       return;
     }
     if (!doc.IsMap()) return;
