@@ -781,7 +781,7 @@ TEST(AuditPage, ThePackagesValidatorsAndCheckerWithTheirHoles) {
   EXPECT_LT(dom.find("<h2 id=\"time-limit\">"), section);
   EXPECT_GT(dom.find("<h2 id=\"tests\">"), section);
   EXPECT_GT(dom.find("<h2 id=\"programs\">"), section);
-  EXPECT_NE(dom.find("<p class=\"note checker-judges\">your solutions' answers are judged by the package's checker; "
+  EXPECT_NE(dom.find("<p class=\"note checker-judges\">Your solutions' answers are judged by the package's checker; "
                      "the fifteen programs' kills by hopsuite's own comparison (tokens).</p>"),
             std::string::npos);
 

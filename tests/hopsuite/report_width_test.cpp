@@ -9,6 +9,7 @@
 
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/drawing.hpp"
+#include "hopsuite/render/html.hpp"
 #include "hopsuite/render/report.hpp"
 #include "programs_report.hpp"
 #include "suite_util.hpp"
@@ -379,6 +380,28 @@ TEST(PackageProgramsReport, JsonHoldsProgramsHolesAndTheCheckersWord) {
   for (const char* word : {"HOLE", "validator", "checker", "holes"}) {
     EXPECT_EQ(out.find(word), std::string::npos) << word;
   }
+}
+
+// The section's table and the blocks of bytes stay within the window.
+TEST(PackageProgramsReport, PageFitsTheWindow) {
+  const std::string browser = chromium();
+  ASSERT_FALSE(browser.empty()) << "this test needs headless Chromium: install the Debian package chromium";
+  hopsuite::audit::Report report = programs_report();
+  // A long input in one line, which only a wrapping block keeps in the window.
+  report.package_programs[0].holes[1].input = "1000 999 998\n" + std::string(3000, '7') + "\n";
+  TempDir dir;
+  const std::string page = dir / "audit.html";
+  spit(page, hopsuite::audit_page(report, {}));
+  const nlohmann::json m = measured(browser, page, 1366);
+  ASSERT_TRUE(m.is_object()) << m;
+  const double client = m.at("client");
+  EXPECT_LE(m.at("scroll").get<double>(), client) << m;
+  bool section = false;
+  for (const auto& t : m.at("tables")) {
+    section |= t.at("cls") == "package-programs";
+    EXPECT_LE(t.at("right").get<double>(), client) << t;
+  }
+  EXPECT_TRUE(section) << m;
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ ul.time-limit li.v-warn { padding: 0 0.3em; }
 // without them stays as it was.
 constexpr const char* kProgramsStyle = R"(<style>
 table.package-programs td.holes { text-align: right; }
+table.package-programs td.num { white-space: nowrap; }
 ul.holes > li { margin-bottom: 0.8em; }
 ul.holes pre { background: #f6f6f6; padding: 0.3em 0.5em; margin: 0.2em 0; max-width: 100%; white-space: pre-wrap;
   overflow-wrap: anywhere; }
@@ -391,6 +392,11 @@ std::string unsupported_section(const Report& r) {
   return s + "</ul>\n";
 }
 
+std::string capitalised(std::string s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
+
 // Bytes as they are, in a block; an empty one said so.
 std::string bytes_block(const std::string& label, const std::string& css, const std::string& bytes) {
   if (bytes.empty()) return "<p class=\"" + css + "\">" + label + ": empty</p>\n";
@@ -402,7 +408,7 @@ std::string bytes_block(const std::string& label, const std::string& css, const 
 std::string package_programs_section(const Report& r) {
   std::string s = "<h2 id=\"package-programs\">The package's validators and checker</h2>\n";
   if (const std::string judges = render::checker_judges_text(r); !judges.empty()) {
-    s += "<p class=\"note checker-judges\">" + html_escaped(judges) + ".</p>\n";
+    s += "<p class=\"note checker-judges\">" + html_escaped(capitalised(judges)) + ".</p>\n";
   }
   s += "<table class=\"package-programs\">\n<thead><tr><th>Kind</th><th>Program</th><th>Built</th><th>Given and "
        "answered</th><th>Holes</th><th>Time</th></tr></thead>\n<tbody>\n";
