@@ -502,11 +502,14 @@ TEST(AuditCommand, SaysWhichVariantsSurviveAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(keys, (std::set<std::string>{"tool", "folder", "layout", "compare", "strict", "limits", "exit_status",
                                          "ignored", "added", "package_errors", "groups", "reached", "identical",
                                          "adds_nothing", "tests", "programs", "solutions", "time_limit",
-                                         "unsupported", "runs_reused", "runs_made", "schema_version"}));
+                                         "unsupported", "runs_reused", "runs_made", "schema_version",
+                                         "package_programs", "checker_judges"}));
   EXPECT_EQ(doc["schema_version"], 1);
   // No solution, no limit: the judge's side is there, and empty.
   EXPECT_EQ(doc["solutions"], json::array());
   EXPECT_EQ(doc["unsupported"], json::array());
+  EXPECT_EQ(doc["package_programs"], json::array());
+  EXPECT_EQ(doc["checker_judges"], false);
   EXPECT_TRUE(doc["time_limit"]["seconds"].is_null());
   EXPECT_EQ(doc["tool"], "hopsuite audit");
   EXPECT_EQ(doc["compare"], "tokens");

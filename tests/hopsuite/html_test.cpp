@@ -12,6 +12,7 @@
 #include "hopsuite/core/format.hpp"
 #include "hopsuite/render/html.hpp"
 #include "hopsuite/render/words.hpp"
+#include "programs_report.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -758,6 +759,110 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
   EXPECT_NE(limit_page.find("<h2 id=\"time-limit\">Time limit</h2>"), std::string::npos);
   EXPECT_EQ(limit_page.find("<h2 id=\"solutions\">"), std::string::npos);
   EXPECT_EQ(limit_page.find("data-solution="), std::string::npos);
+}
+
+// The package's own validators and checker: a folded section among the
+// setter's, a row per program, every hole with its bytes as they are.
+TEST(AuditPage, ThePackagesValidatorsAndCheckerWithTheirHoles) {
+  const std::string browser = chromium();
+  ASSERT_FALSE(browser.empty()) << "this test needs headless Chromium: install the Debian package chromium";
+  const audit::Report report = programs_report();
+  TempDir dir;
+  const std::string page = dir / "audit.html";
+  spit(page, hopsuite::audit_page(report, {}));
+  const RunResult run = dump_dom(browser, page);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& dom = run.out;
+  for (const std::string& tag : tags_of(dom)) EXPECT_EQ(tag.rfind("<script", 0), std::string::npos) << tag;
+
+  const std::size_t section = dom.find("<details class=\"section\" open=\"\"><summary><h2 id=\"package-programs\">The "
+                                       "package's validators and checker</h2></summary>");
+  ASSERT_NE(section, std::string::npos) << dom;
+  // Among the setter's sections: after their solutions and time limit, before the tests and the fifteen.
+  EXPECT_LT(dom.find("<h2 id=\"time-limit\">"), section);
+  EXPECT_GT(dom.find("<h2 id=\"tests\">"), section);
+  EXPECT_GT(dom.find("<h2 id=\"programs\">"), section);
+  EXPECT_NE(dom.find("<p class=\"note checker-judges\">Your solutions' answers are judged by the package's checker; "
+                     "the fifteen programs' kills by hopsuite's own comparison (tokens).</p>"),
+            std::string::npos);
+
+  // A row per program: kind, path, how it was built (or why it was not run), counts, holes.
+  const auto rows = elements(dom, "<tr id=\"package-program-", "</tr>");
+  ASSERT_EQ(rows.size(), report.package_programs.size()) << dom;
+  struct Want {
+    std::string path, kind, built, counts, holes;
+  };
+  const std::vector<Want> want = {
+      {"input_validators/strict", "input validator", "C++ from the folder",
+       "accepts 1 of 1 test; rejects 40 of 41 invalid inputs; accepts 5 of 6 valid inputs at the bounds", "2"},
+      {"output_validator", "checker (testlib)", "C++",
+       "accepts 15 of 15 right outputs; rejects 37 of 38 wrong outputs; judged 1 answer of your solutions", "1"},
+      {"input_validators/extra.ctd", "input validator", "not run: a ctd validator: hopsuite does not run that language",
+       "", ""},
+  };
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].path);
+    EXPECT_EQ(rows[i].first, std::to_string(i + 1));
+    EXPECT_EQ(attribute(rows[i].second, "data-program"), want[i].path);
+    std::vector<std::string> texts;
+    std::size_t at = 0;
+    while (const auto td = between(rows[i].second, at, "<td", "</td>")) {
+      std::string text = td->substr(td->find('>') + 1);
+      // Names break only between their segments: the markup around them goes.
+      text = replaced(replaced(replaced(text, "<span class=\"seg\">", ""), "</span>", ""), "<wbr>", "");
+      texts.push_back(decoded(text));
+    }
+    ASSERT_EQ(texts.size(), 6u) << rows[i].second;
+    EXPECT_EQ(texts[0], want[i].kind);
+    EXPECT_EQ(texts[1], want[i].path);
+    EXPECT_EQ(texts[2], want[i].built);
+    EXPECT_EQ(texts[3], want[i].counts);
+    EXPECT_EQ(texts[4], want[i].holes);
+    EXPECT_EQ(attribute(rows[i].second, "data-holes"), want[i].holes);
+  }
+
+  // Every hole, its bytes in a block as they are; a control byte is not text.
+  const auto holes = elements(dom, "<li class=\"hole\" id=\"hole-", "</li>");
+  ASSERT_EQ(holes.size(), 3u) << dom;
+  EXPECT_EQ(attribute(holes[0].second, "data-kind"), "accepts-invalid-probe");
+  EXPECT_NE(holes[0].second.find("<strong>accepts an invalid input: two-blanks (probe for group secret/g1)</strong>"),
+            std::string::npos) << holes[0].second;
+  EXPECT_NE(holes[0].second.find("<p class=\"rule\">Rule: one blank between numbers</p>"), std::string::npos);
+  EXPECT_NE(holes[0].second.find("<pre class=\"input\">3 2 2\n1 2   5\n2 3 7\n</pre>"), std::string::npos)
+      << holes[0].second;
+  EXPECT_NE(holes[1].second.find("<code>n too large\xEF\xBF\xBD[31m</code>"), std::string::npos) << holes[1].second;
+  EXPECT_NE(holes[1].second.find("probe for the tests outside any group"), std::string::npos);
+  EXPECT_EQ(attribute(holes[2].second, "data-kind"), "accepts-wrong-output");
+  EXPECT_NE(holes[2].second.find("<pre class=\"output\">8\n</pre>"), std::string::npos) << holes[2].second;
+  EXPECT_NE(holes[2].second.find("<pre class=\"answer\">7\n</pre>"), std::string::npos) << holes[2].second;
+  EXPECT_EQ(holes[2].second.find("class=\"input\""), std::string::npos) << holes[2].second;
+
+  // The summary names them; the first-faults line links the first.
+  std::size_t at = 0;
+  const auto faults = between(dom, at, "<ul class=\"faults\">", "</ul>");
+  ASSERT_TRUE(faults) << dom;
+  EXPECT_NE(faults->find("<li>output_validator: accepts a wrong output: reference + 1 (test secret/g1/01)</li>"),
+            std::string::npos) << *faults;
+  EXPECT_NE(faults->find("(checker: expected 7, got 8)</li>"), std::string::npos) << *faults;
+  EXPECT_NE(dom.find("<a href=\"#hole-1\">3 holes in the package's validators and checker</a>"), std::string::npos);
+
+  // Under the solution's wrong answer, the checker's word.
+  const std::vector<Cell> cells = matrix_cells(dom, true);
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].judged, "WA");
+  EXPECT_NE(cells[0].text.find("<span class=\"checker\">checker: expected 7, got 8</span>"), std::string::npos)
+      << cells[0].text;
+
+  // Without the package's programs, the page is as it was: no section, no style for it.
+  audit::Report none = report;
+  none.package_programs.clear();
+  none.checker_judges = false;
+  none.tests[0].solution_runs[0].checker.reset();
+  audit::judge(none, {});
+  const std::string plain = hopsuite::audit_page(none, {});
+  for (const char* word : {"package-programs", "ul.holes", "hole-", "checker"}) {
+    EXPECT_EQ(plain.find(word), std::string::npos) << word;
+  }
 }
 
 TEST(AuditPage, EscapesMarkupAndReplacesBytesThatAreNotUtf8) {

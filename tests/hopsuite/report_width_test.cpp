@@ -10,6 +10,9 @@
 #include "hopsuite/core/executables.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/drawing.hpp"
+#include "hopsuite/render/html.hpp"
+#include "hopsuite/render/report.hpp"
+#include "programs_report.hpp"
 #include "suite_util.hpp"
 
 namespace hop::test {
@@ -224,6 +227,182 @@ TEST_F(WideAudit, PageFitsTheWindowWithTheSolutionsFirst) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   // A wrong answer shows what was printed and what was expected.
   EXPECT_NE(page.find("<span class=\"printed\">got 1</span><span class=\"expected\">want 7</span>"), std::string::npos);
+}
+
+// The package's own validators and checker, in the terminal: a line per
+// program after the setter's solutions and before the package's sections,
+// a line per hole under it with what makes a test of it.
+TEST(PackageProgramsReport, TerminalNamesEachProgramAndHole) {
+  const hopsuite::audit::Report report = programs_report();
+  ASSERT_EQ(report.solutions.size(), 1u);
+  ASSERT_FALSE(report.solutions[0].met);
+  ASSERT_EQ(report.exit_status, 1);
+  const std::string out = hopsuite::audit::table(report, 0);
+  const std::vector<std::string> block = {
+      "input validator input_validators/strict (built: C++ from the folder): accepts 1 of 1 test; rejects 40 of 41 "
+      "invalid inputs; accepts 5 of 6 valid inputs at the bounds",
+      "  HOLE: accepts an invalid input: two-blanks (probe for group secret/g1); rule: one blank between numbers; "
+      "message: exit status 42; input: \"3 2 2\\n1 2 \\040 5\\n2 3 7\\n\"",
+      "  HOLE: rejects a valid input: n-at-max (probe for the tests outside any group); rule: n = 20, the group's "
+      "largest; message: \"n too large\\x1b[31m\"; input: \"20 0 0\\n\"",
+      "checker output_validator (testlib, built: C++): accepts 15 of 15 right outputs; rejects 37 of 38 wrong outputs; "
+      "judged 1 answer of your solutions",
+      "  HOLE: accepts a wrong output: reference + 1 (test secret/g1/01); message: ok; output: \"8\\n\"; right answer: "
+      "\"7\\n\"",
+      "not run: input_validators/extra.ctd (a ctd validator: hopsuite does not run that language)",
+      "your solutions' answers are judged by the package's checker; the fifteen programs' kills by hopsuite's own "
+      "comparison (tokens)",
+      "",
+  };
+  std::string joined;
+  for (const std::string& line : block) joined += line + "\n";
+  const std::size_t at = out.find(joined);
+  ASSERT_NE(at, std::string::npos) << out;
+  // After the time limit's lines, before the package's own sections and the fifteen.
+  EXPECT_LT(out.find("\njudge verdicts"), at);
+  EXPECT_GT(out.find("\nproblems per test"), at);
+  EXPECT_GT(out.find("\n  program "), at);
+  // No control byte reaches the terminal.
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  // The checker's word on the miss, and the holes as a reason of failure.
+  EXPECT_NE(out.find(" MISSED accepted: WA on secret/g1/01 (permitted AC) (checker: expected 7, got 8)"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("\naudit FAILED: 3 holes in the package's validators and checker; "), std::string::npos) << out;
+
+  // One hole: the reason in the singular.
+  hopsuite::audit::Report one = report;
+  one.package_programs[0].holes.clear();
+  one.package_programs[1].holes.clear();
+  one.package_programs[0].holes.push_back(report.package_programs[1].holes[0]);
+  EXPECT_NE(hopsuite::audit::table(one, 0).find("audit FAILED: 1 hole in the package's validators and checker; "),
+            std::string::npos);
+}
+
+// The line of `out` that starts with `start` and the lines that go on under
+// its indent and two blanks more, joined by a blank as they were before the
+// wrapping; a hole under a program is a line of its own.
+std::string rejoined(const std::string& out, const std::string& start) {
+  const std::vector<std::string> lines = lines_of(out);
+  const auto first =
+      std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  if (first == lines.end()) return "";
+  const std::size_t indent = first->find_first_not_of(' ');
+  std::string joined = first->substr(indent);
+  for (auto l = first + 1; l != lines.end() && l->find_first_not_of(' ') == indent + 2 && l->find("HOLE:") != indent + 2;
+       ++l) {
+    joined += ' ';
+    joined.append(*l, l->find_first_not_of(' '));
+  }
+  return joined;
+}
+
+TEST(PackageProgramsReport, TerminalFitsTheWidthAndLosesNoByteOfAHole) {
+  const hopsuite::audit::Report report = programs_report();
+  const std::string whole = hopsuite::audit::table(report, 0);
+  for (const std::size_t width : {40u, 80u, 120u}) {
+    SCOPED_TRACE(width);
+    const std::string out = hopsuite::audit::table(report, width);
+    EXPECT_LE(widest_line(out), width) << out;
+    // A hole goes on under its own indent, broken at single blanks only.
+    for (const char* start : {"  HOLE: accepts an invalid input", "  HOLE: rejects a valid input",
+                              "  HOLE: accepts a wrong output", "input validator", "checker"}) {
+      const std::string line = rejoined(whole, start);
+      ASSERT_FALSE(line.empty()) << start;
+      EXPECT_EQ(rejoined(out, start), line) << out;
+    }
+  }
+}
+
+TEST(PackageProgramsReport, JsonHoldsProgramsHolesAndTheCheckersWord) {
+  const hopsuite::audit::Report report = programs_report();
+  const nlohmann::json doc = hopsuite::audit::to_json(report);
+  EXPECT_EQ(doc.at("schema_version"), 1);
+  EXPECT_EQ(doc.at("checker_judges"), true);
+  const nlohmann::json& programs = doc.at("package_programs");
+  ASSERT_EQ(programs.size(), 3u) << programs.dump(1);
+  const nlohmann::json& strict = programs[0];
+  EXPECT_EQ(strict.at("kind"), "input validator");
+  EXPECT_EQ(strict.at("convention"), "open format");
+  EXPECT_EQ(strict.at("path"), "input_validators/strict");
+  EXPECT_EQ(strict.at("name"), "strict");
+  EXPECT_EQ(strict.at("built"), "C++ from the folder");
+  EXPECT_TRUE(strict.at("not_run").is_null());
+  EXPECT_EQ(strict.at("tests"), 1);
+  EXPECT_EQ(strict.at("tests_accepted"), 1);
+  EXPECT_EQ(strict.at("invalid_inputs"), 41);
+  EXPECT_EQ(strict.at("invalid_inputs_rejected"), 40);
+  EXPECT_EQ(strict.at("valid_inputs_at_bounds"), 6);
+  EXPECT_EQ(strict.at("valid_inputs_at_bounds_accepted"), 5);
+  EXPECT_EQ(strict.at("seconds"), 0.42);
+  ASSERT_EQ(strict.at("holes").size(), 2u);
+  EXPECT_EQ(strict.at("holes")[0], (nlohmann::json{{"kind", "accepts-invalid-probe"},
+                                                   {"what", "two-blanks"},
+                                                   {"rule", "one blank between numbers"},
+                                                   {"where", "secret/g1"},
+                                                   {"input", "3 2 2\n1 2   5\n2 3 7\n"},
+                                                   {"output", ""},
+                                                   {"answer", ""},
+                                                   {"message", "exit status 42"}}));
+  EXPECT_EQ(strict.at("holes")[1].at("message"), "n too large\x1b[31m");
+  const nlohmann::json& checker = programs[1];
+  EXPECT_EQ(checker.at("kind"), "checker");
+  EXPECT_EQ(checker.at("convention"), "testlib");
+  EXPECT_EQ(checker.at("right_outputs"), 15);
+  EXPECT_EQ(checker.at("right_outputs_accepted"), 15);
+  EXPECT_EQ(checker.at("wrong_outputs"), 38);
+  EXPECT_EQ(checker.at("wrong_outputs_rejected"), 37);
+  EXPECT_EQ(checker.at("answers_judged"), 1);
+  EXPECT_EQ(checker.at("holes")[0].at("kind"), "accepts-wrong-output");
+  EXPECT_EQ(checker.at("holes")[0].at("output"), "8\n");
+  EXPECT_EQ(checker.at("holes")[0].at("answer"), "7\n");
+  const nlohmann::json& ctd = programs[2];
+  EXPECT_TRUE(ctd.at("built").is_null());
+  EXPECT_EQ(ctd.at("not_run"), "a ctd validator: hopsuite does not run that language");
+  EXPECT_EQ(ctd.at("holes"), nlohmann::json::array());
+  // The solution's run: the checker's verdict and message; the miss's text names it.
+  const nlohmann::json& run = doc.at("tests")[0].at("solution_runs")[0];
+  EXPECT_EQ(run.at("verdict"), "WA");
+  EXPECT_EQ(run.at("checker"),
+            (nlohmann::json{{"verdict", "WA"}, {"message", "expected 7, got 8\nsee the feedback\n"}}));
+  EXPECT_EQ(doc.at("solutions")[0].at("text"),
+            "MISSED accepted: WA on secret/g1/01 (permitted AC) (checker: expected 7, got 8)");
+
+  // Without the package's programs: the fields are there, empty, and nothing else says a word of them.
+  hopsuite::audit::Report none = report;
+  none.package_programs.clear();
+  none.checker_judges = false;
+  none.tests[0].solution_runs[0].checker.reset();
+  hopsuite::audit::judge(none, {});
+  const nlohmann::json plain = hopsuite::audit::to_json(none);
+  EXPECT_EQ(plain.at("package_programs"), nlohmann::json::array());
+  EXPECT_EQ(plain.at("checker_judges"), false);
+  EXPECT_TRUE(plain.at("tests")[0].at("solution_runs")[0].at("checker").is_null());
+  const std::string out = hopsuite::audit::table(none, 120);
+  for (const char* word : {"HOLE", "validator", "checker", "holes"}) {
+    EXPECT_EQ(out.find(word), std::string::npos) << word;
+  }
+}
+
+// The section's table and the blocks of bytes stay within the window.
+TEST(PackageProgramsReport, PageFitsTheWindow) {
+  const std::string browser = chromium();
+  ASSERT_FALSE(browser.empty()) << "this test needs headless Chromium: install the Debian package chromium";
+  hopsuite::audit::Report report = programs_report();
+  // A long input in one line, which only a wrapping block keeps in the window.
+  report.package_programs[0].holes[1].input = "1000 999 998\n" + std::string(3000, '7') + "\n";
+  TempDir dir;
+  const std::string page = dir / "audit.html";
+  spit(page, hopsuite::audit_page(report, {}));
+  const nlohmann::json m = measured(browser, page, 1366);
+  ASSERT_TRUE(m.is_object()) << m;
+  const double client = m.at("client");
+  EXPECT_LE(m.at("scroll").get<double>(), client) << m;
+  bool section = false;
+  for (const auto& t : m.at("tables")) {
+    section |= t.at("cls") == "package-programs";
+    EXPECT_LE(t.at("right").get<double>(), client) << t;
+  }
+  EXPECT_TRUE(section) << m;
 }
 
 }  // namespace

@@ -84,6 +84,18 @@ ul.time-limit li.v-warn { padding: 0 0.3em; }
 </style>
 )";
 
+// Only for a page with the package's validators and checker: a page
+// without them stays as it was.
+constexpr const char* kProgramsStyle = R"(<style>
+table.package-programs td.holes { text-align: right; }
+table.package-programs td.num { white-space: nowrap; }
+ul.holes > li { margin-bottom: 0.8em; }
+ul.holes pre { background: #f6f6f6; padding: 0.3em 0.5em; margin: 0.2em 0; max-width: 100%; white-space: pre-wrap;
+  overflow-wrap: anywhere; }
+.checker { display: block; font-size: 0.75em; white-space: nowrap; }
+</style>
+)";
+
 using audit::Report;
 using audit::TestRecord;
 
@@ -225,6 +237,13 @@ std::string folded(const std::string& section) {
          section.substr(end + 6) + "</details>\n";
 }
 
+// A hole in words: "accepts an invalid input: self-loop (probe for group g1)".
+std::string hole_title(const audit::Hole& h) {
+  const std::string where = render::hole_where_text(h);
+  const std::string at = h.what.empty() ? where : where.empty() ? h.what : h.what + " (" + where + ")";
+  return render::hole_kind_text(h.kind) + (at.empty() ? "" : ": " + at);
+}
+
 std::string summary(const Report& r) {
   std::vector<std::string> faults, warnings;
   // Faults of the package itself come first: they may hide tests.
@@ -233,6 +252,9 @@ std::string summary(const Report& r) {
     for (const std::string& e : g.group.narrowing.errors) {
       faults.push_back("fault in the validator arguments of group " + group_title(g.group.name) + ": " + e);
     }
+  }
+  for (const audit::ProgramReport& p : r.package_programs) {
+    for (const audit::Hole& h : p.holes) faults.push_back(p.program.path + ": " + hole_title(h));
   }
   for (const TestRecord& t : r.tests) {
     if (t.answer_status == audit::AnswerStatus::untidy) {
@@ -251,8 +273,8 @@ std::string summary(const Report& r) {
       faults.push_back(std::string(v.name) + ": " + render::verdict_text(v));
     }
   }
-  for (const audit::SolutionVerdict& v : r.solutions) {
-    if (!v.met) faults.push_back("solution " + v.name + ": " + render::solution_text(v));
+  for (std::size_t i = 0; i < r.solutions.size(); ++i) {
+    if (!r.solutions[i].met) faults.push_back("solution " + r.solutions[i].name + ": " + render::solution_text(r, i));
   }
   std::string warned;
   if (!warnings.empty()) {
@@ -288,6 +310,8 @@ std::string first_faults(const Report& r) {
   for (std::size_t i = 0; i < r.solutions.size(); ++i) {
     if (first(!r.solutions[i].met, "#solution-" + std::to_string(i + 1), "missed expectation")) break;
   }
+  const std::string holes = render::holes_text(r);
+  first(!holes.empty(), "#hole-1", holes);
   for (std::size_t g = 0; g < r.groups.size(); ++g) {
     if (first(!r.groups[g].group.narrowing.errors.empty(), "#group-" + std::to_string(g + 1), "fault in a group")) break;
   }
@@ -335,13 +359,13 @@ std::string solutions_table(const Report& r) {
       "<h2 id=\"solutions\">Solutions</h2>\n<table class=\"solutions\">\n<thead><tr><th>Solution</th>"
       "<th>Expected</th><th>Result</th><th>Shown by</th><th>Largest CPU time</th><th>Largest memory</th></tr></thead>\n"
       "<tbody>\n";
-  std::size_t number = 0;
-  for (const audit::SolutionVerdict& v : r.solutions) {
+  for (std::size_t number = 0; number < r.solutions.size(); ++number) {
+    const audit::SolutionVerdict& v = r.solutions[number];
     const std::string name = html_escaped(v.name);
-    s += "<tr id=\"solution-" + std::to_string(++number) + "\" data-solution=\"" + name + "\"><td class=\"mono\">" +
+    s += "<tr id=\"solution-" + std::to_string(number + 1) + "\" data-solution=\"" + name + "\"><td class=\"mono\">" +
          name_html(v.name) + "</td><td class=\"mono\">" +
          html_escaped(v.expected.name) + "</td><td class=\"" + (v.met ? "v-good" : "v-bad") +
-         "\" data-met=\"" + (v.met ? "yes" : "no") + "\">" + html_escaped(render::solution_text(v)) +
+         "\" data-met=\"" + (v.met ? "yes" : "no") + "\">" + html_escaped(render::solution_text(r, number)) +
          "</td><td class=\"mono\">" + html_escaped(v.shown_by) + "</td><td class=\"num\">" +
          seconds_scaled(v.max_cpu_seconds) + "</td><td class=\"num\">" + mib_fixed(v.max_peak_mib) + "</td></tr>\n";
   }
@@ -366,6 +390,65 @@ std::string unsupported_section(const Report& r) {
          html_escaped(sub.why_not) + "</li>\n";
   }
   return s + "</ul>\n";
+}
+
+std::string capitalised(std::string s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
+
+// Bytes as they are, in a block; an empty one said so.
+std::string bytes_block(const std::string& label, const std::string& css, const std::string& bytes) {
+  if (bytes.empty()) return "<p class=\"" + css + "\">" + label + ": empty</p>\n";
+  return "<p>" + label + ":</p>\n<pre class=\"" + css + "\">" + html_escaped(bytes) + "</pre>\n";
+}
+
+// The package's own validators and checker: a row each, then every hole
+// with what a setter needs to make a test of it.
+std::string package_programs_section(const Report& r) {
+  std::string s = "<h2 id=\"package-programs\">The package's validators and checker</h2>\n";
+  if (const std::string judges = render::checker_judges_text(r); !judges.empty()) {
+    s += "<p class=\"note checker-judges\">" + html_escaped(capitalised(judges)) + ".</p>\n";
+  }
+  s += "<table class=\"package-programs\">\n<thead><tr><th>Kind</th><th>Program</th><th>Built</th><th>Given and "
+       "answered</th><th>Holes</th><th>Time</th></tr></thead>\n<tbody>\n";
+  std::size_t number = 0;
+  for (const audit::ProgramReport& p : r.package_programs) {
+    const std::string not_run = p.not_run.empty() ? p.program.not_run.value_or("") : p.not_run;
+    const std::string kind = std::string(package::program_kind_name(p.program.kind)) +
+                             (p.program.convention == package::Convention::testlib ? " (testlib)" : "");
+    s += "<tr id=\"package-program-" + std::to_string(++number) + "\" data-program=\"" + html_escaped(p.program.path) +
+         "\"><td>" + kind + "</td><td class=\"mono\">" + name_html(p.program.path) + "</td>";
+    if (!not_run.empty()) {
+      s += "<td class=\"v-warn\">not run: " + html_escaped(not_run) +
+           "</td><td></td><td class=\"holes\" data-holes=\"\"></td><td></td>";
+    } else {
+      s += "<td>" + html_escaped(p.built) + "</td><td>" + html_escaped(render::program_counts_text(p)) +
+           "</td><td class=\"holes " + (p.holes.empty() ? "v-good" : "v-bad") + "\" data-holes=\"" +
+           std::to_string(p.holes.size()) + "\">" + std::to_string(p.holes.size()) + "</td><td class=\"num\">" +
+           seconds_scaled(p.seconds) + "</td>";
+    }
+    s += "</tr>\n";
+  }
+  s += "</tbody>\n</table>\n";
+  std::size_t hole = 0;
+  for (const audit::ProgramReport& p : r.package_programs) {
+    if (p.holes.empty()) continue;
+    const bool checker = p.program.kind == package::ProgramKind::checker;
+    s += "<h3>Holes of <span class=\"mono\">" + html_escaped(p.program.path) + "</span></h3>\n<ul class=\"holes\">\n";
+    for (const audit::Hole& h : p.holes) {
+      s += "<li class=\"hole\" id=\"hole-" + std::to_string(++hole) + "\" data-kind=\"" +
+           std::string(audit::hole_kind_name(h.kind)) + "\"><p><strong>" + html_escaped(hole_title(h)) +
+           "</strong></p>\n";
+      if (!h.rule.empty()) s += "<p class=\"rule\">Rule: " + html_escaped(h.rule) + "</p>\n";
+      if (!h.message.empty()) s += "<p class=\"message\">Message: <code>" + html_escaped(h.message) + "</code></p>\n";
+      if (!checker || !h.input.empty()) s += bytes_block("Input", "input", h.input);
+      if (checker) s += bytes_block("Output", "output", h.output) + bytes_block("Right answer", "answer", h.answer);
+      s += "</li>\n";
+    }
+    s += "</ul>\n";
+  }
+  return s;
 }
 
 std::string legend() {
@@ -452,11 +535,17 @@ std::string solution_cell(const Report& r, const TestRecord& t, std::size_t s) {
   if (!run.outcome.reason.empty()) tip += " (" + run.outcome.reason + ")";
   tip += "; " + seconds_scaled(run.outcome.seconds) + ", " + cpu_text(run) + ", " + mib_fixed(run.outcome.peak_mib) +
          reused_text(run);
-  if (shows_miss) tip += "; " + render::solution_text(v);
+  if (shows_miss) tip += "; " + render::solution_text(r, s);
+  const std::string word = render::checker_word(run);
+  if (!word.empty()) tip += "; checker: " + word;
+  const std::string said =
+      word.empty() ? "" : "<span class=\"checker\">checker: " + html_escaped(render::short_message(word)) + "</span>";
   return "<td class=\"solution-run " + judged_class(run.judged) + (shows_miss ? " shows-miss" : "") +
          "\" data-solution=\"" + name + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
          (judged.empty() ? "&#8212;" : judged) +
-         (run.judged == audit::Judged::wrong_answer ? printed_and_expected(run, t) : "") + "</td>";
+         (run.judged == audit::Judged::wrong_answer ? printed_and_expected(run, t) : "") +
+         said +
+         "</td>";
 }
 
 // A test's name heading a row of a matrix, linked to its facts.
@@ -773,6 +862,8 @@ std::string audit_page(const Report& r, const PageOptions& o) {
   std::string s = kHead;
   s += "<title>hopsuite audit: " + html_escaped(r.folder) + "</title>\n";
   s += kStyle;
+  const bool programs_shown = !r.package_programs.empty() || r.checker_judges;
+  if (programs_shown) s += kProgramsStyle;
   s += "</head>\n<body>\n";
   s += "<h1>hopsuite audit of <code>" + html_escaped(r.folder) + "</code>" +
        (r.layout == audit::Layout::flat ? "" : " (" + std::string(audit::layout_name(r.layout)) + ")") + "</h1>\n";
@@ -790,6 +881,7 @@ std::string audit_page(const Report& r, const PageOptions& o) {
   if (!r.solutions.empty()) mine += folded(solutions_table(r)) + folded(solution_matrix(r));
   if (!r.solutions.empty() || r.time.seconds) mine += folded(time_limit_section(r));
   if (!r.unsupported.empty()) mine += folded(unsupported_section(r));
+  if (programs_shown) mine += folded(package_programs_section(r));
   std::string package;
   if (!r.groups.empty()) package += folded(kills_per_group(r)) + folded(group_sections(r));
   const std::string programs = folded(programs_table(r)) + folded(matrix(r));

@@ -286,6 +286,7 @@ std::string outcome_line(const Report& r) {
   std::size_t package_errors = r.package_errors.size();
   for (const GroupReport& g : r.groups) package_errors += g.group.narrowing.errors.size();
   if (package_errors) why.push_back(count(package_errors, "fault of the package", "faults of the package"));
+  if (const std::string holes = render::holes_text(r); !holes.empty()) why.push_back(holes);
   if (r.tests.empty()) why.push_back("no tests");
   if (invalid) why.push_back(count(invalid, "invalid input", "invalid inputs"));
   if (wrong) why.push_back(count(wrong, "wrong answer file", "wrong answer files"));
@@ -400,6 +401,12 @@ Report with_shown_names(const Report& r) {
   show_all(s.time.not_clearly_slow);
   show_all(s.time.sensitive);
   for (Submission& sub : s.unsupported) show(sub.path);
+  for (ProgramReport& p : s.package_programs) {
+    show(p.program.path);
+    for (Hole& h : p.holes) {
+      if (!h.where.empty()) show(h.where);
+    }
+  }
   show_all(s.removed);
   for (GroupReport& g : s.groups) {
     show(g.group.name);
@@ -535,6 +542,62 @@ std::string solution_sections(const Report& raw, const Report& r, std::size_t wi
   return s;
 }
 
+// Bytes to paste into a test, quoted and escaped, no two blanks in a row
+// (the second is written \040): the report's wrapping breaks a line at a
+// blank and takes a run of them for one.
+std::string shown_bytes(const std::string& bytes) {
+  constexpr std::size_t kData = 1000;
+  std::string s;
+  for (const char c : escaped(bytes, kData)) {
+    if (c == ' ' && !s.empty() && s.back() == ' ') {
+      s += "\\040";
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
+// A hole on one line, with what a setter needs to make a test of it: the
+// input, or the output and the right answer, escaped whole.
+std::string hole_line(const ProgramReport& p, const Hole& h) {
+  const std::string what = shown_text(h.what, 300), where = render::hole_where_text(h);
+  std::string s = "HOLE: " + render::hole_kind_text(h.kind);
+  const std::string at = what.empty() ? where : where.empty() ? what : what + " (" + where + ")";
+  if (!at.empty()) s += ": " + at;
+  if (!h.rule.empty()) s += "; rule: " + shown_text(h.rule, 300);
+  if (!h.message.empty()) s += "; message: " + shown_text(h.message, 300);
+  const bool probe = h.kind == HoleKind::accepts_invalid_probe || h.kind == HoleKind::rejects_valid_probe;
+  const bool output = h.kind == HoleKind::accepts_wrong_output || h.kind == HoleKind::rejects_right_output;
+  // An empty probe or output is one too: it is shown, as "".
+  if (probe || !h.input.empty()) s += "; input: " + shown_bytes(h.input);
+  if (p.program.kind == package::ProgramKind::checker && (output || !h.output.empty() || !h.answer.empty())) {
+    s += "; output: " + shown_bytes(h.output) + "; right answer: " + shown_bytes(h.answer);
+  }
+  return s;
+}
+
+// The package's own validators and checker: what each was given and how it
+// answered, each hole under its program.
+std::string package_program_sections(const Report& r) {
+  if (r.package_programs.empty() && !r.checker_judges) return "";
+  std::string s;
+  for (const ProgramReport& p : r.package_programs) {
+    const std::string not_run = p.not_run.empty() ? p.program.not_run.value_or("") : p.not_run;
+    if (!not_run.empty()) {
+      s += "not run: " + p.program.path + " (" + shown_text(not_run, 300) + ")\n";
+    } else {
+      std::string how = p.program.convention == package::Convention::testlib ? "testlib" : "";
+      if (!p.built.empty()) how += (how.empty() ? "" : ", ") + std::string("built: ") + shown_text(p.built, 300);
+      s += std::string(package::program_kind_name(p.program.kind)) + " " + p.program.path +
+           (how.empty() ? "" : " (" + how + ")") + ": " + render::program_counts_text(p) + "\n";
+    }
+    for (const Hole& h : p.holes) s += "  " + hole_line(p, h) + "\n";
+  }
+  if (const std::string judges = render::checker_judges_text(r); !judges.empty()) s += judges + "\n";
+  return s + "\n";
+}
+
 // The package's faults, the bounds reached, the kills per group and the
 // notes on the tests, each block followed by a blank line.
 std::string package_sections(const Report& r, std::size_t width) {
@@ -607,18 +670,19 @@ std::string table_of(const Report& raw, std::size_t width) {
   std::vector<std::vector<std::string>> own{{"solution", "verdict", "max time", "max memory"}};
   for (std::size_t i = 0; i < r.solutions.size() && i < raw.solutions.size(); ++i) {
     const SolutionVerdict& v = r.solutions[i];
-    own.push_back({short_name(raw, raw.solutions[i].name), render::solution_text(v),
+    own.push_back({short_name(raw, raw.solutions[i].name), render::solution_text(r, i),
                    seconds_fixed(v.max_cpu_seconds) + " CPU", mib_or_dash(v.max_peak_mib)});
   }
   const std::string per_test = problems(raw, r);
   const std::string problems_text = per_test.empty() ? "problems per test: none\n" : "problems per test:\n" + per_test;
   if (r.solutions.empty()) {
-    s += fitted_table(rows, width) + "\n" + solution_sections(raw, r, width) + package_sections(r, width) + problems_text;
+    s += fitted_table(rows, width) + "\n" + solution_sections(raw, r, width) + package_program_sections(r) +
+         package_sections(r, width) + problems_text;
   } else {
     // What the setter wrote leads: their solutions and the time limit, then
     // the package's faults and strength, then the fifteen.
-    s += fitted_table(own, width) + "\n" + solution_sections(raw, r, width) + package_sections(r, width) +
-         problems_text + "\n" + fitted_table(rows, width);
+    s += fitted_table(own, width) + "\n" + solution_sections(raw, r, width) + package_program_sections(r) +
+         package_sections(r, width) + problems_text + "\n" + fitted_table(rows, width);
   }
   if (!r.ignored.empty()) {
     s += "ignored (not tests):";
@@ -695,8 +759,13 @@ json run_json(const Report& r, const TestRecord& t, std::size_t i) {
 // the reference and the variants.
 json solution_run_json(const Report& r, const TestRecord& t, std::size_t s) {
   json jr;
+  const Run& run = t.solution_runs[s];
   jr["solution"] = s < r.solutions.size() ? json(json_name(r.solutions[s].name)) : json(nullptr);
-  outcome_fields(jr, t.solution_runs[s], "not run");
+  outcome_fields(jr, run, "not run");
+  // What the package's checker said of its answer; null when it did not judge it.
+  jr["checker"] = run.checker ? json{{"verdict", judged_json(run.checker->judged)},
+                                     {"message", json_name(run.checker->message)}}
+                              : json(nullptr);
   return jr;
 }
 
@@ -746,14 +815,57 @@ json reach_json(const std::vector<BoundReach>& reach) {
   return out;
 }
 
-json solution_json(const SolutionVerdict& v) {
+json solution_json(const Report& r, std::size_t s) {
+  const SolutionVerdict& v = r.solutions[s];
   return {{"name", json_name(v.name)},
           {"expected", v.expected.name},
           {"met", v.met},
-          {"text", json_name(render::solution_text(v))},
+          {"text", json_name(render::solution_text(r, s))},
           {"shown_by", v.shown_by.empty() ? json(nullptr) : json(json_name(v.shown_by))},
           {"max_cpu_seconds", v.max_cpu_seconds},
           {"max_peak_mib", v.max_peak_mib}};
+}
+
+std::string_view convention_name(package::Convention c) {
+  return c == package::Convention::testlib ? "testlib" : "open format";
+}
+
+json hole_json(const Hole& h) {
+  return {{"kind", std::string(hole_kind_name(h.kind))},
+          {"what", json_name(h.what)},
+          {"rule", json_name(h.rule)},
+          {"where", json_name(h.where)},
+          {"input", json_name(h.input)},
+          {"output", json_name(h.output)},
+          {"answer", json_name(h.answer)},
+          {"message", json_name(h.message)}};
+}
+
+// A package's validator or checker: how it was built, or why it was not
+// run; what it was given and how it answered; its holes.
+json package_program_json(const ProgramReport& p) {
+  const std::string not_run = p.not_run.empty() ? p.program.not_run.value_or("") : p.not_run;
+  json holes = json::array();
+  for (const Hole& h : p.holes) holes.push_back(hole_json(h));
+  return {{"kind", std::string(package::program_kind_name(p.program.kind))},
+          {"convention", std::string(convention_name(p.program.convention))},
+          {"path", json_name(p.program.path)},
+          {"name", json_name(p.program.name)},
+          {"built", p.built.empty() ? json(nullptr) : json(json_name(p.built))},
+          {"not_run", not_run.empty() ? json(nullptr) : json(json_name(not_run))},
+          {"tests", p.tests},
+          {"tests_accepted", p.tests_accepted},
+          {"invalid_inputs", p.invalid_given},
+          {"invalid_inputs_rejected", p.invalid_rejected},
+          {"valid_inputs_at_bounds", p.valid_given},
+          {"valid_inputs_at_bounds_accepted", p.valid_accepted},
+          {"right_outputs", p.right_given},
+          {"right_outputs_accepted", p.right_accepted},
+          {"wrong_outputs", p.wrong_given},
+          {"wrong_outputs_rejected", p.wrong_rejected},
+          {"answers_judged", p.judged},
+          {"seconds", p.seconds},
+          {"holes", holes}};
 }
 
 json time_limit_json(const TimeLimit& t) {
@@ -833,13 +945,16 @@ nlohmann::json to_json(const Report& r) {
   doc["programs"] = json::array();
   for (const ProgramVerdict& v : r.programs) doc["programs"].push_back(program_json(v));
   doc["solutions"] = json::array();
-  for (const SolutionVerdict& v : r.solutions) doc["solutions"].push_back(solution_json(v));
+  for (std::size_t s = 0; s < r.solutions.size(); ++s) doc["solutions"].push_back(solution_json(r, s));
   doc["time_limit"] = time_limit_json(r.time);
   doc["unsupported"] = json::array();
   for (const Submission& sub : r.unsupported) {
     doc["unsupported"].push_back(
         {{"path", json_name(sub.path)}, {"expected", json_name(sub.expected.name)}, {"why", json_name(sub.why_not)}});
   }
+  doc["package_programs"] = json::array();
+  for (const ProgramReport& p : r.package_programs) doc["package_programs"].push_back(package_program_json(p));
+  doc["checker_judges"] = r.checker_judges;
   return doc;
 }
 

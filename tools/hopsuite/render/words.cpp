@@ -1,6 +1,8 @@
 // The sentences of an audit's report.
 #include "hopsuite/render/words.hpp"
 
+#include <algorithm>
+
 #include "hopsuite/audit/judge.hpp"
 #include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
@@ -130,6 +132,115 @@ std::string solution_text(const audit::SolutionVerdict& v) {
   if (!v.broken) return "MISSED " + expected;
   return "MISSED " + expected + ": never " + solutions::verdicts_text(v.broken->required, " or ") +
          (v.broken->tests.empty() ? "" : " on " + v.broken->tests);
+}
+
+std::string short_message(const std::string& message) {
+  constexpr std::size_t kShown = 60;
+  // The first line that says something: a checker's last words are often a blank line.
+  std::string_view line;
+  for (std::size_t at = 0; at < message.size();) {
+    const std::size_t end = std::min(message.find('\n', at), message.size());
+    std::string_view piece = std::string_view(message).substr(at, end - at);
+    while (!piece.empty() && is_space(piece.back())) piece.remove_suffix(1);
+    while (!piece.empty() && is_space(piece.front())) piece.remove_prefix(1);
+    at = end + 1;
+    if (!piece.empty()) {
+      line = piece;
+      break;
+    }
+  }
+  const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c < 0x7f; });
+  if (!plain) return escaped(line, kShown);
+  return line.size() <= kShown ? std::string(line) : std::string(line.substr(0, kShown - 3)) + "...";
+}
+
+std::string checker_word(const audit::Run& run) {
+  // Not a limit's verdict: the checker's word explains only its own.
+  const bool its_verdict = run.checker && run.judged == run.checker->judged &&
+                           (run.judged == audit::Judged::wrong_answer || run.judged == audit::Judged::judge_error);
+  return its_verdict ? run.checker->message : std::string();
+}
+
+std::string solution_text(const audit::Report& report, std::size_t s) {
+  const audit::SolutionVerdict& v = report.solutions.at(s);
+  std::string text = solution_text(v);
+  if (v.met || v.shown_by.empty()) return text;
+  for (const audit::TestRecord& t : report.tests) {
+    if (t.files.name != v.shown_by || s >= t.solution_runs.size()) continue;
+    if (const std::string word = checker_word(t.solution_runs[s]); !word.empty()) {
+      text += " (checker: " + short_message(word) + ")";
+    }
+    break;
+  }
+  return text;
+}
+
+std::string hole_kind_text(audit::HoleKind k) {
+  using audit::HoleKind;
+  switch (k) {
+    case HoleKind::accepts_invalid_probe:
+    case HoleKind::accepts_invalid_test:
+    case HoleKind::accepts_invalid_case: return "accepts an invalid input";
+    case HoleKind::rejects_valid_probe:
+    case HoleKind::rejects_valid_test: return "rejects a valid input";
+    case HoleKind::accepts_wrong_output: return "accepts a wrong output";
+    case HoleKind::rejects_right_output: return "rejects a right output";
+    case HoleKind::fails: break;
+  }
+  return "fails";
+}
+
+std::string hole_where_text(const audit::Hole& h) {
+  using audit::HoleKind;
+  switch (h.kind) {
+    case HoleKind::accepts_invalid_probe:
+    case HoleKind::rejects_valid_probe:
+      return h.where.empty() ? "probe for the tests outside any group" : "probe for group " + h.where;
+    case HoleKind::accepts_invalid_case: return h.where.empty() ? "" : "case " + h.where;
+    case HoleKind::accepts_invalid_test:
+    case HoleKind::rejects_valid_test:
+    case HoleKind::accepts_wrong_output:
+    case HoleKind::rejects_right_output: return h.where.empty() ? "" : "test " + h.where;
+    case HoleKind::fails: break;
+  }
+  return h.where;
+}
+
+std::string program_counts_text(const audit::ProgramReport& p) {
+  const bool validator = p.program.kind == package::ProgramKind::input_validator;
+  std::vector<std::string> parts;
+  const auto count = [](std::size_t n, const char* one, const char* many) {
+    return plural(static_cast<std::int64_t>(n), one, many);
+  };
+  const auto part = [&](const char* verb, std::size_t done, std::size_t given, const char* one, const char* many) {
+    if (given > 0) parts.push_back(std::string(verb) + " " + std::to_string(done) + " of " + count(given, one, many));
+  };
+  if (validator) {
+    part("accepts", p.tests_accepted, p.tests, "test", "tests");
+    part("rejects", p.invalid_rejected, p.invalid_given, "invalid input", "invalid inputs");
+    part("accepts", p.valid_accepted, p.valid_given, "valid input at the bounds", "valid inputs at the bounds");
+  } else {
+    part("accepts", p.right_accepted, p.right_given, "right output", "right outputs");
+    part("rejects", p.wrong_rejected, p.wrong_given, "wrong output", "wrong outputs");
+    if (p.judged > 0) parts.push_back("judged " + count(p.judged, "answer", "answers") + " of your solutions");
+  }
+  if (parts.empty()) return validator ? "given no input" : "given no output";
+  std::string s;
+  for (const std::string& x : parts) s += (s.empty() ? "" : "; ") + x;
+  return s;
+}
+
+std::string holes_text(const audit::Report& report) {
+  std::size_t holes = 0;
+  for (const audit::ProgramReport& p : report.package_programs) holes += p.holes.size();
+  if (holes == 0) return "";
+  return plural(static_cast<std::int64_t>(holes), "hole", "holes") + " in the package's validators and checker";
+}
+
+std::string checker_judges_text(const audit::Report& report) {
+  if (!report.checker_judges) return "";
+  return "your solutions' answers are judged by the package's checker; the fifteen programs' kills by hopsuite's own "
+         "comparison (" + compare_name(report.compare) + ")";
 }
 
 std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {

@@ -26,6 +26,36 @@ std::string verdict_text(const audit::ProgramVerdict& v);
 // "MISSED wrong_answer: never WA".
 std::string solution_text(const audit::SolutionVerdict& v);
 
+// The same for the report's solution `s`; a miss the package's checker
+// judged adds its message, shortened: "... WA on 02 (permitted AC) (checker:
+// expected 4, got 5)".
+std::string solution_text(const audit::Report& report, std::size_t s);
+
+// What the package's checker said of the run where its word gave the
+// verdict (a wrong answer, or its own failure); empty elsewhere.
+std::string checker_word(const audit::Run& run);
+
+// What the package's checker said, on one line of at most 60 bytes, quoted
+// and escaped when it is not printable ASCII.
+std::string short_message(const std::string& message);
+
+// A hole's kind in words: "accepts an invalid input", "rejects a right output", "fails".
+std::string hole_kind_text(audit::HoleKind k);
+
+// Where a hole is, by its kind: "probe for group secret/g1", "test 03",
+// "case data/invalid_input/loop.in"; empty when the hole says nowhere.
+std::string hole_where_text(const audit::Hole& h);
+
+// What a package's program was given and how it answered: "accepts 5 of 5
+// tests; rejects 41 of 41 invalid inputs; ..."
+std::string program_counts_text(const audit::ProgramReport& p);
+
+// "3 holes in the package's validators and checker"; empty when there is none.
+std::string holes_text(const audit::Report& report);
+
+// Who judges what when the package's checker judges the solutions; empty when it does not.
+std::string checker_judges_text(const audit::Report& report);
+
 // The time limit and its margins, one line each; empty when there is
 // neither a limit nor a run to suggest one.
 std::vector<std::string> time_limit_lines(const audit::TimeLimit& t);
