@@ -166,13 +166,14 @@ TEST(PackagePrograms, WeakProgramsShowEachOfTheirHoles) {
             "a ctd validator: hopsuite does not run that language");
   // Near the small group's tests (max-weight 20) and the others (the data model's INF).
   const std::multiset<std::string> validator = holes_of(open, "input_validators/weak.cpp");
-  EXPECT_EQ(validator.count("accepts-invalid-probe self-loop"), 3u);
-  EXPECT_EQ(validator.count("accepts-invalid-probe vertex-zero"), 3u);
-  EXPECT_EQ(validator.count("accepts-invalid-probe weight-above-max"), 3u);
-  EXPECT_EQ(validator.count("accepts-invalid-case a data/invalid_input case"), 1u);
-  EXPECT_EQ(validator.size(), 10u) << ::testing::PrintToString(validator);
+  // One hole a kind, the smallest probe shown, the other groups named.
+  EXPECT_EQ(validator, (std::multiset<std::string>{"accepts-invalid-probe self-loop", "accepts-invalid-probe vertex-zero",
+                                                   "accepts-invalid-probe weight-above-max",
+                                                   "accepts-invalid-case a data/invalid_input case"}));
   for (const auto& h : program_at(open, "input_validators/weak.cpp").holes) {
     if (h.kind != HoleKind::accepts_invalid_probe) continue;
+    EXPECT_EQ(h.where, "secret/small") << h.what;
+    EXPECT_EQ(h.also, (std::vector<std::string>{"sample", "secret/large"})) << h.what;
     EXPECT_LT(h.input.size(), 200u) << h.input;  // small enough to paste
     EXPECT_FALSE(hopsuite::check_input(h.input, bounds_of(h.where == "secret/small" ? "--max-n 6 --max-k 4 "
                                                                                      "--min-weight 1 --max-weight 20"
@@ -182,7 +183,7 @@ TEST(PackagePrograms, WeakProgramsShowEachOfTheirHoles) {
   }
   const std::multiset<std::string> checker = holes_of(open, "output_validator");
   for (const char* what : {"the right answer + 1", "the right answer - 1", "an empty output", "two numbers"}) {
-    EXPECT_GE(checker.count(std::string("accepts-wrong-output ") + what), 1u) << what;
+    EXPECT_EQ(checker.count(std::string("accepts-wrong-output ") + what), 1u) << what;
   }
   for (const std::string& h : checker) EXPECT_TRUE(h.starts_with("accepts-wrong-output ")) << h;
   EXPECT_EQ(open.exit_status, 1);
@@ -190,13 +191,12 @@ TEST(PackagePrograms, WeakProgramsShowEachOfTheirHoles) {
   const auto polygon = audit_programs(source_path(kFixtures + std::string("polygon-weak")),
                                       bounds_of("--max-n 8 --max-m 20 --min-k 1 --max-k 5 --min-weight 1 "
                                                 "--max-weight 100 --strict"));
-  std::set<std::string> kinds;
-  for (const std::string& h : holes_of(polygon, "files/validator.cpp")) kinds.insert(h);
-  EXPECT_EQ(kinds, (std::set<std::string>{"accepts-invalid-probe cycle", "accepts-invalid-probe self-loop",
+  const std::multiset<std::string> kinds = holes_of(polygon, "files/validator.cpp");
+  EXPECT_EQ(kinds, (std::multiset<std::string>{"accepts-invalid-probe cycle", "accepts-invalid-probe self-loop",
                                           "accepts-invalid-probe vertex-above-n", "accepts-invalid-probe vertex-zero"}));
   const std::multiset<std::string> lenient = holes_of(polygon, "files/check.cpp");
-  EXPECT_GE(lenient.count("accepts-wrong-output an empty output"), 1u);
-  EXPECT_GE(lenient.count("accepts-wrong-output the right answer + 1"), 1u);
+  EXPECT_EQ(lenient.count("accepts-wrong-output an empty output"), 1u);
+  EXPECT_EQ(lenient.count("accepts-wrong-output the right answer + 1"), 1u);
   EXPECT_EQ(lenient.count("rejects-right-output the right answer"), 0u);
 }
 

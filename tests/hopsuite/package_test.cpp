@@ -313,9 +313,10 @@ TEST(OpenPackage, FaultsOfTheTestFilesAreReportedAndTheRestRead) {
   EXPECT_EQ(f.errors, (std::vector<std::string>{"data/sample/01.in has no .ans", "data/secret/a/02.in has no .ans",
                                                 "data/secret/a/03.ans has no .in",
                                                 "data/secret/b holds both tests and folders of tests"}));
-  EXPECT_EQ(f.ignored, (std::vector<std::string>{"data/invalid_input/", "data/sample/01.out", "data/secret/a/05.ans",
-                                                 "data/secret/a/05.in", "data/secret/a/notes.desc",
-                                                 "data/secret/c/picture.png"}));
+  // invalid_input is read as the validators' cases, not as tests.
+  EXPECT_EQ(f.ignored, (std::vector<std::string>{"data/sample/01.out", "data/secret/a/05.ans", "data/secret/a/05.in",
+                                                 "data/secret/a/notes.desc", "data/secret/c/picture.png"}));
+  EXPECT_EQ(f.package.invalid_inputs, std::vector<std::string>{"data/invalid_input/01.in"});
 }
 
 TEST(OpenPackage, GroupArgumentsComeFromTheNearestSettingInEveryForm) {

@@ -311,6 +311,7 @@ struct Hole {
   std::string output;   // checkers: the output it was given
   std::string answer;   // checkers: the right answer
   std::string message;  // what the program said (hopsuite's own reason where it is the one that rejects)
+  std::vector<std::string> also{};  // the other groups or tests where the same hole shows, in order
 };
 
 // One program of the package, how it was built and what it did.

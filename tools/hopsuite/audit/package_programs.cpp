@@ -61,14 +61,26 @@ struct Said {
   double seconds = 0;
 };
 
-// A reason for the report: the program's own words, else how its run ended.
-std::string reason_of(const solutions::Called& c) {
+// What the program said: the last line of the file it wrote, else of its
+// standard error; empty when it said nothing.
+std::string words_of(const solutions::Called& c) {
   std::string said = c.said;
   while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
   if (const std::size_t nl = said.rfind('\n'); nl != std::string::npos) said = said.substr(nl + 1);
   if (!said.empty()) return said;
-  if (c.outcome.exit_status >= 0) return "exit status " + std::to_string(c.outcome.exit_status);
-  return c.outcome.reason;
+  // A failure's reason is its last line of standard error, or says there was none.
+  if (c.outcome.kind == OutcomeKind::failure && !c.outcome.reason.ends_with("without a message")) {
+    return c.outcome.reason;
+  }
+  return "";
+}
+
+// Why a run gave no verdict of the program's contract: its exit status and
+// words, or how the run ended.
+std::string failure_of(const solutions::Called& c) {
+  const std::string words = words_of(c);
+  if (c.outcome.exit_status < 0) return c.outcome.reason;
+  return "exit status " + std::to_string(c.outcome.exit_status) + (words.empty() ? "" : ": " + words);
 }
 
 // The arguments of a validator for a test of `group` (or a probe of it).
@@ -92,7 +104,8 @@ Said validate_with(const BuiltProgram& v, std::string_view input, const std::vec
   const int valid = v.report.program.convention == Convention::open_format ? 42 : 0;
   Said s;
   s.accepted = c.outcome.exit_status == valid;
-  s.message = s.accepted ? "" : reason_of(c);
+  s.message = s.accepted ? "" : words_of(c);
+  if (!s.accepted && s.message.empty()) s.message = failure_of(c);
   s.seconds = c.outcome.seconds;
   return s;
 }
@@ -125,22 +138,17 @@ Checked check_with(const BuiltProgram& c, std::string_view input, std::string_vi
   const solutions::Called run = solutions::call_program(*c.runnable, call, limits);
   Checked k;
   k.seconds = run.outcome.seconds;
-  k.message = reason_of(run);
   const int status = run.outcome.exit_status;
   if (testlib) {
     // 7: partial points, which a right answer never gets and a wrong one may.
     k.judgement = status == 0 ? Judgement::accepted
                   : status == 1 || status == 2 || status == 7 ? Judgement::rejected
                                                               : Judgement::failed;
-    if (status == 3) k.message = "fail: " + k.message;
   } else {
     k.judgement = status == 42 ? Judgement::accepted : status == 43 ? Judgement::rejected : Judgement::failed;
   }
-  if (k.judgement == Judgement::failed && status >= 0 && status != 3) {
-    k.message = "exit status " + std::to_string(status) + (k.message.empty() ? "" : ": " + k.message);
-  } else if (k.judgement == Judgement::failed && status < 0) {
-    k.message = run.outcome.reason;
-  }
+  k.message = k.judgement == Judgement::failed ? failure_of(run) : words_of(run);
+  if (testlib && status == 3) k.message = "fail" + (words_of(run).empty() ? "" : ": " + words_of(run));
   return k;
 }
 
@@ -216,6 +224,33 @@ std::string built_text(const solutions::Solution& s, Convention convention) {
     how = s.args.empty() ? "an executable" : "its build and run scripts";
   }
   return how + (convention == Convention::testlib ? ", compiled with the package's resources" : "");
+}
+
+// A probe's or an output's hole shows near many tests alike: one is shown,
+// the smallest, naming the others.
+std::vector<Hole> merged(std::vector<Hole> holes) {
+  std::vector<Hole> out;
+  std::vector<std::vector<std::string>> places;  // of each hole kept, every place in order
+  std::map<std::pair<HoleKind, std::string>, std::size_t> first;
+  for (Hole& h : holes) {
+    const bool alike = h.kind == HoleKind::accepts_invalid_probe || h.kind == HoleKind::rejects_valid_probe ||
+                       h.kind == HoleKind::accepts_wrong_output || h.kind == HoleKind::rejects_right_output;
+    const auto [at, fresh] = first.try_emplace({h.kind, h.what}, out.size());
+    if (!alike || fresh) {
+      places.push_back({h.where});
+      out.push_back(std::move(h));
+      continue;
+    }
+    places[at->second].push_back(h.where);
+    Hole& kept = out[at->second];
+    if (h.input.size() + h.output.size() < kept.input.size() + kept.output.size()) kept = std::move(h);
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (const std::string& where : places[i]) {
+      if (where != out[i].where) out[i].also.push_back(where);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -558,6 +593,7 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
       for (const Run& r : t.solution_runs) pr.judged += r.checker ? 1u : 0u;
     }
   }
+  for (ProgramReport& p : out) p.holes = merged(std::move(p.holes));
   report.package_programs = std::move(out);
   for (const ProgramReport& p : report.package_programs) {
     if (!p.holes.empty()) report.exit_status = 1;

@@ -838,7 +838,8 @@ json hole_json(const Hole& h) {
           {"input", json_name(h.input)},
           {"output", json_name(h.output)},
           {"answer", json_name(h.answer)},
-          {"message", json_name(h.message)}};
+          {"message", json_name(h.message)},
+          {"also", names_in_json(h.also)}};
 }
 
 // A package's validator or checker: how it was built, or why it was not

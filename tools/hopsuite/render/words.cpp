@@ -190,7 +190,9 @@ std::string hole_kind_text(audit::HoleKind k) {
   return "fails";
 }
 
-std::string hole_where_text(const audit::Hole& h) {
+namespace {
+
+std::string hole_place_text(const audit::Hole& h) {
   using audit::HoleKind;
   switch (h.kind) {
     case HoleKind::accepts_invalid_probe:
@@ -204,6 +206,18 @@ std::string hole_where_text(const audit::Hole& h) {
     case HoleKind::fails: break;
   }
   return h.where;
+}
+
+}  // namespace
+
+std::string hole_where_text(const audit::Hole& h) {
+  std::string s = hole_place_text(h);
+  if (h.also.empty()) return s;
+  constexpr std::size_t kMostNamed = 5;
+  std::string also;
+  for (std::size_t i = 0; i < h.also.size() && i < kMostNamed; ++i) also += (i ? " " : "") + h.also[i];
+  if (h.also.size() > kMostNamed) also += " and " + std::to_string(h.also.size() - kMostNamed) + " more";
+  return s + (s.empty() ? "" : "; ") + "also " + also;
 }
 
 std::string program_counts_text(const audit::ProgramReport& p) {

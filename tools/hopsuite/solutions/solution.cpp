@@ -882,7 +882,6 @@ Called call_program(const Solution& program, const Call& call, const Limits& lim
   job.input = call.input;
   Called c{run_supervised_job(job, limits), ""};
   if (!call.read_back.empty()) c.said = read_written(folder.path() + "/" + call.read_back, std::size_t{64} << 10);
-  if (c.said.empty()) c.said = c.outcome.reason;
   return c;
 }
 

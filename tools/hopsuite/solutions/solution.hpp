@@ -116,7 +116,7 @@ struct Call {
 };
 struct Called {
   Outcome outcome;   // exit_status set when it ended by itself
-  std::string said;  // the file read back (at most 64 KiB), or else the last line of its standard error
+  std::string said;  // the file read back (at most 64 KiB); empty when there is none
 };
 Called call_program(const Solution& program, const Call& call, const Limits& limits);
 
