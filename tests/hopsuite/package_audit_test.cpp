@@ -123,7 +123,8 @@ TEST(PackageAudit, ThePolygonPackageIsAuditedAndFixedBesideItsProblemXml) {
   const std::string row = hog.out.substr(hog.out.find("\n  tests/01  ") + 1);
   const std::vector<std::string> cells = words(row.substr(0, row.find('\n')));
   ASSERT_EQ(cells.size(), 1 + 15 + 3u) << hog.out;
-  EXPECT_EQ(cells[1], "MLE") << hog.out;
+  // On a loaded machine its CPU time may come near the limit, and it is timed again alone (*).
+  EXPECT_TRUE(cells[1] == "MLE" || cells[1] == "MLE*") << hog.out;
 
   const RunResult fixed = hopsuite({"audit", pkg, "--fix", "--group", "2"});
   EXPECT_EQ(fixed.status, 0) << fixed.out << fixed.err;

@@ -18,6 +18,8 @@
 #include "hopsuite/input/probes.hpp"
 #include "suite_util.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace hop::test {
 namespace {
 
@@ -242,6 +244,81 @@ TEST(PackagePrograms, EachProbeKindFindsTheValidatorThatMissesIt) {
     EXPECT_EQ(holes, (std::multiset<std::string>{(valid_kind ? "rejects-valid-probe " : "accepts-invalid-probe ") +
                                                   miss}));
   }
+}
+
+// A checker that crashes or answers outside its contract on a right
+// answer, and a validator that crashes on a valid test, are faults of the
+// package; the solutions' answers it judged are judge errors.
+TEST(PackagePrograms, ProgramsThatFailAreHoles) {
+  TempDir dir;
+  const fs::path pkg = dir.path() / "p";
+  fs::create_directories(pkg / "data/secret");
+  fs::create_directories(pkg / "input_validators/crashes");
+  fs::create_directories(pkg / "output_validator");
+  spit(pkg / "problem.yaml", "problem_format_version: 2025-09\n");
+  spit(pkg / "data/secret/01.in", "2 1 1\n1 2 3\n");
+  spit(pkg / "data/secret/01.ans", "3\n");
+  spit(pkg / "input_validators/crashes/run", "#!/bin/sh\nkill -SEGV $$\n");
+  spit(pkg / "output_validator/run", "#!/bin/sh\necho 'cannot read the answer' >&2\nexit 3\n");
+  const auto r = audit_programs(pkg.string());
+  const auto& v = program_at(r, "input_validators/crashes");
+  ASSERT_EQ(v.holes.size(), 1u);
+  EXPECT_EQ(v.holes[0].kind, HoleKind::rejects_valid_test);
+  EXPECT_EQ(v.holes[0].where, "secret/01");
+  EXPECT_NE(v.holes[0].message.find("signal"), std::string::npos) << v.holes[0].message;
+  const auto& k = program_at(r, "output_validator");
+  EXPECT_EQ(k.right_accepted, 0u);
+  ASSERT_FALSE(k.holes.empty());
+  for (const auto& h : k.holes) {
+    EXPECT_EQ(h.kind, HoleKind::fails) << h.what;
+    EXPECT_EQ(h.message, "exit status 3: cannot read the answer");
+  }
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+// End to end through the real hopsuite: the terminal, the JSON document and
+// the exit status; the lenient checker lets the off-by-one submission pass.
+TEST(PackagePrograms, TheAuditReportsHolesAndTheCheckersVerdicts) {
+  TempDir dir, cache;
+  const fs::path pkg = dir.path() / "open-weak";
+  fs::copy(source_path(kFixtures + std::string("open-weak")), pkg, fs::copy_options::recursive);
+  const fs::path json_file = dir.path() / "audit.json";
+  RunOptions options;
+  options.timeout_seconds = 300;
+  const RunResult run = run_process("/usr/bin/env",
+                                    {"XDG_CACHE_HOME=" + cache.path().string(), program_path("hopsuite"), "audit",
+                                     pkg.string(), "--json", json_file.string(), "--wide"},
+                                    "", options);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("  HOLE: accepts an invalid input: self-loop (probe for group secret/small; also "
+                         "sample secret/large); rule: no self-loop; input: \"3 1 2\\n1 1 5\\n\"\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("not run: input_validators/extra.ctd (a ctd validator: hopsuite does not run that language)"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("off_by_one.cpp  MISSED wrong_answer: never WA"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("your solutions' answers are judged by the package's checker"), std::string::npos);
+
+  const nlohmann::json doc = nlohmann::json::parse(slurp(json_file));
+  EXPECT_EQ(doc.at("checker_judges"), true);
+  std::set<std::string> kinds;
+  for (const auto& p : doc.at("package_programs")) {
+    for (const auto& h : p.at("holes")) kinds.insert(p.at("path").get<std::string>() + " " + h.at("kind").get<std::string>());
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"input_validators/weak.cpp accepts-invalid-probe",
+                                          "input_validators/weak.cpp accepts-invalid-case",
+                                          "output_validator accepts-wrong-output"}));
+  // Every answer of the submissions went through the checker, which accepted them all.
+  std::size_t judged = 0;
+  for (const auto& t : doc.at("tests")) {
+    for (const auto& r : t.at("solution_runs")) {
+      ASSERT_TRUE(r.at("checker").is_object()) << r.dump();
+      EXPECT_EQ(r.at("checker").at("verdict"), "AC");
+      ++judged;
+    }
+  }
+  EXPECT_EQ(judged, 12u);
 }
 
 TEST(PackagePrograms, CheckerProbesOfATest) {

@@ -342,7 +342,8 @@ TEST(PackageProgramsReport, JsonHoldsProgramsHolesAndTheCheckersWord) {
                                                    {"input", "3 2 2\n1 2   5\n2 3 7\n"},
                                                    {"output", ""},
                                                    {"answer", ""},
-                                                   {"message", "exit status 42"}}));
+                                                   {"message", "exit status 42"},
+                                                   {"also", nlohmann::json::array()}}));
   EXPECT_EQ(strict.at("holes")[1].at("message"), "n too large\x1b[31m");
   const nlohmann::json& checker = programs[1];
   EXPECT_EQ(checker.at("kind"), "checker");

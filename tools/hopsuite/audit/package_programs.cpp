@@ -314,10 +314,10 @@ void check_solution_answers(const PackagePrograms& programs, const Folder& folde
         t.files.checker_args ? *t.files.checker_args : group ? group->checker_args : std::vector<std::string>{};
     for (Run& r : t.solution_runs) {
       if (!r.started || !r.outcome.ok()) continue;
-      tasks.push_back([&, answer, args] {
-        const std::string input = read_case(programs.root, t.files.input, kDefaultMaxInputBytes);
-        const Checked k = check_with(*checker, input, *answer, r.outcome.out, args, programs.limits);
-        r.checker = CheckerSaid{k.judgement == Judgement::accepted   ? Judged::accepted
+      tasks.push_back([&programs, checker, test = &t, run = &r, answer, args] {
+        const std::string input = read_case(programs.root, test->files.input, kDefaultMaxInputBytes);
+        const Checked k = check_with(*checker, input, *answer, run->outcome.out, args, programs.limits);
+        run->checker = CheckerSaid{k.judgement == Judgement::accepted   ? Judged::accepted
                                 : k.judgement == Judgement::rejected ? Judged::wrong_answer
                                                                      : Judged::judge_error,
                                 k.message};
@@ -482,8 +482,9 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
         output_runs.push_back({i, *right, std::move(probe), {}});
       }
     }
-    for (OutputRuns& o : output_runs) {
-      tasks.push_back([&] {
+    for (OutputRuns& one : output_runs) {
+      tasks.push_back([&, run = &one] {
+        OutputRuns& o = *run;
         const TestRecord& t = report.tests[o.test];
         const Group* group = group_named(folder, t.files.group);
         const std::vector<std::string> args =
