@@ -4,11 +4,11 @@
 
 #include "process/cgroup.hpp"
 #include "process/fd.hpp"
+#include "process/interrupts.hpp"
 #include "process/tree.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -129,87 +128,9 @@ bool reap(pid_t pid, int pidfd, int& status, rusage& usage) {
   return false;
 }
 
-// The runs going on, for kill_running: every run holds a slot from before
-// its child is started until its group is killed, with all signals blocked
-// in its thread while the child is being started, so that a handler on any
-// thread either stops the start or waits for it and then finds the child.
-// When every slot is taken a run waits for one: none goes unlisted.
-constexpr int kSlots = 4096;
 // Processes (threads included) a sandboxed run may have at once, where a
 // control group holds it: a fork bomb stops there.
 constexpr int kMostRunProcesses = 1024;
-constexpr pid_t kStarting = -1;
-std::atomic<pid_t> slots[kSlots];
-std::atomic<int> runs_underway{0};
-std::atomic<int> starts_underway{0};
-std::atomic<int> scans_underway{0};
-std::atomic<bool> stopping{false};
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
-
-class Listing {
- public:
-  Listing() = default;
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
-  ~Listing() {
-    if (starting_) started(0);
-    end();
-  }
-
-  // Takes a slot with all signals blocked; false once kill_running began.
-  bool begin() {
-    sigset_t all;
-    sigfillset(&all);
-    for (;;) {
-      pthread_sigmask(SIG_BLOCK, &all, &saved_);
-      for (int i = 0; i < kSlots && slot_ < 0; ++i) {
-        pid_t free = 0;
-        if (slots[i].compare_exchange_strong(free, kStarting)) slot_ = i;
-      }
-      if (slot_ >= 0) break;
-      pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-      if (stopping.load()) return false;
-      timespec ms{0, 1000000};
-      nanosleep(&ms, nullptr);
-    }
-    starts_underway.fetch_add(1);
-    starting_ = true;
-    if (stopping.load()) {
-      started(0);
-      return false;
-    }
-    return true;
-  }
-
-  // The child's id (0: none was started); signals are delivered again.
-  void started(pid_t pid) {
-    slots[slot_].store(pid);
-    if (pid == 0) slot_ = -1;
-    if (pid != 0) runs_underway.fetch_add(1);
-    starting_ = false;
-    starts_underway.fetch_sub(1);
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  }
-
-  // After the group is killed, before the child is reaped: a scan of
-  // kill_running that may have read the id ends before the id can be reused.
-  void end() {
-    if (slot_ < 0) return;
-    slots[slot_].store(0);
-    slot_ = -1;
-    runs_underway.fetch_sub(1);
-    while (scans_underway.load() > 0) {
-      timespec ms{0, 100000};
-      nanosleep(&ms, nullptr);
-    }
-  }
-
- private:
-  int slot_ = -1;
-  bool starting_ = false;
-  sigset_t saved_{};
-};
 
 int poll_ms(double seconds) {
   if (seconds <= 0) return 0;
@@ -447,7 +368,7 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, const Run
     }
     // Every 10 ms, or less often when hundreds of runs go on at once; the
     // program's own peak at the end is exact whatever the sampling missed.
-    const double sample_every = 0.01 * std::max(1, runs_underway.load() / 32);
+    const double sample_every = 0.01 * std::max(1, runs_underway() / 32);
     if (sampling && !w.ended && t >= sampled_at + sample_every) {
       sampled_at = t;
       // The whole tree: a program is charged for what it starts.
@@ -608,25 +529,5 @@ Result run(const Job& job) {
 }
 
 const std::string& launcher_path() { return launcher(); }
-
-void kill_running() {
-  stopping.store(true);
-  scans_underway.fetch_add(1);
-  // A start underway has all signals blocked in its thread, so it is not
-  // this one: wait for its child to be listed (a bounded wait, for a start
-  // stuck in the kernel).
-  timespec wait{0, 100000}, t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  const time_t until = t.tv_sec + 3;
-  while (starts_underway.load() > 0 && t.tv_sec < until) {
-    nanosleep(&wait, nullptr);
-    clock_gettime(CLOCK_MONOTONIC, &t);
-  }
-  for (std::atomic<pid_t>& slot : slots) {
-    const pid_t pid = slot.load();
-    if (pid > 0) kill(-pid, SIGKILL);
-  }
-  scans_underway.fetch_sub(1);
-}
 
 }  // namespace hop::process
