@@ -1,11 +1,8 @@
 // The supervised runner: spawn, feed, capture, watch time and memory, and
-// kill the whole process group before reaping.
+// kill the whole process group before reaping. Its talk with hop-launch is
+// in launcher.cpp, the sampling of a process tree in tree.cpp and the table
+// kill_running empties in interrupts.cpp.
 #include "process/supervise.hpp"
-
-#include "process/cgroup.hpp"
-#include "process/fd.hpp"
-#include "process/interrupts.hpp"
-#include "process/tree.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,12 +17,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "process/cgroup.hpp"
+#include "process/fd.hpp"
+#include "process/interrupts.hpp"
+#include "process/launch_protocol.hpp"
+#include "process/launcher.hpp"
+#include "process/tree.hpp"
 
 extern char** environ;
 
@@ -75,24 +76,6 @@ int open_pidfd(pid_t pid) {
 #endif
 }
 
-// Where hop-launch is bound inside a sandbox.
-const std::string kLauncherInside = std::string(kSandboxFiles) + "/.launch";
-
-// The launcher, found once: libexec/hopsuite/hop-launch beside the bin/
-// folder of the running executable (the build tree has the same layout).
-const std::string& launcher() {
-  static const std::string path = [] {
-    char self[4096];
-    const ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (got <= 0) return std::string();
-    std::string dir(self, static_cast<std::size_t>(got));
-    dir.erase(dir.rfind('/') + 1);
-    std::string candidate = dir + HOP_LAUNCHER_FROM_BIN;
-    return access(candidate.c_str(), X_OK) == 0 ? candidate : std::string();
-  }();
-  return path;
-}
-
 // Whether the child has ended, without reaping it: while it is a zombie its
 // pid, and so its process group id, cannot be taken by another process.
 bool has_ended(pid_t pid) {
@@ -137,40 +120,6 @@ int poll_ms(double seconds) {
   return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 1e9));
 }
 
-// What hop-launch wrote on its pipe, read once it has ended.
-struct Report {
-  enum { none, not_started, ended } kind = none;
-  int value = 0;        // errno, or the wait status
-  double peak_mib = 0;  // the program's own peak
-  double cpu_seconds = 0;
-};
-
-Report read_report(int fd) {
-  Report report;
-  char buf[128];
-  std::size_t at = 0;
-  while (at + 1 < sizeof buf) {
-    const ssize_t got = read(fd, buf + at, sizeof buf - 1 - at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    at += static_cast<std::size_t>(got);
-  }
-  buf[at] = '\0';
-  int value = 0;
-  long peak_kb = 0;
-  long long cpu_us = 0;
-  if (std::sscanf(buf, "E %d", &value) == 1) {
-    report.kind = Report::not_started;
-    report.value = value;
-  } else if (std::sscanf(buf, "X %d %ld %lld", &value, &peak_kb, &cpu_us) >= 2) {
-    report.kind = Report::ended;
-    report.value = value;
-    report.peak_mib = static_cast<double>(peak_kb) / 1024.0;
-    report.cpu_seconds = static_cast<double>(cpu_us) * 1e-6;
-  }
-  return report;
-}
-
 // The child's standard streams, and hop-launch's pipe (-1: started directly).
 struct Streams {
   int in = -1;
@@ -195,7 +144,7 @@ int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid)
   }
   posix_spawn_file_actions_adddup2(&actions, s.err, STDERR_FILENO);
   // Last: a source above may be descriptor 3 itself.
-  if (s.report >= 0) posix_spawn_file_actions_adddup2(&actions, s.report, 3);
+  if (s.report >= 0) posix_spawn_file_actions_adddup2(&actions, s.report, launch::kReportFd);
   // After the opens, which name files as the caller sees them.
   if (job.cwd && !job.sandbox) posix_spawn_file_actions_addchdir_np(&actions, job.cwd->c_str());
 
@@ -210,20 +159,9 @@ int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid)
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> walls;
-  if (s.group) {
-    walls.push_back(launcher());
-    for (const std::string& procs : s.group->procs()) walls.insert(walls.end(), {"--join", procs});
-    walls.push_back("--exec");
-  }
-  if (job.sandbox) {
-    const std::vector<std::string> bwrap = sandbox_command(*job.sandbox, launcher(), kLauncherInside);
-    walls.insert(walls.end(), bwrap.begin(), bwrap.end());
-    walls.push_back(kLauncherInside);
-  }
+  std::vector<std::string> walls = launch_prefix(job.sandbox, s.group, s.report >= 0);
   std::vector<char*> argv;
   for (std::string& w : walls) argv.push_back(w.data());
-  if (!job.sandbox && s.report >= 0) argv.push_back(const_cast<char*>(launcher().c_str()));
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -272,7 +210,9 @@ Streams streams_of(const Job& job, Plumbing& p) {
   if (job.stdout_path && !job.close_stdout) s.out_path = &*job.stdout_path;
   s.err = p.err_write.get();
   if ((job.memory_mib > 0 || job.sandbox) && !launcher().empty() && make_pipe(p.report_read, p.report_write)) {
-    if (p.report_write.get() == 3) p.report_write.reset(fcntl(3, F_DUPFD_CLOEXEC, 4));
+    if (p.report_write.get() == launch::kReportFd) {
+      p.report_write.reset(fcntl(launch::kReportFd, F_DUPFD_CLOEXEC, launch::kReportFd + 1));
+    }
     s.report = p.report_write.get();
   }
   return s;
@@ -527,7 +467,5 @@ Result run(const Job& job) {
   classify(job, w, have_status, status, r);
   return r;
 }
-
-const std::string& launcher_path() { return launcher(); }
 
 }  // namespace hop::process
