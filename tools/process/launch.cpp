@@ -13,7 +13,8 @@
 //                                 cgroup.procs file), then becomes PATH, so
 //                                 that all PATH starts is in the groups
 //
-// The runner's pipe is descriptor 3. One line goes there:
+// The runner's pipe is descriptor 3. One line goes there (these words and
+// formats are in launch_protocol.hpp, shared with the runner):
 //   "E <errno>\n"                       PATH could not be started
 //   "X <wait status> <peak KiB> <CPU microseconds>\n"   PATH ended
 // The CPU time is that of every process reaped here: the program, with all
@@ -30,11 +31,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "process/launch_protocol.hpp"
+
 extern char** environ;
 
 namespace {
 
-constexpr int kReport = 3;
+using hop::process::launch::kEnded;
+using hop::process::launch::kExec;
+using hop::process::launch::kJoin;
+using hop::process::launch::kNotStarted;
+constexpr int kReport = hop::process::launch::kReportFd;
 
 void report(const char* line, int length) {
   while (length > 0) {
@@ -51,26 +58,26 @@ void report(const char* line, int length) {
 int join_and_exec(int argc, char** argv) {
   char line[96];
   int i = 1;
-  for (; i + 1 < argc && strcmp(argv[i], "--join") == 0; i += 2) {
+  for (; i + 1 < argc && strcmp(argv[i], kJoin) == 0; i += 2) {
     const int fd = open(argv[i + 1], O_WRONLY | O_CLOEXEC);
     const bool joined = fd >= 0 && write(fd, "0", 1) == 1;
     const int error = errno;
     if (fd >= 0) close(fd);
     if (!joined) {
-      report(line, snprintf(line, sizeof line, "E %d\n", error ? error : EIO));
+      report(line, snprintf(line, sizeof line, kNotStarted, error ? error : EIO));
       return 127;
     }
   }
-  if (i + 1 >= argc || strcmp(argv[i], "--exec") != 0) return 127;
+  if (i + 1 >= argc || strcmp(argv[i], kExec) != 0) return 127;
   execv(argv[i + 1], argv + i + 1);
-  report(line, snprintf(line, sizeof line, "E %d\n", errno));
+  report(line, snprintf(line, sizeof line, kNotStarted, errno));
   return 127;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && strcmp(argv[1], "--join") == 0) return join_and_exec(argc, argv);
+  if (argc >= 2 && strcmp(argv[1], kJoin) == 0) return join_and_exec(argc, argv);
   if (argc < 2 || fcntl(kReport, F_SETFD, FD_CLOEXEC) != 0) return 127;
   // What the program leaves behind when it ends comes back to this process,
   // so the runner finds the program's whole tree below it.
@@ -83,7 +90,7 @@ int main(int argc, char** argv) {
   pid_t pid = -1;
   const int error = posix_spawn(&pid, argv[1], nullptr, nullptr, argv + 1, environ);
   if (error != 0) {
-    report(line, snprintf(line, sizeof line, "E %d\n", error));
+    report(line, snprintf(line, sizeof line, kNotStarted, error));
     return 127;
   }
   // The program holds its own copies: the runner sees the end of its output
@@ -107,6 +114,6 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_CHILDREN, &all);
   const long long cpu_us = (static_cast<long long>(all.ru_utime.tv_sec) + all.ru_stime.tv_sec) * 1000000LL +
                            all.ru_utime.tv_usec + all.ru_stime.tv_usec;
-  report(line, snprintf(line, sizeof line, "X %d %ld %lld\n", status, usage.ru_maxrss, cpu_us));
+  report(line, snprintf(line, sizeof line, kEnded, status, usage.ru_maxrss, cpu_us));
   return 0;
 }

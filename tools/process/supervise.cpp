@@ -1,13 +1,11 @@
 // The supervised runner: spawn, feed, capture, watch time and memory, and
-// kill the whole process group before reaping.
+// kill the whole process group before reaping. Its talk with hop-launch is
+// in launcher.cpp, the sampling of a process tree in tree.cpp and the table
+// kill_running empties in interrupts.cpp.
 #include "process/supervise.hpp"
 
-#include "process/cgroup.hpp"
-
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,15 +15,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "process/cgroup.hpp"
+#include "process/fd.hpp"
+#include "process/interrupts.hpp"
+#include "process/launch_protocol.hpp"
+#include "process/launcher.hpp"
+#include "process/tree.hpp"
 
 extern char** environ;
 
@@ -38,24 +39,6 @@ double now() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  bool open() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Keeps a pipe end clear of 0, 1 and 2, so the child's redirections cannot
 // clobber one another when hopsuite itself runs with a standard stream closed.
@@ -93,142 +76,6 @@ int open_pidfd(pid_t pid) {
 #endif
 }
 
-// Where hop-launch is bound inside a sandbox.
-const std::string kLauncherInside = std::string(kSandboxFiles) + "/.launch";
-
-// The launcher, found once: libexec/hopsuite/hop-launch beside the bin/
-// folder of the running executable (the build tree has the same layout).
-const std::string& launcher() {
-  static const std::string path = [] {
-    char self[4096];
-    const ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (got <= 0) return std::string();
-    std::string dir(self, static_cast<std::size_t>(got));
-    dir.erase(dir.rfind('/') + 1);
-    std::string candidate = dir + HOP_LAUNCHER_FROM_BIN;
-    return access(candidate.c_str(), X_OK) == 0 ? candidate : std::string();
-  }();
-  return path;
-}
-
-// The whole of a small /proc file; false when the process is gone.
-bool read_small(const char* path, char* buf, std::size_t size) {
-  Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
-  if (!fd.open()) return false;
-  std::size_t at = 0;
-  while (at + 1 < size) {
-    const ssize_t got = read(fd.get(), buf + at, size - 1 - at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    at += static_cast<std::size_t>(got);
-  }
-  buf[at] = '\0';
-  return at > 0;
-}
-
-long status_field(const char* status, const char* name) {
-  const char* at = std::strstr(status, name);
-  return at ? std::strtol(at + std::strlen(name), nullptr, 10) : 0;
-}
-
-void add_children(const char* path, std::vector<pid_t>& into) {
-  char buf[4096];
-  if (!read_small(path, buf, sizeof buf)) return;
-  for (char* p = buf;;) {
-    char* end = nullptr;
-    const long child = std::strtol(p, &end, 10);
-    if (end == p) break;
-    if (child > 0) into.push_back(static_cast<pid_t>(child));
-    p = end;
-  }
-}
-
-// Visits `root`'s tree of processes: `visit(pid)` reads one and gives its
-// number of threads, or -1 when it is gone.
-template <class Visit>
-void walk_tree(pid_t root, Visit visit) {
-  constexpr std::size_t kMostProcesses = 4096;  // a fork bomb does not stall the sampling
-  std::vector<pid_t> todo{root};
-  char path[64];
-  for (std::size_t seen = 0; !todo.empty() && seen < kMostProcesses; ++seen) {
-    const pid_t pid = todo.back();
-    todo.pop_back();
-    const long threads = visit(pid);
-    if (threads < 0) continue;
-    if (threads <= 1) {
-      std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid), static_cast<int>(pid));
-      add_children(path, todo);
-      continue;
-    }
-    // Children are listed by the thread that started them.
-    std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
-    DIR* tasks = opendir(path);
-    if (!tasks) continue;
-    while (const dirent* task = readdir(tasks)) {
-      if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
-      const long tid = std::strtol(task->d_name, nullptr, 10);
-      char children[64];
-      std::snprintf(children, sizeof children, "/proc/%d/task/%ld/children", static_cast<int>(pid), tid);
-      add_children(children, todo);
-    }
-    closedir(tasks);
-  }
-}
-
-// Resident memory of `root`'s tree of processes (without `root` itself
-// unless `count_root`), in MiB: the sum of what each holds now, or the
-// largest peak of one of them, whichever is larger. Both are reached at
-// some moment, so neither ever overstates the tree's peak.
-double tree_mib(pid_t root, bool count_root) {
-  long sum_kb = 0, top_kb = 0;
-  walk_tree(root, [&](pid_t pid) -> long {
-    if (pid == root && !count_root) return 1;
-    char path[64];
-    char status[8192];
-    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
-    if (!read_small(path, status, sizeof status)) return -1;
-    sum_kb += status_field(status, "\nVmRSS:");
-    top_kb = std::max(top_kb, status_field(status, "\nVmHWM:"));
-    return status_field(status, "\nThreads:");
-  });
-  return static_cast<double>(std::max(sum_kb, top_kb)) / 1024.0;
-}
-
-// CPU time used so far by `root`'s tree: each process's own and that of
-// the children it reaped (those still running are in the tree).
-double tree_cpu_seconds(pid_t root) {
-  long long ticks = 0;
-  walk_tree(root, [&](pid_t pid) -> long {
-    char path[64];
-    char stat[1024];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    if (!read_small(path, stat, sizeof stat)) return -1;
-    // After the name in parentheses (which may hold anything) and eleven
-    // fields from the state on: utime, stime, cutime, cstime; two later,
-    // the number of threads.
-    const char* name_end = std::strrchr(stat, ')');
-    unsigned long long user = 0, system = 0;
-    long long children_user = 0, children_system = 0;
-    long threads = 0;
-    if (!name_end || std::sscanf(name_end + 1, "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu %lld %lld %*s %*s %ld",
-                                 &user, &system, &children_user, &children_system, &threads) != 5) {
-      return -1;
-    }
-    ticks += static_cast<long long>(user + system) + children_user + children_system;
-    return threads;
-  });
-  const long per_second = sysconf(_SC_CLK_TCK);
-  return per_second > 0 ? static_cast<double>(ticks) / static_cast<double>(per_second) : 0;
-}
-
-// The caller's own peak: at exec it is folded into a directly started
-// child's figure, so that figure only counts when it is larger.
-double own_peak_mib() {
-  char status[8192];
-  if (!read_small("/proc/self/status", status, sizeof status)) return 0;
-  return static_cast<double>(status_field(status, "\nVmHWM:")) / 1024.0;
-}
-
 // Whether the child has ended, without reaping it: while it is a zombie its
 // pid, and so its process group id, cannot be taken by another process.
 bool has_ended(pid_t pid) {
@@ -264,125 +111,13 @@ bool reap(pid_t pid, int pidfd, int& status, rusage& usage) {
   return false;
 }
 
-// The runs going on, for kill_running: every run holds a slot from before
-// its child is started until its group is killed, with all signals blocked
-// in its thread while the child is being started, so that a handler on any
-// thread either stops the start or waits for it and then finds the child.
-// When every slot is taken a run waits for one: none goes unlisted.
-constexpr int kSlots = 4096;
 // Processes (threads included) a sandboxed run may have at once, where a
 // control group holds it: a fork bomb stops there.
 constexpr int kMostRunProcesses = 1024;
-constexpr pid_t kStarting = -1;
-std::atomic<pid_t> slots[kSlots];
-std::atomic<int> runs_underway{0};
-std::atomic<int> starts_underway{0};
-std::atomic<int> scans_underway{0};
-std::atomic<bool> stopping{false};
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
-
-class Listing {
- public:
-  Listing() = default;
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
-  ~Listing() {
-    if (starting_) started(0);
-    end();
-  }
-
-  // Takes a slot with all signals blocked; false once kill_running began.
-  bool begin() {
-    sigset_t all;
-    sigfillset(&all);
-    for (;;) {
-      pthread_sigmask(SIG_BLOCK, &all, &saved_);
-      for (int i = 0; i < kSlots && slot_ < 0; ++i) {
-        pid_t free = 0;
-        if (slots[i].compare_exchange_strong(free, kStarting)) slot_ = i;
-      }
-      if (slot_ >= 0) break;
-      pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-      if (stopping.load()) return false;
-      timespec ms{0, 1000000};
-      nanosleep(&ms, nullptr);
-    }
-    starts_underway.fetch_add(1);
-    starting_ = true;
-    if (stopping.load()) {
-      started(0);
-      return false;
-    }
-    return true;
-  }
-
-  // The child's id (0: none was started); signals are delivered again.
-  void started(pid_t pid) {
-    slots[slot_].store(pid);
-    if (pid == 0) slot_ = -1;
-    if (pid != 0) runs_underway.fetch_add(1);
-    starting_ = false;
-    starts_underway.fetch_sub(1);
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  }
-
-  // After the group is killed, before the child is reaped: a scan of
-  // kill_running that may have read the id ends before the id can be reused.
-  void end() {
-    if (slot_ < 0) return;
-    slots[slot_].store(0);
-    slot_ = -1;
-    runs_underway.fetch_sub(1);
-    while (scans_underway.load() > 0) {
-      timespec ms{0, 100000};
-      nanosleep(&ms, nullptr);
-    }
-  }
-
- private:
-  int slot_ = -1;
-  bool starting_ = false;
-  sigset_t saved_{};
-};
 
 int poll_ms(double seconds) {
   if (seconds <= 0) return 0;
   return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 1e9));
-}
-
-// What hop-launch wrote on its pipe, read once it has ended.
-struct Report {
-  enum { none, not_started, ended } kind = none;
-  int value = 0;        // errno, or the wait status
-  double peak_mib = 0;  // the program's own peak
-  double cpu_seconds = 0;
-};
-
-Report read_report(int fd) {
-  Report report;
-  char buf[128];
-  std::size_t at = 0;
-  while (at + 1 < sizeof buf) {
-    const ssize_t got = read(fd, buf + at, sizeof buf - 1 - at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    at += static_cast<std::size_t>(got);
-  }
-  buf[at] = '\0';
-  int value = 0;
-  long peak_kb = 0;
-  long long cpu_us = 0;
-  if (std::sscanf(buf, "E %d", &value) == 1) {
-    report.kind = Report::not_started;
-    report.value = value;
-  } else if (std::sscanf(buf, "X %d %ld %lld", &value, &peak_kb, &cpu_us) >= 2) {
-    report.kind = Report::ended;
-    report.value = value;
-    report.peak_mib = static_cast<double>(peak_kb) / 1024.0;
-    report.cpu_seconds = static_cast<double>(cpu_us) * 1e-6;
-  }
-  return report;
 }
 
 // The child's standard streams, and hop-launch's pipe (-1: started directly).
@@ -409,7 +144,7 @@ int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid)
   }
   posix_spawn_file_actions_adddup2(&actions, s.err, STDERR_FILENO);
   // Last: a source above may be descriptor 3 itself.
-  if (s.report >= 0) posix_spawn_file_actions_adddup2(&actions, s.report, 3);
+  if (s.report >= 0) posix_spawn_file_actions_adddup2(&actions, s.report, launch::kReportFd);
   // After the opens, which name files as the caller sees them.
   if (job.cwd && !job.sandbox) posix_spawn_file_actions_addchdir_np(&actions, job.cwd->c_str());
 
@@ -424,20 +159,9 @@ int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid)
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> walls;
-  if (s.group) {
-    walls.push_back(launcher());
-    for (const std::string& procs : s.group->procs()) walls.insert(walls.end(), {"--join", procs});
-    walls.push_back("--exec");
-  }
-  if (job.sandbox) {
-    const std::vector<std::string> bwrap = sandbox_command(*job.sandbox, launcher(), kLauncherInside);
-    walls.insert(walls.end(), bwrap.begin(), bwrap.end());
-    walls.push_back(kLauncherInside);
-  }
+  std::vector<std::string> walls = launch_prefix(job.sandbox, s.group, s.report >= 0);
   std::vector<char*> argv;
   for (std::string& w : walls) argv.push_back(w.data());
-  if (!job.sandbox && s.report >= 0) argv.push_back(const_cast<char*>(launcher().c_str()));
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -486,7 +210,9 @@ Streams streams_of(const Job& job, Plumbing& p) {
   if (job.stdout_path && !job.close_stdout) s.out_path = &*job.stdout_path;
   s.err = p.err_write.get();
   if ((job.memory_mib > 0 || job.sandbox) && !launcher().empty() && make_pipe(p.report_read, p.report_write)) {
-    if (p.report_write.get() == 3) p.report_write.reset(fcntl(3, F_DUPFD_CLOEXEC, 4));
+    if (p.report_write.get() == launch::kReportFd) {
+      p.report_write.reset(fcntl(launch::kReportFd, F_DUPFD_CLOEXEC, launch::kReportFd + 1));
+    }
     s.report = p.report_write.get();
   }
   return s;
@@ -582,7 +308,7 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, const Run
     }
     // Every 10 ms, or less often when hundreds of runs go on at once; the
     // program's own peak at the end is exact whatever the sampling missed.
-    const double sample_every = 0.01 * std::max(1, runs_underway.load() / 32);
+    const double sample_every = 0.01 * std::max(1, runs_underway() / 32);
     if (sampling && !w.ended && t >= sampled_at + sample_every) {
       sampled_at = t;
       // The whole tree: a program is charged for what it starts.
@@ -740,28 +466,6 @@ Result run(const Job& job) {
   }
   classify(job, w, have_status, status, r);
   return r;
-}
-
-const std::string& launcher_path() { return launcher(); }
-
-void kill_running() {
-  stopping.store(true);
-  scans_underway.fetch_add(1);
-  // A start underway has all signals blocked in its thread, so it is not
-  // this one: wait for its child to be listed (a bounded wait, for a start
-  // stuck in the kernel).
-  timespec wait{0, 100000}, t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  const time_t until = t.tv_sec + 3;
-  while (starts_underway.load() > 0 && t.tv_sec < until) {
-    nanosleep(&wait, nullptr);
-    clock_gettime(CLOCK_MONOTONIC, &t);
-  }
-  for (std::atomic<pid_t>& slot : slots) {
-    const pid_t pid = slot.load();
-    if (pid > 0) kill(-pid, SIGKILL);
-  }
-  scans_underway.fetch_sub(1);
 }
 
 }  // namespace hop::process
