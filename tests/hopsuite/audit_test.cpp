@@ -22,6 +22,7 @@ namespace hop::test {
 namespace {
 
 namespace audit = hopsuite::audit;
+namespace package = hopsuite::package;
 using hopsuite::Compare;
 using nlohmann::json;
 
@@ -284,7 +285,7 @@ TEST(AuditJudge, ListedInputsFailOnlyByADisagreement) {
   }
   const auto listed = [](std::vector<audit::TestRecord> ts) {
     audit::Report r;
-    r.mode = audit::Mode::listed;
+    r.mode = package::Mode::listed;
     r.tests = std::move(ts);
     audit::judge(r, {});
     return r;
@@ -348,9 +349,9 @@ TEST(AuditFolder, FindsTestsInBothNamingsAndListsTheRest) {
     spit(dir.path() / f, "1 0 0\n");
   }
   std::filesystem::create_directory(dir.path() / "sub");
-  const audit::Folder f = audit::discover(dir.path().string());
+  const package::Package f = package::discover(dir.path().string());
   std::vector<std::string> got;
-  for (const audit::TestFiles& t : f.tests) got.push_back(t.name + "=" + t.input + "+" + t.answer.value_or("none"));
+  for (const package::TestFiles& t : f.tests) got.push_back(t.name + "=" + t.input + "+" + t.answer.value_or("none"));
   EXPECT_EQ(got, (std::vector<std::string>{"2=2.in+2.out", "007=007+007.a", "008=008+none", "10=10.in+10.ans",
                                            "b=b.in+b.ans", "c=c.in+none"}));
   EXPECT_EQ(f.ignored, (std::vector<std::string>{"9.a", "b.out", "gen.py", "notes.txt", "sub/", "x.ans"}));
@@ -382,7 +383,7 @@ TEST(AuditFolder, NewTestsTakeTheNextFreeNumberInTheFolderOwnNaming) {
       trace += f + " ";
     }
     SCOPED_TRACE(trace);
-    const audit::NewNames n = audit::next_names(audit::discover(dir.path().string()), {});
+    const package::NewNames n = package::next_names(package::discover(dir.path().string()), {});
     EXPECT_EQ(n.input, c.input);
     EXPECT_EQ(n.answer, c.answer);
   }
@@ -792,7 +793,7 @@ TEST(AuditCommand, ExecutablesAndEntryFunctionsGiveTheSameCellsOnGeneratedTests)
   }
   audit::Options o;
   o.jobs = 2;
-  const audit::Folder f = audit::discover(dir.path().string());
+  const package::Package f = package::discover(dir.path().string());
   const audit::Report real = audit::run_audit(f, o, audit::executables(HOP_BIN_DIR, o.limits));
   const audit::Report memory = audit::run_audit(f, o, audit::in_memory());
   ASSERT_EQ(real.tests.size(), 6u);

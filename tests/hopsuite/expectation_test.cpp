@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hopsuite/audit/audit.hpp"
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 #include "hopsuite/render/report.hpp"
 #include "hopsuite/render/words.hpp"
 #include "hopsuite/solutions/expectation.hpp"
@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace audit = hopsuite::audit;
+namespace package = hopsuite::package;
 namespace solutions = hopsuite::solutions;
 using hopsuite::OutcomeKind;
 
@@ -267,10 +268,10 @@ std::string line_starting(const std::string& out, const std::string& start) {
 }
 
 TEST(Expectation, SubmissionsYamlAddsRulesPerGroupAndFlagsAContradiction) {
-  const audit::Folder f = audit::discover(source_path(kFixture));
-  EXPECT_FALSE(f.package.time_limit_seconds);
+  const package::Package f = package::discover(source_path(kFixture));
+  EXPECT_FALSE(f.time_limit_seconds);
   std::vector<std::string> listed;
-  for (const audit::Submission& s : f.package.submissions) {
+  for (const package::Submission& s : f.submissions) {
     std::string line = s.path + ": " + s.expected.name;
     for (const solutions::ExpectationRule& r : s.expected.rules) {
       line += "; " + solutions::rule_text(r, false) + (r.required.empty() ? "" : ", " + solutions::rule_text(r, true));
@@ -305,10 +306,10 @@ TEST(Expectation, SubmissionsYamlAddsRulesPerGroupAndFlagsAContradiction) {
   put(dir, "submissions/brute_force/slow.py", "print(7)\n");
   put(dir, "submissions/submissions.yaml",
       "\"brute_force/*\":\n  sample:\n    permitted: [AC]\nbrute_force:\n  permitted: [AC, RTE]\n");
-  const audit::Folder g = audit::discover(dir.path().string());
-  ASSERT_EQ(g.package.submissions.size(), 1u);
+  const package::Package g = package::discover(dir.path().string());
+  ASSERT_EQ(g.submissions.size(), 1u);
   std::vector<std::string> rules;
-  for (const solutions::ExpectationRule& r : g.package.submissions[0].expected.rules) {
+  for (const solutions::ExpectationRule& r : g.submissions[0].expected.rules) {
     rules.push_back(solutions::rule_text(r, false));
   }
   EXPECT_EQ(rules, (std::vector<std::string>{"permitted AC on sample", "permitted AC, RTE"}));
@@ -374,10 +375,10 @@ TEST(Expectation, ALegacyPackageTakesItsLimitFromTimeMultiplier) {
                 dir.path() / "submissions/accepted/steady.cpp");
   fs::copy_file(source_path("tests/hopsuite/fixtures/solutions/sleeper.cpp"),
                 dir.path() / "submissions/time_limit_exceeded/sleeper.cpp");
-  const audit::Folder f = audit::discover(dir.path().string());
-  EXPECT_EQ(f.package.version, audit::FormatVersion::legacy);
-  EXPECT_EQ(f.package.time_multiplier, 6.0);
-  EXPECT_EQ(f.package.time_safety_margin, 1.2);
+  const package::Package f = package::discover(dir.path().string());
+  EXPECT_EQ(f.version, package::FormatVersion::legacy);
+  EXPECT_EQ(f.time_multiplier, 6.0);
+  EXPECT_EQ(f.time_safety_margin, 1.2);
 
   const RunResult r = hopsuite({"audit", dir.path().string(), "--wide"}, "", 300);
   EXPECT_EQ(r.err, "");
@@ -423,7 +424,7 @@ TEST(Expectation, ATimeLimitOffTheResolutionIsAFaultOfThePackage) {
     put(dir, "problem.yaml", std::string("problem_format_version: ") + c.version + "\nlimits:\n  " + c.limits + "\n");
     put(dir, "data/secret/01.in", kTypical);
     put(dir, "data/secret/01.ans", "7\n");
-    const audit::Folder f = audit::discover(dir.path().string());
+    const package::Package f = package::discover(dir.path().string());
     EXPECT_EQ(f.errors, std::string(c.fault).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.fault});
   }
   // Through the real hopsuite: the fault fails the audit and is named.
@@ -455,7 +456,7 @@ TEST(Expectation, LegacyValidatorFlagsAsAMapDoNotReadTheValidatorsName) {
     put(dir, "data/secret/01.in", kTypical);
     put(dir, "data/secret/01.ans", "7\n");
     put(dir, "data/testdata.yaml", c.yaml);
-    const audit::Folder f = audit::discover(dir.path().string());
+    const package::Package f = package::discover(dir.path().string());
     ASSERT_EQ(f.groups.size(), 1u);
     EXPECT_EQ(f.groups[0].args, c.args);
     EXPECT_EQ(f.groups[0].narrowing.max_n, 5);

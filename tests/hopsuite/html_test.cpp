@@ -19,6 +19,7 @@ namespace hop::test {
 namespace {
 
 namespace audit = hopsuite::audit;
+namespace package = hopsuite::package;
 
 std::size_t index_of(std::string_view program) {
   const auto all = solvers::all_programs();
@@ -434,7 +435,7 @@ audit::Report package_report() {
       {"secret/none/01", "secret/none", "2 1 1\n1 2 3\n", "3\n"},  // no variant goes wrong here
   };
   audit::Report r;
-  r.layout = audit::Layout::package;
+  r.layout = package::Layout::package;
   r.folder = "pkg";
   for (const Made& m : made) {
     audit::TestRecord t = record(m.name, "data/" + m.name + ".in", m.input, "data/" + m.name + ".ans", m.answer);

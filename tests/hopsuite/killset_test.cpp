@@ -11,7 +11,7 @@
 #include <set>
 
 #include "hopsuite/stress/killset.hpp"
-#include "hopsuite/audit/naming.hpp"
+#include "hopsuite/package/naming.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "suite_util.hpp"
 #include "hopsuite/input/validate.hpp"
@@ -359,7 +359,7 @@ TEST(Killset, ASecondRunNeverTouchesWhatTheSetterAddedOrChanged) {
   const auto ours = snapshot(dir.path());
 
   // The setter adds the next test in the folder's naming.
-  const hopsuite::FreeTest next = hopsuite::next_free_test(d);
+  const hopsuite::package::FreeTest next = hopsuite::package::next_free_test(d);
   spit(dir / next.input_name(), "1 0 0\n");
   spit(dir / next.answer_name(), "0\n");
   const auto with_theirs = snapshot(dir.path());

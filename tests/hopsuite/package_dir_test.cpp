@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "hopsuite/cli/commands.hpp"
-#include "hopsuite/audit/naming.hpp"
+#include "hopsuite/package/naming.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "suite_util.hpp"
 
@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using hopsuite::OwnedFolder;
-using hopsuite::TestNaming;
+using hopsuite::package::TestNaming;
 using hopsuite::Trouble;
 
 std::vector<std::string> listing(const TempDir& dir) { return hopsuite::folder_names(dir.path().string()); }
@@ -102,14 +102,14 @@ TEST(Naming, FollowsTheFolderAndTakesTheNextFreeNumber) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.names));
-    const TestNaming naming = hopsuite::naming_of(row.names);
-    const std::uint64_t n = hopsuite::next_free_number(row.names, naming);
+    const TestNaming naming = hopsuite::package::naming_of(row.names);
+    const std::uint64_t n = hopsuite::package::next_free_number(row.names, naming);
     EXPECT_EQ(naming.input_name(n), row.input);
     EXPECT_EQ(naming.answer_name(n), row.answer);
   }
   TempDir dir;
   for (const char* name : {"a01.in", "a01.ans", "a02.in", "notes.txt"}) spit(dir / name, "");
-  const hopsuite::FreeTest t = hopsuite::next_free_test(dir.path().string());
+  const hopsuite::package::FreeTest t = hopsuite::package::next_free_test(dir.path().string());
   EXPECT_EQ(t.input_name(), "a03.in");
   EXPECT_EQ(t.answer_name(), "a03.ans");
 }

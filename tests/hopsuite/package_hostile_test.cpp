@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "suite_util.hpp"
 
@@ -19,7 +19,7 @@ namespace hop::test {
 namespace {
 
 namespace fs = std::filesystem;
-namespace audit = hopsuite::audit;
+namespace package = hopsuite::package;
 
 const std::string kInput = "3 2 2\n1 2 5\n2 3 7\n";  // answer 7
 const std::string kSecret = "SECRET-LINE-42";
@@ -152,18 +152,18 @@ TEST(HostilePackage, NoSettingsOrTestFileIsReadThroughALinkThatLeavesThePackage)
   // problem.yaml and problem.xml: Trouble, without a word of the file.
   const std::string pkg = open_package(dir);
   fs::create_symlink(secret_yaml, pkg + "/problem.yaml");
-  const std::string yaml = trouble_of([&] { audit::discover(pkg); });
+  const std::string yaml = trouble_of([&] { package::discover(pkg); });
   EXPECT_EQ(yaml, pkg + "/problem.yaml is a link that leaves the package");
   fs::remove(pkg + "/problem.yaml");
 
   const std::string poly = polygon_package(dir, 1);
   fs::remove(poly + "/problem.xml");
   fs::create_symlink(secret_yaml, poly + "/problem.xml");
-  EXPECT_EQ(trouble_of([&] { audit::discover(poly); }), poly + "/problem.xml is a link that leaves the package");
+  EXPECT_EQ(trouble_of([&] { package::discover(poly); }), poly + "/problem.xml is a link that leaves the package");
 
   // A group's settings: a fault, and its arguments are not applied.
   fs::create_symlink(secret_yaml, pkg + "/data/secret/test_group.yaml");
-  const audit::Folder f = audit::discover(pkg);
+  const package::Package f = package::discover(pkg);
   EXPECT_EQ(f.errors, (std::vector<std::string>{
                           "data/secret/test_group.yaml is a link that leaves the package: its settings are not read"}));
   ASSERT_EQ(f.groups.size(), 1u);
@@ -178,7 +178,7 @@ TEST(HostilePackage, NoSettingsOrTestFileIsReadThroughALinkThatLeavesThePackage)
   put(dir.path() / "elsewhere" / "tests" / "01", kInput);
   put(dir.path() / "elsewhere" / "tests" / "01.a", "7\n");
   fs::create_directory_symlink(dir.path() / "elsewhere" / "tests", linked + "/tests");
-  const audit::Folder p = audit::discover(linked);
+  const package::Package p = package::discover(linked);
   EXPECT_TRUE(p.tests.empty());
   EXPECT_EQ(p.errors,
             (std::vector<std::string>{"tests/01 of test 1 in problem.xml is a link that leaves the package",
@@ -249,7 +249,7 @@ TEST(HostilePackage, FoldersNestedBeyondSixtyFourLevelsAreRefusedAtOnce) {
   std::string deep = pkg + "/data/secret";
   for (int level = 0; level < 200; ++level) deep += "/a";
   fs::create_directories(deep);
-  const std::string message = trouble_of([&] { audit::discover(pkg); });
+  const std::string message = trouble_of([&] { package::discover(pkg); });
   EXPECT_TRUE(message.starts_with(pkg + "/data/secret/a/a/")) << message;
   EXPECT_TRUE(message.ends_with(": folders nested more than 64 deep below data")) << message;
   // Sixty-four levels are read.
@@ -260,7 +260,7 @@ TEST(HostilePackage, FoldersNestedBeyondSixtyFourLevelsAreRefusedAtOnce) {
   put(path + "/01.ans", "7\n");
   fs::remove(ok / "pkg/data/secret/01.in");
   fs::remove(ok / "pkg/data/secret/01.ans");
-  EXPECT_EQ(audit::discover(ok / "pkg").tests.size(), 1u);
+  EXPECT_EQ(package::discover(ok / "pkg").tests.size(), 1u);
 }
 
 // ---------------------------------------------------------------- test files
@@ -272,7 +272,7 @@ TEST(HostilePackage, AFolderOrAFifoUnderATestsNameIsAFault) {
   fs::create_directory(flat / "dir.in");
   fifo(flat / "pipe.in");
   fs::create_directory(flat / "7");  // a numbered folder is no test's name: ignored
-  const audit::Folder f = audit::discover(flat.path().string());
+  const package::Package f = package::discover(flat.path().string());
   EXPECT_EQ(f.errors, (std::vector<std::string>{"dir.in is a folder, not a file", "pipe.in is not a regular file"}));
   EXPECT_EQ(f.ignored, (std::vector<std::string>{"7/"}));
   ASSERT_EQ(f.tests.size(), 1u);
@@ -281,7 +281,7 @@ TEST(HostilePackage, AFolderOrAFifoUnderATestsNameIsAFault) {
   const std::string pkg = open_package(dir);
   fs::create_directories(pkg + "/data/secret/dir.in");
   put(pkg + "/data/secret/dir.in/01.in", kInput);  // not read as a group either
-  const audit::Folder p = audit::discover(pkg);
+  const package::Package p = package::discover(pkg);
   EXPECT_EQ(p.errors, (std::vector<std::string>{"data/secret/dir.in is a folder, not a file"}));
   ASSERT_EQ(p.tests.size(), 1u);
   EXPECT_EQ(p.tests[0].name, "secret/01");
@@ -291,21 +291,21 @@ TEST(HostilePackage, AFolderOrAFifoUnderATestsNameIsAFault) {
   put(poly + "/tests/01.a", "7\n");
   fs::create_directories(poly + "/tests/02");
   put(poly + "/tests/02.a", "7\n");
-  const audit::Folder g = audit::discover(poly);
+  const package::Package g = package::discover(poly);
   EXPECT_EQ(g.errors, (std::vector<std::string>{"tests/02 of test 2 in problem.xml is a folder, not a file"}));
   ASSERT_EQ(g.tests.size(), 1u);
 }
 
 TEST(HostilePackage, FaultsBeyondFiftyEndInOneLineCountingTheRest) {
   TempDir dir;
-  const audit::Folder f = audit::discover(polygon_package(dir, 200));  // no test file is there
+  const package::Package f = package::discover(polygon_package(dir, 200));  // no test file is there
   ASSERT_EQ(f.errors.size(), 51u);
   EXPECT_EQ(f.errors[0], "tests/01 of test 1 in problem.xml is missing");
   EXPECT_EQ(f.errors[49], "tests/25.a of test 25 in problem.xml is missing");
   EXPECT_EQ(f.errors[50], "and 350 more faults of the same package, not listed");
 
   TempDir few;
-  EXPECT_EQ(audit::discover(polygon_package(few, 25)).errors.size(), 50u);
+  EXPECT_EQ(package::discover(polygon_package(few, 25)).errors.size(), 50u);
 }
 
 // ---------------------------------------------------------------- submissions
@@ -375,9 +375,9 @@ TEST(HostilePackage, PolygonSolutionsThatCannotBeRunSayWhy) {
     put(poly + "/solutions/main.cpp", "int main() {}\n");
     put(dir / "elsewhere/leak.cpp", kSecret + "\n");
     fs::create_symlink(dir / "elsewhere/leak.cpp", poly + "/solutions/leak.cpp");
-    const audit::Folder f = audit::discover(poly);
+    const package::Package f = package::discover(poly);
     std::vector<std::string> listed;
-    for (const audit::Submission& s : f.package.submissions) {
+    for (const package::Submission& s : f.submissions) {
       listed.push_back(s.path + (s.supported ? "" : " (" + s.why_not + ")"));
     }
     EXPECT_EQ(listed, (std::vector<std::string>{

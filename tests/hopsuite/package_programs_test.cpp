@@ -13,7 +13,7 @@
 
 #include "hopsuite/audit/package_programs.hpp"
 #include "hopsuite/audit/schedule.hpp"
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 #include "hopsuite/input/bound_args.hpp"
 #include "hopsuite/input/probes.hpp"
 #include "suite_util.hpp"
@@ -41,7 +41,7 @@ hopsuite::Bounds bounds_of(const std::string& args) {
 
 // The audit of a package with its programs, the fifteen in memory.
 hopsuite::audit::Report audit_programs(const std::string& dir, const hopsuite::Bounds& bounds = {}) {
-  hopsuite::audit::Folder folder = hopsuite::audit::discover(dir);
+  hopsuite::package::Package folder = hopsuite::package::discover(dir);
   hopsuite::audit::Options o;
   o.bounds = bounds;
   o.jobs = 2;
@@ -91,20 +91,20 @@ TEST(PackagePrograms, AreFoundInBothFormats) {
       {"polygon-checked", {"files/validator.cpp validator testlib", "files/check.cpp checker testlib"}, {}},
   };
   for (const Case& c : cases) {
-    const hopsuite::audit::Folder f = hopsuite::audit::discover(source_path(kFixtures + c.fixture));
+    const hopsuite::package::Package f = hopsuite::package::discover(source_path(kFixtures + c.fixture));
     std::vector<std::string> seen;
-    for (const auto& p : f.package.programs) {
+    for (const auto& p : f.programs) {
       seen.push_back(p.path + (p.kind == ProgramKind::checker ? " checker" : " validator") +
                      (p.convention == Convention::testlib ? " testlib" : " open") + (p.not_run ? " not-run" : ""));
     }
     EXPECT_EQ(seen, c.programs) << c.fixture;
-    EXPECT_EQ(f.package.invalid_inputs, c.invalid_inputs) << c.fixture;
+    EXPECT_EQ(f.invalid_inputs, c.invalid_inputs) << c.fixture;
     EXPECT_TRUE(f.errors.empty()) << c.fixture << ": " << (f.errors.empty() ? "" : f.errors.front());
   }
   // A Polygon validator is compiled with the package's resources.
-  const hopsuite::audit::Folder polygon = hopsuite::audit::discover(source_path(kFixtures + std::string("polygon-weak")));
-  ASSERT_FALSE(polygon.package.programs.empty());
-  EXPECT_EQ(polygon.package.programs.front().resources, std::vector<std::string>{"files/testlib.h"});
+  const hopsuite::package::Package polygon = hopsuite::package::discover(source_path(kFixtures + std::string("polygon-weak")));
+  ASSERT_FALSE(polygon.programs.empty());
+  EXPECT_EQ(polygon.programs.front().resources, std::vector<std::string>{"files/testlib.h"});
 }
 
 TEST(PackagePrograms, ArgumentsComeFromTheTestThenItsGroup) {
@@ -119,7 +119,7 @@ TEST(PackagePrograms, ArgumentsComeFromTheTestThenItsGroup) {
   spit(pkg / "data/secret/g/01.yaml", "input_validator_args: [--max-n, \"3\"]\n");
   spit(pkg / "data/secret/g/02.in", "2 1 1\n1 2 3\n");
   spit(pkg / "data/secret/g/02.ans", "3\n");
-  const hopsuite::audit::Folder f = hopsuite::audit::discover(pkg.string());
+  const hopsuite::package::Package f = hopsuite::package::discover(pkg.string());
   ASSERT_EQ(f.groups.size(), 1u);
   EXPECT_EQ(hopsuite::package::args_for(f.groups[0].validator_args, "v"), (std::vector<std::string>{"--max-n", "5"}));
   EXPECT_EQ(hopsuite::package::args_for(f.groups[0].validator_args, "w"), (std::vector<std::string>{"--max-k", "2"}));

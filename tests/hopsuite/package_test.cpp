@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/input/bound_args.hpp"
 #include "hopsuite/package/polygon.hpp"
@@ -18,8 +18,8 @@ namespace hop::test {
 namespace {
 
 namespace fs = std::filesystem;
-namespace audit = hopsuite::audit;
-using audit::LayoutChoice;
+namespace package = hopsuite::package;
+using package::LayoutChoice;
 using hopsuite::Trouble;
 
 const std::string kInput = "3 2 2\n1 2 5\n2 3 7\n";
@@ -30,20 +30,20 @@ void put(const TempDir& dir, const std::string& relative, const std::string& byt
   spit(dir.path() / relative, bytes);
 }
 
-std::vector<std::string> names(const audit::Folder& f) {
+std::vector<std::string> names(const package::Package& f) {
   std::vector<std::string> n;
-  for (const audit::TestFiles& t : f.tests) n.push_back(t.name);
+  for (const package::TestFiles& t : f.tests) n.push_back(t.name);
   return n;
 }
 
-std::vector<std::string> group_names(const audit::Folder& f) {
+std::vector<std::string> group_names(const package::Package& f) {
   std::vector<std::string> n;
-  for (const audit::Group& g : f.groups) n.push_back(g.name);
+  for (const package::Group& g : f.groups) n.push_back(g.name);
   return n;
 }
 
-const audit::Group& group(const audit::Folder& f, const std::string& name) {
-  for (const audit::Group& g : f.groups) {
+const package::Group& group(const package::Package& f, const std::string& name) {
+  for (const package::Group& g : f.groups) {
     if (g.name == name) return g;
   }
   throw std::runtime_error("no group " + name);
@@ -137,9 +137,9 @@ TEST(BoundArgs, NarrowedTakesTheTighterOfEachBoundAndEitherFlag) {
 
 TEST(OpenPackage, TheBundledExamplePackage) {
   const std::string root = source_path("examples/package");
-  const audit::Folder f = audit::discover(root);
-  EXPECT_EQ(f.layout, audit::Layout::package);
-  EXPECT_EQ(audit::layout_name(f.layout), "package");
+  const package::Package f = package::discover(root);
+  EXPECT_EQ(f.layout, package::Layout::package);
+  EXPECT_EQ(package::layout_name(f.layout), "package");
   EXPECT_EQ(f.path, root);
   ASSERT_EQ(names(f), (std::vector<std::string>{"sample/01", "secret/group1/01", "secret/group1/02",
                                                 "secret/group1/03", "secret/group2/01", "secret/group2/02"}));
@@ -150,10 +150,10 @@ TEST(OpenPackage, TheBundledExamplePackage) {
   EXPECT_EQ(f.tests[2].answer, "data/secret/group1/02.ans");
   EXPECT_EQ(f.tests[2].group, "secret/group1");
   EXPECT_FALSE(f.tests[2].sample);
-  EXPECT_EQ(audit::input_path(f, f.tests[2]), root + "/data/secret/group1/02.in");
+  EXPECT_EQ(package::input_path(f, f.tests[2]), root + "/data/secret/group1/02.in");
 
   EXPECT_EQ(group_names(f), (std::vector<std::string>{"sample", "secret/group1", "secret/group2"}));
-  const audit::Group& g1 = group(f, "secret/group1");
+  const package::Group& g1 = group(f, "secret/group1");
   EXPECT_EQ(g1.args, "--max-n 10 --min-weight 1 --max-weight 1");
   EXPECT_EQ(g1.args_from, "data/secret/group1/test_group.yaml");
   EXPECT_EQ(g1.narrowing.max_n, 10);
@@ -163,35 +163,35 @@ TEST(OpenPackage, TheBundledExamplePackage) {
   EXPECT_EQ(group(f, "secret/group2").args, "");
   EXPECT_EQ(group(f, "secret/group2").args_from, "");
 
-  EXPECT_EQ(f.package.time_limit_seconds, 1.0);
-  EXPECT_FALSE(f.package.memory_limit_bytes);
-  EXPECT_TRUE(f.package.submissions.empty());
+  EXPECT_EQ(f.time_limit_seconds, 1.0);
+  EXPECT_FALSE(f.memory_limit_bytes);
+  EXPECT_TRUE(f.submissions.empty());
   EXPECT_TRUE(f.ignored.empty()) << f.ignored.front();  // test_group.yaml was read: not ignored
   EXPECT_TRUE(f.errors.empty());
 }
 
 TEST(PolygonPackage, TheFixturePackage) {
   const std::string root = source_path("tests/hopsuite/fixtures/polygon");
-  const audit::Folder f = audit::discover(root);
-  EXPECT_EQ(f.layout, audit::Layout::polygon);
-  EXPECT_EQ(audit::layout_name(f.layout), "polygon");
+  const package::Package f = package::discover(root);
+  EXPECT_EQ(f.layout, package::Layout::polygon);
+  EXPECT_EQ(package::layout_name(f.layout), "polygon");
   EXPECT_EQ(f.path, root);
   EXPECT_EQ(names(f), (std::vector<std::string>{"tests/01", "tests/02", "tests/03", "tests/04", "tests/05"}));
-  for (const audit::TestFiles& t : f.tests) {
+  for (const package::TestFiles& t : f.tests) {
     EXPECT_EQ(t.input, t.name);
     EXPECT_EQ(t.answer, t.name + ".a");
     EXPECT_EQ(t.sample, t.name == "tests/01") << t.name;
     EXPECT_EQ(t.group, t.name <= "tests/03" ? "1" : "2") << t.name;
   }
   EXPECT_EQ(group_names(f), (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(f.package.time_limit_seconds, 1.0);
-  EXPECT_EQ(f.package.memory_limit_bytes, 268435456);
-  ASSERT_EQ(f.package.submissions.size(), 2u);
-  EXPECT_EQ(f.package.submissions[0].path, "solutions/main.cpp");
-  EXPECT_EQ(f.package.submissions[0].expected.name, "main");
-  EXPECT_EQ(f.package.submissions[1].path, "solutions/wrong.cpp");
-  EXPECT_EQ(f.package.submissions[1].expected.name, "wrong-answer");
-  for (const audit::Submission& s : f.package.submissions) {
+  EXPECT_EQ(f.time_limit_seconds, 1.0);
+  EXPECT_EQ(f.memory_limit_bytes, 268435456);
+  ASSERT_EQ(f.submissions.size(), 2u);
+  EXPECT_EQ(f.submissions[0].path, "solutions/main.cpp");
+  EXPECT_EQ(f.submissions[0].expected.name, "main");
+  EXPECT_EQ(f.submissions[1].path, "solutions/wrong.cpp");
+  EXPECT_EQ(f.submissions[1].expected.name, "wrong-answer");
+  for (const package::Submission& s : f.submissions) {
     EXPECT_TRUE(s.supported);
     EXPECT_TRUE(fs::is_regular_file(root + "/" + s.path)) << s.path;
   }
@@ -224,19 +224,19 @@ TEST(Discover, FindsThePackageFromItsFolderItsDataFolderOrAGroupBelow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
     for (const LayoutChoice choice : {LayoutChoice::auto_, LayoutChoice::package}) {
-      const audit::Folder f = audit::discover(c.dir, choice);
-      EXPECT_EQ(f.layout, audit::Layout::package);
+      const package::Package f = package::discover(c.dir, choice);
+      EXPECT_EQ(f.layout, package::Layout::package);
       EXPECT_EQ(f.path, root);  // the test files' paths stay relative to the package folder
       EXPECT_EQ(names(f), c.names);
     }
   }
   // A group alone keeps its arguments, and only its own groups are listed.
-  const audit::Folder g1 = audit::discover(root + "/data/secret/group1");
+  const package::Package g1 = package::discover(root + "/data/secret/group1");
   ASSERT_EQ(group_names(g1), (std::vector<std::string>{"secret/group1"}));
   ASSERT_FALSE(g1.tests.empty());
   EXPECT_EQ(g1.groups[0].args_from, "data/secret/group1/test_group.yaml");
   EXPECT_EQ(g1.tests[0].input, "data/secret/group1/01.in");
-  EXPECT_EQ(g1.package.time_limit_seconds, 1.0);
+  EXPECT_EQ(g1.time_limit_seconds, 1.0);
 }
 
 TEST(Discover, AFlatFolderStaysFlatAndAToldLayoutMustFit) {
@@ -244,38 +244,38 @@ TEST(Discover, AFlatFolderStaysFlatAndAToldLayoutMustFit) {
   const std::string package = source_path("examples/package");
   const std::string polygon = source_path("tests/hopsuite/fixtures/polygon");
 
-  const audit::Folder flat = audit::discover(examples);
-  EXPECT_EQ(flat.layout, audit::Layout::flat);
-  EXPECT_EQ(audit::layout_name(flat.layout), "flat");
+  const package::Package flat = package::discover(examples);
+  EXPECT_EQ(flat.layout, package::Layout::flat);
+  EXPECT_EQ(package::layout_name(flat.layout), "flat");
   EXPECT_EQ(flat.tests.size(), 6u);
   EXPECT_TRUE(flat.groups.empty());
   EXPECT_NE(std::find(flat.ignored.begin(), flat.ignored.end(), "package/"), flat.ignored.end());
 
   // Told flat, a package is a folder with no tests in it.
-  const audit::Folder told_flat = audit::discover(package, LayoutChoice::flat);
-  EXPECT_EQ(told_flat.layout, audit::Layout::flat);
+  const package::Package told_flat = package::discover(package, LayoutChoice::flat);
+  EXPECT_EQ(told_flat.layout, package::Layout::flat);
   EXPECT_TRUE(told_flat.tests.empty());
   EXPECT_EQ(told_flat.ignored, (std::vector<std::string>{"data/", "problem.yaml"}));
-  EXPECT_EQ(audit::discover(polygon, LayoutChoice::polygon).tests.size(), 5u);
+  EXPECT_EQ(package::discover(polygon, LayoutChoice::polygon).tests.size(), 5u);
 
-  const std::string no_data = trouble_of([&] { audit::discover(examples, LayoutChoice::package); });
+  const std::string no_data = trouble_of([&] { package::discover(examples, LayoutChoice::package); });
   EXPECT_TRUE(has(no_data, examples) && has(no_data, "no data folder")) << no_data;
-  const std::string no_xml = trouble_of([&] { audit::discover(package, LayoutChoice::polygon); });
+  const std::string no_xml = trouble_of([&] { package::discover(package, LayoutChoice::polygon); });
   EXPECT_TRUE(has(no_xml, package) && has(no_xml, "no problem.xml")) << no_xml;
-  EXPECT_TRUE(has(trouble_of([&] { audit::discover(polygon, LayoutChoice::package); }), "no data folder"));
-  EXPECT_TRUE(has(trouble_of([&] { audit::discover(package + "/nowhere"); }), "is not a folder"));
+  EXPECT_TRUE(has(trouble_of([&] { package::discover(polygon, LayoutChoice::package); }), "no data folder"));
+  EXPECT_TRUE(has(trouble_of([&] { package::discover(package + "/nowhere"); }), "is not a folder"));
 
   // problem.yaml without data/ is a package all the same, and a broken one.
   TempDir dir;
   put(dir, "problem.yaml", "name: x\n");
   put(dir, "01.in");
   put(dir, "01.ans", "7\n");
-  EXPECT_TRUE(has(trouble_of([&] { audit::discover(dir.path().string()); }), "no data folder"));
-  EXPECT_EQ(audit::discover(dir.path().string(), LayoutChoice::flat).tests.size(), 1u);
+  EXPECT_TRUE(has(trouble_of([&] { package::discover(dir.path().string()); }), "no data folder"));
+  EXPECT_EQ(package::discover(dir.path().string(), LayoutChoice::flat).tests.size(), 1u);
 
-  EXPECT_EQ(audit::layout_choice_named("auto"), LayoutChoice::auto_);
-  EXPECT_EQ(audit::layout_choice_named("polygon"), LayoutChoice::polygon);
-  EXPECT_EQ(audit::layout_choice_named("Polygon"), std::nullopt);
+  EXPECT_EQ(package::layout_choice_named("auto"), LayoutChoice::auto_);
+  EXPECT_EQ(package::layout_choice_named("polygon"), LayoutChoice::polygon);
+  EXPECT_EQ(package::layout_choice_named("Polygon"), std::nullopt);
 }
 
 // ---------------------------------------------------------------- open format faults
@@ -301,8 +301,8 @@ TEST(OpenPackage, FaultsOfTheTestFilesAreReportedAndTheRestRead) {
   fs::create_symlink("/etc/hostname", dir.path() / "data/secret/a/05.in");
   fs::create_symlink("/etc/hostname", dir.path() / "data/secret/a/05.ans");
 
-  const audit::Folder f = audit::discover(dir.path().string());
-  EXPECT_EQ(f.layout, audit::Layout::package);
+  const package::Package f = package::discover(dir.path().string());
+  EXPECT_EQ(f.layout, package::Layout::package);
   // Plain string order: "10" before "9".
   ASSERT_EQ(names(f), (std::vector<std::string>{"sample/01", "secret/a/01", "secret/a/02", "secret/b/10",
                                                 "secret/b/9", "secret/b/deeper/01"}));
@@ -316,7 +316,7 @@ TEST(OpenPackage, FaultsOfTheTestFilesAreReportedAndTheRestRead) {
   // invalid_input is read as the validators' cases, not as tests.
   EXPECT_EQ(f.ignored, (std::vector<std::string>{"data/sample/01.out", "data/secret/a/05.ans", "data/secret/a/05.in",
                                                  "data/secret/a/notes.desc", "data/secret/c/picture.png"}));
-  EXPECT_EQ(f.package.invalid_inputs, std::vector<std::string>{"data/invalid_input/01.in"});
+  EXPECT_EQ(f.invalid_inputs, std::vector<std::string>{"data/invalid_input/01.in"});
 }
 
 TEST(OpenPackage, GroupArgumentsComeFromTheNearestSettingInEveryForm) {
@@ -332,7 +332,7 @@ TEST(OpenPackage, GroupArgumentsComeFromTheNearestSettingInEveryForm) {
   put(dir, "data/secret/d/testdata.yaml", "input_validator_args: --max-m 3 --colour blue\n");
   put(dir, "data/secret/d/test_group.yaml", "input_validator_args: --max-m 4\n");  // wins over testdata.yaml
   put(dir, "data/secret/d/e/test_group.yaml", "grading: sum\n");  // says nothing of the arguments
-  const audit::Folder f = audit::discover(dir.path().string());
+  const package::Package f = package::discover(dir.path().string());
 
   struct Want {
     const char* group;
@@ -348,7 +348,7 @@ TEST(OpenPackage, GroupArgumentsComeFromTheNearestSettingInEveryForm) {
            {"secret/d/e", "--max-m 4", "data/secret/d/test_group.yaml"},
        }) {
     SCOPED_TRACE(w.group);
-    const audit::Group& g = group(f, w.group);
+    const package::Group& g = group(f, w.group);
     EXPECT_EQ(g.args, w.args);
     EXPECT_EQ(g.args_from, w.from);
   }
@@ -365,7 +365,7 @@ TEST(OpenPackage, GroupArgumentsComeFromTheNearestSettingInEveryForm) {
   put(other, "data/secret/01.in");
   put(other, "data/secret/01.ans", "7\n");
   put(other, "data/secret/test_group.yaml", "input_validator_args: --max-n 9 --colour blue\n");
-  const audit::Group g = audit::discover(other.path().string()).groups.at(0);
+  const package::Group g = package::discover(other.path().string()).groups.at(0);
   EXPECT_EQ(g.narrowing.max_n, 9);
   EXPECT_EQ(g.narrowing.unknown, (std::vector<std::string>{"--colour", "blue"}));
 }
@@ -385,15 +385,15 @@ TEST(OpenPackage, ProblemYamlLimitsAndSubmissions) {
   put(dir, "submissions/time_limit_exceeded/tle.cpp", "int main() {}\n");
   put(dir, "submissions/run_time_error/rte.cpp", "int main() {}\n");
   put(dir, "submissions/other/x.cpp", "int main() {}\n");
-  const audit::Folder f = audit::discover(dir.path().string());
-  EXPECT_EQ(f.package.time_limit_seconds, 2.5);
-  EXPECT_EQ(f.package.memory_limit_bytes, 512LL * 1024 * 1024);
-  EXPECT_EQ(f.package.time_resolution, 0.1);
-  EXPECT_EQ(f.package.ac_to_time_limit, 2.0);
-  EXPECT_EQ(f.package.time_limit_to_tle, 1.5);
+  const package::Package f = package::discover(dir.path().string());
+  EXPECT_EQ(f.time_limit_seconds, 2.5);
+  EXPECT_EQ(f.memory_limit_bytes, 512LL * 1024 * 1024);
+  EXPECT_EQ(f.time_resolution, 0.1);
+  EXPECT_EQ(f.ac_to_time_limit, 2.0);
+  EXPECT_EQ(f.time_limit_to_tle, 1.5);
 
   std::vector<std::string> listed;
-  for (const audit::Submission& s : f.package.submissions) {
+  for (const package::Submission& s : f.submissions) {
     listed.push_back(s.path + " " + s.expected.name + (s.supported ? "" : " (" + s.why_not + ")"));
   }
   EXPECT_EQ(listed, (std::vector<std::string>{
@@ -425,7 +425,7 @@ TEST(OpenPackage, MalformedYamlIsTroubleNamingTheFileAndLine) {
     put(dir, "data/secret/01.in");
     put(dir, "data/secret/01.ans", "7\n");
     put(dir, c.file, c.text);
-    const std::string message = trouble_of([&] { audit::discover(dir.path().string()); });
+    const std::string message = trouble_of([&] { package::discover(dir.path().string()); });
     EXPECT_TRUE(has(message, dir / c.file) && has(message, c.says)) << message;
   }
 }
@@ -453,24 +453,24 @@ TEST(PolygonPackage, MissingListedFilesAreLeftOutAndReported) {
   }
   fs::create_symlink("/etc/hostname", dir.path() / "tests/04.a");  // leaves the package
   put(dir, "tests/06", "7\n");                                       // not listed: not a test
-  const audit::Folder f = audit::discover(dir.path().string());
-  EXPECT_EQ(f.layout, audit::Layout::polygon);
+  const package::Package f = package::discover(dir.path().string());
+  EXPECT_EQ(f.layout, package::Layout::polygon);
   ASSERT_EQ(names(f), (std::vector<std::string>{"tests/01", "tests/05"}));
   EXPECT_TRUE(f.tests[0].sample);
   EXPECT_EQ(f.tests[0].group, "");
   EXPECT_EQ(f.tests[1].group, "g");
   EXPECT_EQ(group_names(f), (std::vector<std::string>{"g"}));
   // An input without its answer is left to the main solution to answer (an audit makes it).
-  ASSERT_EQ(f.package.to_make.size(), 1u);
-  EXPECT_EQ(f.package.to_make[0].index, 2);
-  EXPECT_EQ(f.package.to_make[0].cmd, "");
-  EXPECT_FALSE(f.package.to_make[0].files.answer);
-  EXPECT_EQ(f.package.to_make[0].position, 1u);
+  ASSERT_EQ(f.to_make.size(), 1u);
+  EXPECT_EQ(f.to_make[0].index, 2);
+  EXPECT_EQ(f.to_make[0].cmd, "");
+  EXPECT_FALSE(f.to_make[0].files.answer);
+  EXPECT_EQ(f.to_make[0].position, 1u);
   ASSERT_EQ(f.errors.size(), 2u);
   EXPECT_TRUE(has(f.errors[0], "tests/03") && has(f.errors[0], "test 3")) << f.errors[0];
   EXPECT_TRUE(has(f.errors[1], "tests/04.a") && has(f.errors[1], "test 4")) << f.errors[1];
-  EXPECT_EQ(f.package.time_limit_seconds, 2.5);
-  EXPECT_EQ(f.package.memory_limit_bytes, 67108864);
+  EXPECT_EQ(f.time_limit_seconds, 2.5);
+  EXPECT_EQ(f.memory_limit_bytes, 67108864);
 }
 
 TEST(PolygonPackage, PathPatternsAreFormattedByHopsuiteAndMustStayInside) {
@@ -518,7 +518,7 @@ TEST(PolygonPackage, PathPatternsAreFormattedByHopsuiteAndMustStayInside) {
     put(dir, "problem.xml", polygon_xml(c.input, c.answer, "<test/>"));
     put(dir, "tests/01", "7\n");
     put(dir, "tests/01.a", "7\n");
-    const std::string message = trouble_of([&] { audit::discover(dir.path().string()); });
+    const std::string message = trouble_of([&] { package::discover(dir.path().string()); });
     EXPECT_TRUE(has(message, c.says)) << message;
   }
 }
@@ -529,12 +529,12 @@ TEST(PolygonPackage, MalformedXmlIsTroubleWithTheParsersWordsAndOffset) {
     SCOPED_TRACE(xml);
     TempDir dir;
     put(dir, "problem.xml", xml);
-    const std::string message = trouble_of([&] { audit::discover(dir.path().string()); });
+    const std::string message = trouble_of([&] { package::discover(dir.path().string()); });
     EXPECT_TRUE(has(message, dir / "problem.xml")) << message;
   }
   TempDir dir;
   put(dir, "problem.xml", "<problem><judging><testset name=\"tests\"></judging></problem>");
-  const std::string message = trouble_of([&] { audit::discover(dir.path().string()); });
+  const std::string message = trouble_of([&] { package::discover(dir.path().string()); });
   EXPECT_TRUE(has(message, "malformed XML") && has(message, "offset")) << message;
 }
 
@@ -557,9 +557,9 @@ TEST(PolygonPackage, SolutionTagsBecomeExpectedVerdicts) {
   }
   solutions += "<solution tag=\"main\"><source path=\"../outside.cpp\"/></solution>\n";
   put(dir, "problem.xml", polygon_xml("tests/%02d", "tests/%02d.a", "", solutions));
-  const audit::Folder f = audit::discover(dir.path().string());
+  const package::Package f = package::discover(dir.path().string());
   std::vector<std::string> listed;
-  for (const audit::Submission& s : f.package.submissions) {
+  for (const package::Submission& s : f.submissions) {
     listed.push_back(s.path + " " + s.expected.name + (s.supported ? "" : "(" + s.why_not + ")"));
   }
   EXPECT_EQ(listed, (std::vector<std::string>{

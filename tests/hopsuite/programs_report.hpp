@@ -35,7 +35,7 @@ inline hopsuite::audit::Report programs_report() {
 
   audit::Report r;
   r.folder = "pkg";
-  r.layout = audit::Layout::package;
+  r.layout = hopsuite::package::Layout::package;
   r.tests = {t};
   audit::SolutionVerdict off;
   off.name = "submissions/accepted/off.cpp";

@@ -384,7 +384,7 @@ Retimed retimed(const std::vector<double>& cpu, double limit) {
   const TempDir dir;
   spit(dir / "01.in", kTypical);
   spit(dir / "01.ans", "7\n");
-  const audit::Folder folder = audit::discover(dir.path().string());
+  const package::Package folder = package::discover(dir.path().string());
   audit::Options o;
   o.time.seconds = limit;
   o.time.from = audit::TimeFrom::option;

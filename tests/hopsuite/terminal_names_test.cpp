@@ -16,6 +16,7 @@ namespace hop::test {
 namespace {
 
 namespace audit = hopsuite::audit;
+namespace package = hopsuite::package;
 
 // A byte a terminal could act on, or one that is not text: none may reach it.
 std::string first_raw_byte(const std::string& text) {
@@ -50,7 +51,7 @@ hopsuite::Outcome answer(std::string out) {
 audit::Report package_report() {
   audit::Report r;
   r.folder = "pkg";
-  r.layout = audit::Layout::package;
+  r.layout = package::Layout::package;
   audit::TestRecord t;
   t.files = {"secret/01", "data/secret/01.in", "data/secret/01.ans", "secret", false};
   t.n = 3;
@@ -180,7 +181,7 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
       {"leftover removed", [](audit::Report& r, const std::string& n) { r.removed = {n}; },
        "\n--fix: removed @, left by"},
       {"input of a run", [&](audit::Report& r, const std::string& n) {
-         r.mode = audit::Mode::listed;
+         r.mode = package::Mode::listed;
          test(r).files.name = n;
        }, "@: valid, n = 3, m = 2, k = 2; reference answer 7", true},
   };

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hopsuite/audit/fix.hpp"
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/folder/leftovers.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
@@ -141,8 +141,8 @@ TEST(TestUnit, ATestWhoseNumberIsTakenMeanwhileTakesTheNext) {
   fs::create_directories(dir.path() / "data/secret");
   spit(dir.path() / "data/secret/01.in", kTypical);
   spit(dir.path() / "data/secret/01.ans", "7\n");
-  const hopsuite::audit::Folder folder =
-      hopsuite::audit::discover(dir.path().string(), *hopsuite::audit::layout_choice_named("package"));
+  const hopsuite::package::Package folder =
+      hopsuite::package::discover(dir.path().string(), *hopsuite::package::layout_choice_named("package"));
   hopsuite::audit::Target target = hopsuite::audit::target_of(folder, {}, "");
   int calls = 0;
   hopsuite::set_publish_hook([&](std::size_t index) {

@@ -7,6 +7,6 @@
 
 #include "hopsuite/audit/judge.hpp"
 #include "hopsuite/audit/model.hpp"
-#include "hopsuite/audit/naming.hpp"
+#include "hopsuite/package/naming.hpp"
 #include "hopsuite/audit/schedule.hpp"
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 #include "hopsuite/package/files.hpp"
 #include "hopsuite/package/polygon.hpp"
 #include "hopsuite/core/trouble.hpp"
@@ -151,7 +151,7 @@ void write_test_files(const std::string& dir, const std::vector<NewFile>& files)
   publish_unit(unit);
 }
 
-void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer) {
+void write_test(const std::string& dir, const package::NewNames& names, std::string_view input, std::string_view answer) {
   write_test_files(dir, {{names.answer, std::string(answer)}, {names.input, std::string(input)}});
 }
 
@@ -186,7 +186,7 @@ Target polygon_target(const Folder& folder, const Bounds& base, const std::strin
     throw Trouble("no group " + wanted + " in problem.xml's testset tests");
   }
   Target t{"", "", wanted, base};
-  t.next_index = folder.package.test_count + 1;
+  t.next_index = folder.test_count + 1;
   return t;
 }
 
@@ -221,7 +221,7 @@ std::int64_t after_other_side_folders(const Folder& folder, const std::string& o
     if (side.string() != ours && std::filesystem::is_directory(side, ec)) others.push_back(side.string());
   }
   const auto proposed = [&](std::int64_t index) {
-    for (const std::string& pattern : {folder.package.input_pattern, folder.package.answer_pattern}) {
+    for (const std::string& pattern : {folder.input_pattern, folder.answer_pattern}) {
       const std::optional<std::string> path = package::format_path_pattern(pattern, index);
       for (const std::string& side : others) {
         std::error_code ec;
@@ -273,8 +273,8 @@ Added add_polygon_test(Target& target, const Folder& folder, const std::string& 
     target.next_index = after_other_side_folders(folder, target.dir, target.next_index);
   }
   const std::int64_t index = target.next_index++;
-  const std::optional<std::string> in = package::format_path_pattern(folder.package.input_pattern, index);
-  const std::optional<std::string> ans = package::format_path_pattern(folder.package.answer_pattern, index);
+  const std::optional<std::string> in = package::format_path_pattern(folder.input_pattern, index);
+  const std::optional<std::string> ans = package::format_path_pattern(folder.answer_pattern, index);
   if (!in || !ans) throw Trouble("problem.xml's path patterns cannot name test " + std::to_string(index));
   make_parents(target.dir, *in);
   make_parents(target.dir, *ans);
@@ -319,11 +319,11 @@ Added add_test(const Folder& folder, Target& target, const std::string& input, c
   for (int attempt = 0;; ++attempt) {
     try {
       if (folder.layout == Layout::flat) {
-        const NewNames names = next_names(folder, {});
+        const package::NewNames names = package::next_names(folder, {});
         write_test(folder.path, names, input, answer);
-        return {names.input, names.answer, kills, *test_name_of(names.input), "", ""};
+        return {names.input, names.answer, kills, *package::test_name_of(names.input), "", ""};
       }
-      const PackageNames names = next_package_names(target.dir);
+      const package::PackageNames names = package::next_package_names(target.dir);
       std::string kill_list;
       for (const std::string& k : kills) kill_list += (kill_list.empty() ? "" : ", ") + k;
       const std::string yaml = "description: \"kills " + kill_list + " (added by " + std::string(by) + ")\"\n";
@@ -452,7 +452,7 @@ void merge_added(Report& report, const Folder& folder, const FixResult& fixed, c
       if (std::count_if(report.tests.begin(), report.tests.end(), same_name) > 1) t.files.name = t.files.input;
     }
     std::stable_sort(report.tests.begin(), report.tests.end(), [](const TestRecord& a, const TestRecord& b) {
-      return natural_less(a.files.name, b.files.name);
+      return package::natural_less(a.files.name, b.files.name);
     });
   }
   judge(report, options.reference_limits);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hopsuite/audit/audit.hpp"
-#include "hopsuite/audit/naming.hpp"
+#include "hopsuite/package/naming.hpp"
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/small_bounds.hpp"
 
@@ -26,7 +26,7 @@ std::optional<Problem> find_killer(std::string_view target, const SmallBounds& s
 // each a new file, so the input never shows without its answer; when the
 // input cannot be written, the answer this call created is removed again
 // while it holds what was written. Throws NameTaken or Trouble.
-void write_test(const std::string& dir, const NewNames& names, std::string_view input, std::string_view answer);
+void write_test(const std::string& dir, const package::NewNames& names, std::string_view input, std::string_view answer);
 
 // The same for any files of one test: each a new file, published in order
 // (the input last), or none of them.

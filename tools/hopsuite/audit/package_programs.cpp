@@ -268,7 +268,7 @@ PackagePrograms build_package_programs(const Folder& folder, const std::string& 
   built.limits = limits;
   built.jobs = jobs;
   built.root = folder.path;
-  for (const package::PackageProgram& p : folder.package.programs) {
+  for (const package::PackageProgram& p : folder.programs) {
     BuiltProgram b;
     b.report.program = p;
     if (p.not_run) {
@@ -443,7 +443,7 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
   };
   std::vector<CaseRuns> case_runs;
   if (!validators.empty()) {
-    for (const std::string& rel : folder.package.invalid_inputs) {
+    for (const std::string& rel : folder.invalid_inputs) {
       case_runs.push_back({rel, read_case(programs.root, rel, options.max_input_bytes), std::vector<Said>(validators.size())});
     }
     for (std::size_t i = 0; i < case_runs.size(); ++i) {

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "hopsuite/audit/judge.hpp"
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 #include "hopsuite/core/io.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
@@ -158,7 +158,7 @@ class Engine {
     report_.reference_limits = options.reference_limits;
     report_.ignored = folder.ignored;
     report_.time = options.time;
-    for (const Submission& s : folder.package.submissions) {
+    for (const Submission& s : folder.submissions) {
       if (!s.supported) report_.unsupported.push_back(s);
     }
     report_.unsupported.insert(report_.unsupported.end(), options.unprepared.begin(), options.unprepared.end());

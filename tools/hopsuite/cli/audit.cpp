@@ -169,15 +169,15 @@ int run(const AuditCli& c) {
   o.store = store ? &*store : nullptr;
   o.fresh = c.fresh;
   o.reuse_solutions = c.reuse_solutions;
-  audit::Folder folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
+  audit::Folder folder = package::discover(c.dir, *package::layout_choice_named(c.layout));
   // What an interrupted --fix left goes before the folder is judged.
   audit::Cleared cleared;
   if (c.fix) {
     audit::sample_needs_consent(folder, c.group, c.yes);
     cleared = audit::clear_leftovers(audit::target_of(folder, o.bounds, c.group));  // an unknown group stops here
-    if (!cleared.removed.empty()) folder = audit::discover(c.dir, *audit::layout_choice_named(c.layout));
+    if (!cleared.removed.empty()) folder = package::discover(c.dir, *package::layout_choice_named(c.layout));
   }
-  if (!folder.package.to_make.empty()) {
+  if (!folder.to_make.empty()) {
     // Generators and the main solution are the setter's programs too.
     solutions::isolate(sandbox_mode_named(c.solutions.sandbox));
     package::make_tests(folder, package::default_generated_dir());
@@ -186,7 +186,7 @@ int run(const AuditCli& c) {
   // The package's validators and checker are the setter's programs too,
   // built before anything runs; the checker judges the solutions' answers.
   std::optional<audit::PackagePrograms> programs;
-  if (!folder.package.programs.empty()) {
+  if (!folder.programs.empty()) {
     o.time.isolation = solutions::isolate(sandbox_mode_named(c.solutions.sandbox)).text;
     programs = audit::build_package_programs(folder, solutions::default_cache_dir(), program_limits(o.limits),
                                              c.jobs, folder.errors);

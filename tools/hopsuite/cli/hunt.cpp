@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hopsuite/audit/fix.hpp"
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/folder/new_file.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
@@ -279,7 +279,7 @@ struct Into {
 std::optional<Into> into_of(const HuntCommand& c) {
   if (c.into.empty()) return std::nullopt;
   try {
-    Into i{audit::discover(c.into, *audit::layout_choice_named(c.layout)), {}, {}, {}};
+    Into i{package::discover(c.into, *package::layout_choice_named(c.layout)), {}, {}, {}};
     audit::sample_needs_consent(i.folder, c.group, c.yes);
     i.target = audit::target_of(i.folder, Bounds{}, c.group);
     i.where = i.target.group.empty() ? c.into : "group " + i.target.group;
@@ -287,7 +287,7 @@ std::optional<Into> into_of(const HuntCommand& c) {
     const audit::Cleared cleared = audit::clear_leftovers(i.target);
     for (const std::string& name : cleared.removed) i.cleared += "--into: removed " + name + ", left by an interrupted run\n";
     for (const std::string& line : cleared.notes) i.cleared += "--into: " + line + "\n";
-    if (!cleared.removed.empty()) i.folder = audit::discover(c.into, *audit::layout_choice_named(c.layout));
+    if (!cleared.removed.empty()) i.folder = package::discover(c.into, *package::layout_choice_named(c.layout));
     return i;
   } catch (const Trouble& t) {
     throw Trouble(std::string("--into: ") + t.what());

@@ -15,7 +15,7 @@
 #include "hopsuite/cli/commands.hpp"
 #include "hopsuite/stress/killset.hpp"
 #include "hopsuite/cli/options.hpp"
-#include "hopsuite/audit/naming.hpp"
+#include "hopsuite/package/naming.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/core/suite.hpp"
 #include "hopsuite/core/text.hpp"
@@ -161,7 +161,7 @@ std::string listing(const std::vector<std::string>& names) {
 // The names killset writes: NN.in and NN.ans (NN from 01), expectations.txt
 // and expectations-N.txt (N from 2). Its manifest may list nothing else.
 bool killset_writes(const std::string& name) {
-  const TestNaming naming;
+  const package::TestNaming naming;
   if (const auto n = naming.number_of(name)) {
     return *n >= 1 && (name == naming.input_name(*n) || name == naming.answer_name(*n));
   }
@@ -184,7 +184,7 @@ bool package_writes(const std::string& name) {
   if (name == "problem.yaml") return true;
   if (!name.starts_with(kSecret)) return false;
   const std::string test = name.substr(kSecret.size());
-  const TestNaming naming;
+  const package::TestNaming naming;
   const auto n = naming.number_of(test);
   return n && *n >= 1 && (test == naming.input_name(*n) || test == naming.answer_name(*n));
 }
@@ -267,7 +267,7 @@ struct Written {
 // written in one go.
 Written write_tests(const KillsetOptions& o, const KillSet& set) {
   OwnedFolder folder = inspect_folder(o);
-  const TestNaming naming;
+  const package::TestNaming naming;
   Written w;
   w.prefix = packaged(o) ? std::string(kSecret) : "";
   const auto input_name = [&](std::uint64_t n) { return w.prefix + naming.input_name(n); };

@@ -50,7 +50,7 @@ Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, co
     l.cpu_seconds = *t.seconds * t.time_limit_to_tle;
     l.seconds = std::min(limits.seconds, *t.seconds * t.time_limit_to_tle * 2 + 1);
   }
-  const std::optional<std::int64_t>& bytes = folder.package.memory_limit_bytes;
+  const std::optional<std::int64_t>& bytes = folder.memory_limit_bytes;
   if (bytes && !(c.memory_option && c.memory_option->count() > 0)) {
     constexpr std::int64_t kMiB = std::int64_t{1} << 20;
     l.memory_mib = std::max<std::int64_t>(1, (*bytes + kMiB - 1) / kMiB);
@@ -67,7 +67,7 @@ solutions::SandboxMode sandbox_mode_named(const std::string& name) {
 }
 
 Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o) {
-  const audit::PackageFacts& p = folder.package;
+  const package::Package& p = folder;
   audit::TimeLimit& t = o.time;
   if (c.time_limit > 0) {
     t.seconds = c.time_limit;

@@ -52,7 +52,7 @@ std::string why_failed(const Outcome& o) {
 
 class Maker {
  public:
-  Maker(audit::Folder& folder, const std::string& cache_dir) : folder_(folder), cache_(cache_dir) {
+  Maker(Package& folder, const std::string& cache_dir) : folder_(folder), cache_(cache_dir) {
     std::error_code ec;
     canonical_ = fs::canonical(folder.path, ec);
     if (ec) throw Trouble("cannot read " + folder.path + ": " + ec.message());
@@ -62,9 +62,9 @@ class Maker {
   }
 
   // The test made, or why not (a line for Folder::errors).
-  std::optional<audit::TestFiles> make(const audit::TestToMake& m, std::string& fault) {
+  std::optional<TestFiles> make(const TestToMake& m, std::string& fault) {
     const std::string test = "test " + std::to_string(m.index) + " (" + m.files.input + ")";
-    audit::TestFiles t = m.files;
+    TestFiles t = m.files;
     std::string input;
     if (m.cmd.empty()) {
       const std::optional<std::string> bytes = package_file(folder_.path, canonical_, t.input);
@@ -155,7 +155,7 @@ class Maker {
     std::optional<Generator>& g = generators_[name];
     std::string& why = faults_[name];
     std::string source;
-    for (const std::string& path : folder_.package.generators) {
+    for (const std::string& path : folder_.generators) {
       if (fs::path(path).stem().string() == name && !name.empty()) source = path;
     }
     if (source.empty()) {
@@ -165,7 +165,7 @@ class Maker {
     } else {
       std::vector<std::pair<std::string, std::string>> resources;
       std::string key = "generator " + sha256_hex(*bytes);
-      for (const std::string& r : folder_.package.resources) {
+      for (const std::string& r : folder_.resources) {
         const std::optional<std::string> content = package_file(folder_.path, canonical_, r);
         if (!content) continue;  // the compiler says what is missing
         resources.emplace_back(fs::path(r).filename().string(), *content);
@@ -188,7 +188,7 @@ class Maker {
   // is none, or when it differs from hopheap's (then `answer` is kept).
   bool answered(const std::string& input, std::string& answer, std::string& fault) {
     if (!main_) {
-      const std::string& path = folder_.package.main_solution;
+      const std::string& path = folder_.main_solution;
       if (path.empty()) {
         fault = "its answer is not in the package and no solution is tagged main to make it";
         return false;
@@ -208,7 +208,7 @@ class Maker {
     }
     const Outcome o = solutions::run_solution(*main_, input, "", kMakeLimits);
     if (!o.ok()) {
-      fault = "the main solution " + escaped(folder_.package.main_solution) + " " + why_failed(o) +
+      fault = "the main solution " + escaped(folder_.main_solution) + " " + why_failed(o) +
               ", so the test has no answer";
       return false;
     }
@@ -217,14 +217,14 @@ class Maker {
     if (!check_input(input, Bounds{}, 1).valid()) return true;
     const Outcome reference = outcome_in_memory(reference_program(), input);
     if (reference.ok() && !same(reference, o, Compare::tokens)) {
-      fault = "the main solution " + escaped(folder_.package.main_solution) + " answers " + escaped(o.out) +
+      fault = "the main solution " + escaped(folder_.main_solution) + " answers " + escaped(o.out) +
               ", " + std::string(kReference) + " " + escaped(reference.out);
       return false;
     }
     return true;
   }
 
-  audit::Folder& folder_;
+  Package& folder_;
   std::string cache_;
   fs::path canonical_, cache_canonical_;
   std::map<std::string, std::optional<Generator>> generators_;
@@ -239,23 +239,23 @@ std::string default_generated_dir() {
   return fs::path(solutions::default_cache_dir()).parent_path().append("generated").string();
 }
 
-void make_tests(audit::Folder& folder, const std::string& cache_dir) {
-  if (folder.package.to_make.empty()) return;
+void make_tests(Package& folder, const std::string& cache_dir) {
+  if (folder.to_make.empty()) return;
   Maker maker(folder, cache_dir);
   std::size_t inserted = 0;
-  for (const audit::TestToMake& m : folder.package.to_make) {
+  for (const TestToMake& m : folder.to_make) {
     std::string fault;
-    const std::optional<audit::TestFiles> t = maker.make(m, fault);
+    const std::optional<TestFiles> t = maker.make(m, fault);
     if (!fault.empty()) folder.errors.push_back(fault);
     if (!t) continue;
     folder.tests.insert(folder.tests.begin() + static_cast<std::ptrdiff_t>(m.position + inserted), *t);
     ++inserted;
   }
-  folder.package.to_make.clear();
+  folder.to_make.clear();
   // A group none of whose tests could be made has none to show.
-  std::erase_if(folder.groups, [&](const audit::Group& g) {
+  std::erase_if(folder.groups, [&](const Group& g) {
     return std::none_of(folder.tests.begin(), folder.tests.end(),
-                        [&](const audit::TestFiles& t) { return t.group == g.name; });
+                        [&](const TestFiles& t) { return t.group == g.name; });
   });
 }
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "hopsuite/audit/model.hpp"
+#include "hopsuite/package/package.hpp"
 
 namespace hopsuite::package {
 
-// Makes every test of folder.package.to_make and puts it among
+// Makes every test of folder.to_make and puts it among
 // folder.tests in the testset's order. Made files live in `cache_dir`
 // (created as needed), never in the package: an input under the SHA-256 of
 // its generator's source, the resources and the cmd, made once and run
@@ -20,7 +20,7 @@ namespace hopsuite::package {
 // is a fault of the package in folder.errors, naming the test; the test is
 // then left out (kept, with the main solution's answer, when it differs).
 // Throws Trouble when the cache cannot be written.
-void make_tests(audit::Folder& folder, const std::string& cache_dir);
+void make_tests(Package& folder, const std::string& cache_dir);
 
 // $XDG_CACHE_HOME/hopsuite/generated, or $HOME/.cache/hopsuite/generated.
 std::string default_generated_dir();

@@ -160,7 +160,7 @@ bool named_like_a_test(const std::string& name) {
 
 class Reader {
  public:
-  Reader(const std::string& root, const fs::path& canonical, audit::Folder& folder)
+  Reader(const std::string& root, const fs::path& canonical, Package& folder)
       : root_(root), folder_(folder), canonical_(canonical) {}
 
   // The tests at and below `rel`, `depth` folders below data/; true when it
@@ -216,7 +216,7 @@ class Reader {
       folder_.errors.push_back(rel + " holds both tests and folders of tests");
     }
     for (const std::string& stem : inputs) {
-      audit::TestFiles t;
+      TestFiles t;
       t.name = below_data(rel + "/" + stem);
       t.input = rel + "/" + stem + ".in";
       if (answers.count(stem)) {
@@ -249,7 +249,7 @@ class Reader {
 
   // A test's own NAME.yaml: its validators' and checker's arguments, which
   // replace its group's.
-  void read_test_yaml(const std::string& rel, audit::TestFiles& t) {
+  void read_test_yaml(const std::string& rel, TestFiles& t) {
     const std::string path = join_path(root_, rel);
     if (entry_at(path, canonical_) != Entry::file) return;
     YAML::Node doc;
@@ -346,7 +346,7 @@ class Reader {
   }
 
   const std::string& root_;
-  audit::Folder& folder_;
+  Package& folder_;
   const fs::path canonical_;
   std::set<fs::path> visited_;
   std::map<std::string, std::optional<Args>> read_;
@@ -368,17 +368,17 @@ constexpr const char* kSeconds = "seconds from 0.001 to 1000000";
 
 // problem_format_version: 2025-09 and the 2023-07 draft time by multipliers
 // and a resolution; anything else the format calls legacy.
-audit::FormatVersion version_of(const YAML::Node& v, const std::string& path) {
-  if (!v.IsDefined() || v.IsNull()) return audit::FormatVersion::legacy;
+FormatVersion version_of(const YAML::Node& v, const std::string& path) {
+  if (!v.IsDefined() || v.IsNull()) return FormatVersion::legacy;
   const std::string text = v.IsScalar() ? v.Scalar() : std::string();
-  if (text == "2025-09" || text == "2023-07-draft") return audit::FormatVersion::current;
-  if (text == "legacy" || text == "legacy-icpc") return audit::FormatVersion::legacy;
+  if (text == "2025-09" || text == "2023-07-draft") return FormatVersion::current;
+  if (text == "legacy" || text == "legacy-icpc") return FormatVersion::legacy;
   throw Trouble(path + ": problem_format_version is " + (v.IsScalar() ? escaped(text) : std::string("not a single value")) +
                 ", not 2025-09, 2023-07-draft or legacy");
 }
 
-void read_problem_yaml(const std::string& root, const fs::path& canonical, audit::Folder& folder) {
-  audit::PackageFacts& facts = folder.package;
+void read_problem_yaml(const std::string& root, const fs::path& canonical, Package& folder) {
+  Package& facts = folder;
   const std::string path = join_path(root, "problem.yaml");
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return;
@@ -418,7 +418,7 @@ void read_problem_yaml(const std::string& root, const fs::path& canonical, audit
     facts.time_safety_margin = number_within(v, path, "limits.time_safety_margin", 0.001, 1000, kTimes);
   }
   // The format judges in whole steps of the resolution.
-  if (facts.version == audit::FormatVersion::current && facts.time_limit_seconds) {
+  if (facts.version == FormatVersion::current && facts.time_limit_seconds) {
     const double resolution = facts.time_resolution.value_or(1.0);
     const double steps = *facts.time_limit_seconds / resolution;
     if (std::abs(steps - std::round(steps)) > 1e-9 * std::max(1.0, steps)) {
@@ -542,7 +542,7 @@ std::vector<SubmissionEntry> read_submission_entries(const std::string& path, co
 // The expectation of the submission at `rel` (below submissions/): its
 // default folder's, and what every matching entry adds; one that names a
 // default folder itself replaces that folder's defaults.
-void expect_from_entries(audit::Submission& s, const std::string& rel, const std::string& folder,
+void expect_from_entries(Submission& s, const std::string& rel, const std::string& folder,
                          const std::vector<SubmissionEntry>& entries, const std::string& file) {
   bool changed = false;
   // Whatever the order of the entries: the defaults go, the globs' additions stay.
@@ -566,8 +566,8 @@ void expect_from_entries(audit::Submission& s, const std::string& rel, const std
 // folder and from submissions/submissions.yaml (or expectations.yaml); one
 // no rule can be met by is a fault of the package. Nothing is read through
 // a link that leaves the package.
-void read_submissions(const std::string& root, const fs::path& canonical, audit::Folder& out) {
-  audit::PackageFacts& facts = out.package;
+void read_submissions(const std::string& root, const fs::path& canonical, Package& out) {
+  Package& facts = out;
   const auto not_run = [&](const std::string& path, const std::string& why) {
     facts.submissions.push_back({path, {}, false, why});
   };
@@ -589,7 +589,7 @@ void read_submissions(const std::string& root, const fs::path& canonical, audit:
     file = file.empty() ? std::string(name) : file + " and " + name;
   }
   std::vector<std::string> tests;
-  for (const audit::TestFiles& t : out.tests) tests.push_back(t.name);
+  for (const TestFiles& t : out.tests) tests.push_back(t.name);
   for (const std::string& folder : names_in(top)) {
     const std::string rel = "submissions/" + folder;
     const Entry e = entry_at(join_path(root, rel), canonical);
@@ -600,7 +600,7 @@ void read_submissions(const std::string& root, const fs::path& canonical, audit:
       continue;
     }
     for (const std::string& name : names_in(join_path(root, rel))) {
-      audit::Submission s{rel + "/" + name, {}, true, ""};
+      Submission s{rel + "/" + name, {}, true, ""};
       if (std::optional<solutions::Expectation> d = solutions::expectation_named(folder);
           d && solutions::is_default_folder(folder)) {
         s.expected = std::move(*d);
@@ -622,14 +622,14 @@ void read_submissions(const std::string& root, const fs::path& canonical, audit:
     }
   }
   std::sort(facts.submissions.begin(), facts.submissions.end(),
-            [](const audit::Submission& a, const audit::Submission& b) { return a.path < b.path; });
+            [](const Submission& a, const Submission& b) { return a.path < b.path; });
 }
 
 }  // namespace
 
-audit::Folder read_open_package(const std::string& root, const std::string& under) {
-  audit::Folder folder;
-  folder.layout = audit::Layout::package;
+Package read_open_package(const std::string& root, const std::string& under) {
+  Package folder;
+  folder.layout = Layout::package;
   folder.path = root;
   std::error_code ec;
   if (!fs::is_directory(join_path(root, "data"), ec)) {
@@ -670,11 +670,11 @@ audit::Folder read_open_package(const std::string& root, const std::string& unde
   }
 
   std::sort(folder.tests.begin(), folder.tests.end(),
-            [](const audit::TestFiles& a, const audit::TestFiles& b) { return a.name < b.name; });
+            [](const TestFiles& a, const TestFiles& b) { return a.name < b.name; });
   std::sort(folder.ignored.begin(), folder.ignored.end());
-  for (const audit::TestFiles& t : folder.tests) {
+  for (const TestFiles& t : folder.tests) {
     if (std::any_of(folder.groups.begin(), folder.groups.end(),
-                    [&](const audit::Group& g) { return g.name == t.group; })) {
+                    [&](const Group& g) { return g.name == t.group; })) {
       continue;
     }
     const Args args = reader.args_of("data/" + t.group);
@@ -682,9 +682,9 @@ audit::Folder read_open_package(const std::string& root, const std::string& unde
                              reader.checker_args_of("data/" + t.group)});
   }
   read_submissions(root, canonical, folder);
-  folder.package.programs = find_open_programs(root, canonical, folder.errors);
-  folder.package.invalid_inputs = find_invalid_inputs(root, canonical);
-  for (const audit::TestFiles& t : folder.tests) {
+  folder.programs = find_open_programs(root, canonical, folder.errors);
+  folder.invalid_inputs = find_invalid_inputs(root, canonical);
+  for (const TestFiles& t : folder.tests) {
     must_be_readable(join_path(root, t.input));
     if (t.answer) must_be_readable(join_path(root, *t.answer));
   }

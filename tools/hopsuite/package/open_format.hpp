@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "hopsuite/audit/model.hpp"
+#include "hopsuite/package/package.hpp"
 
 namespace hopsuite::package {
 
@@ -15,6 +15,6 @@ namespace hopsuite::package {
 // test files' paths are relative to `root` all the same. Faults of the
 // package go to Folder::errors; a package that cannot be read at all
 // (no data folder, malformed YAML, an unreadable test) throws Trouble.
-audit::Folder read_open_package(const std::string& root, const std::string& under = "data");
+Package read_open_package(const std::string& root, const std::string& under = "data");
 
 }  // namespace hopsuite::package

@@ -55,10 +55,10 @@ std::string files_instead_of_streams(const pugi::xml_node& judging) {
 }
 
 void read_solutions(const std::string& root, const fs::path& canonical, const pugi::xml_node& problem,
-                    audit::PackageFacts& facts) {
+                    Package& facts) {
   const std::string streams = files_instead_of_streams(problem.child("judging"));
   for (const pugi::xml_node& s : problem.child("assets").child("solutions").children("solution")) {
-    audit::Submission sub;
+    Submission sub;
     sub.path = s.child("source").attribute("path").value();
     const std::string tag = s.attribute("tag").value();
     if (tag == "main") facts.main_solution = sub.path;
@@ -86,13 +86,13 @@ void read_solutions(const std::string& root, const fs::path& canonical, const pu
     facts.submissions.push_back(std::move(sub));
   }
   std::stable_sort(facts.submissions.begin(), facts.submissions.end(),
-                   [](const audit::Submission& a, const audit::Submission& b) { return a.path < b.path; });
+                   [](const Submission& a, const Submission& b) { return a.path < b.path; });
 }
 
 // The validators and the checker under assets: testlib programs, built
 // with the package's resources. hopsuite builds C++ ones only.
 void read_programs(const std::string& root, const fs::path& canonical, const pugi::xml_node& problem,
-                   audit::Folder& folder) {
+                   Package& folder) {
   const pugi::xml_node assets = problem.child("assets");
   std::vector<std::pair<pugi::xml_node, ProgramKind>> found;
   for (const pugi::xml_node& v : assets.child("validators").children("validator")) {
@@ -105,7 +105,7 @@ void read_programs(const std::string& root, const fs::path& canonical, const pug
     p.convention = Convention::testlib;
     p.path = node.child("source").attribute("path").value();
     p.name = fs::path(p.path).stem().string();
-    p.resources = folder.package.resources;
+    p.resources = folder.resources;
     const std::string type = node.child("source").attribute("type").value();
     if (!inside_package(p.path)) {
       folder.errors.push_back("problem.xml: the " + std::string(program_kind_name(kind)) + "'s source " +
@@ -121,7 +121,7 @@ void read_programs(const std::string& root, const fs::path& canonical, const pug
     if (!type.empty() && !type.starts_with("cpp.")) {
       p.not_run = "a " + escaped(type) + " program: hopsuite builds a Polygon package's C++ programs only";
     }
-    folder.package.programs.push_back(std::move(p));
+    folder.programs.push_back(std::move(p));
   }
 }
 
@@ -162,9 +162,9 @@ std::optional<std::string> format_path_pattern(std::string_view pattern, std::in
   return out;
 }
 
-audit::Folder read_polygon(const std::string& root) {
-  audit::Folder folder;
-  folder.layout = audit::Layout::polygon;
+Package read_polygon(const std::string& root) {
+  Package folder;
+  folder.layout = Layout::polygon;
   folder.path = root;
   const std::string xml = join_path(root, "problem.xml");
   std::error_code ec;
@@ -185,12 +185,12 @@ audit::Folder read_polygon(const std::string& root) {
   if (const pugi::xml_node t = testset.child("time-limit")) {
     const std::optional<std::int64_t> ms = whole_number(t.text().get());
     if (!ms || *ms <= 0) throw Trouble(xml + ": time-limit \"" + t.text().get() + "\" is not a number of milliseconds");
-    folder.package.time_limit_seconds = static_cast<double>(*ms) / 1000;
+    folder.time_limit_seconds = static_cast<double>(*ms) / 1000;
   }
   if (const pugi::xml_node m = testset.child("memory-limit")) {
     const std::optional<std::int64_t> bytes = whole_number(m.text().get());
     if (!bytes || *bytes <= 0) throw Trouble(xml + ": memory-limit \"" + m.text().get() + "\" is not a number of bytes");
-    folder.package.memory_limit_bytes = *bytes;
+    folder.memory_limit_bytes = *bytes;
   }
   const std::string input_pattern = testset.child("input-path-pattern").text().get();
   const std::string answer_pattern = testset.child("answer-path-pattern").text().get();
@@ -201,7 +201,7 @@ audit::Folder read_polygon(const std::string& root) {
   std::vector<std::string> groups;  // in the order of their first test
   for (const pugi::xml_node& test : testset.child("tests").children("test")) {
     ++index;
-    audit::TestFiles t;
+    TestFiles t;
     t.input = pattern_path(input_pattern, index, "input-path-pattern");
     t.answer = pattern_path(answer_pattern, index, "answer-path-pattern");
     t.name = t.input;
@@ -217,11 +217,11 @@ audit::Folder read_polygon(const std::string& root) {
     // A standard export leaves out what the package makes: the generated
     // inputs, and answers, which the main solution makes.
     if ((generated && input == Entry::missing) || (input == Entry::file && answer == Entry::missing)) {
-      audit::TestToMake make{t, input == Entry::file ? "" : test.attribute("cmd").value(), index, folder.tests.size()};
+      TestToMake make{t, input == Entry::file ? "" : test.attribute("cmd").value(), index, folder.tests.size()};
       if (answer != Entry::file) make.files.answer.reset();
       if (input == Entry::file || !make.cmd.empty()) {
         keep_group();
-        folder.package.to_make.push_back(std::move(make));
+        folder.to_make.push_back(std::move(make));
         continue;
       }
       folder.errors.push_back("test " + std::to_string(index) + " in problem.xml is generated, with no cmd");
@@ -240,20 +240,20 @@ audit::Folder read_polygon(const std::string& root) {
       folder.tests.push_back(std::move(t));
     }
   }
-  folder.package.input_pattern = input_pattern;
-  folder.package.answer_pattern = answer_pattern;
-  folder.package.test_count = index;
+  folder.input_pattern = input_pattern;
+  folder.answer_pattern = answer_pattern;
+  folder.test_count = index;
   for (const std::string& g : groups) folder.groups.push_back({g, "", "", {}});
   const pugi::xml_node files = problem.child("files");
   for (const pugi::xml_node& f : files.child("resources").children("file")) {
-    folder.package.resources.push_back(f.attribute("path").value());
+    folder.resources.push_back(f.attribute("path").value());
   }
   for (const pugi::xml_node& e : files.child("executables").children("executable")) {
-    folder.package.generators.push_back(e.child("source").attribute("path").value());
+    folder.generators.push_back(e.child("source").attribute("path").value());
   }
-  read_solutions(root, canonical_root, problem, folder.package);
+  read_solutions(root, canonical_root, problem, folder);
   read_programs(root, canonical_root, problem, folder);
-  for (const audit::TestFiles& t : folder.tests) {
+  for (const TestFiles& t : folder.tests) {
     must_be_readable(join_path(root, t.input));
     must_be_readable(join_path(root, *t.answer));
   }

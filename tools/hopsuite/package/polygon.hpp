@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "hopsuite/audit/model.hpp"
+#include "hopsuite/package/package.hpp"
 
 namespace hopsuite::package {
 
 // Reads the package at `root`. A listed test whose file is missing goes to
 // Folder::errors and is left out; a malformed problem.xml, a path pattern
 // hopsuite does not take or a path that leaves the package throws Trouble.
-audit::Folder read_polygon(const std::string& root);
+Package read_polygon(const std::string& root);
 
 // A test's path from a path pattern: one %d, %Nd or %0Nd (N from 1 to 9)
 // and any number of %%. None for any other pattern; never handed to printf.

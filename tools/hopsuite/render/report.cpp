@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hopsuite/audit/naming.hpp"
+#include "hopsuite/package/naming.hpp"
 #include "hopsuite/core/format.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/words.hpp"

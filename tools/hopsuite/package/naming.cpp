@@ -1,5 +1,5 @@
 // The naming rules of a test folder.
-#include "hopsuite/audit/naming.hpp"
+#include "hopsuite/package/naming.hpp"
 
 #include <algorithm>
 #include <map>
@@ -7,7 +7,7 @@
 
 #include "hopsuite/folder/owned_folder.hpp"
 
-namespace hopsuite {
+namespace hopsuite::package {
 
 namespace {
 
@@ -99,7 +99,7 @@ std::uint64_t next_free_number(const std::vector<std::string>& names, const Test
   const auto used = [&](std::uint64_t number) {
     const std::string input = naming.input_name(number);
     if (taken.count(input) || taken.count(naming.answer_name(number))) return true;
-    for (const std::string& answer : audit::answer_candidates(input)) {
+    for (const std::string& answer : answer_candidates(input)) {
       if (taken.count(answer)) return true;
     }
     return false;
@@ -115,9 +115,6 @@ FreeTest next_free_test(const std::string& dir) {
   t.number = next_free_number(names, t.naming);
   return t;
 }
-}  // namespace hopsuite
-
-namespace hopsuite::audit {
 
 bool natural_less(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
@@ -160,7 +157,7 @@ std::string expected_answer_file(const TestFiles& t) {
   return t.input == t.name ? t.name + ".a" : t.name + ".ans";
 }
 
-NewNames next_names(const Folder& folder, const std::vector<std::string>& taken) {
+NewNames next_names(const Package& folder, const std::vector<std::string>& taken) {
   std::vector<std::string> names = folder_names(folder.path);
   names.insert(names.end(), taken.begin(), taken.end());
   std::sort(names.begin(), names.end());
@@ -209,4 +206,4 @@ PackageNames next_package_names(const std::string& dir) {
   }
 }
 
-}  // namespace hopsuite::audit
+}  // namespace hopsuite::package

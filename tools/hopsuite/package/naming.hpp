@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hopsuite/audit/model.hpp"
+#include "hopsuite/package/package.hpp"
 
-namespace hopsuite {
+namespace hopsuite::package {
 
 // How a folder names its tests: prefix, number zero-padded to `width`
 // digits, suffix ("01.in" / "01.ans", "test7.in" / "test7.out").
@@ -46,9 +46,6 @@ struct FreeTest {
   std::string answer_name() const { return naming.answer_name(number); }
 };
 FreeTest next_free_test(const std::string& dir);
-}  // namespace hopsuite
-
-namespace hopsuite::audit {
 
 // "2" < "10" < "a": digit runs compare by value.
 bool natural_less(std::string_view a, std::string_view b);
@@ -69,7 +66,7 @@ std::string expected_answer_file(const TestFiles& t);
 struct NewNames {
   std::string input, answer;
 };
-NewNames next_names(const Folder& folder, const std::vector<std::string>& taken);
+NewNames next_names(const Package& folder, const std::vector<std::string>& taken);
 
 // A package's group folder: NN.in, NN.ans and NN.yaml, NN after the largest
 // number any file of the folder starts with (never 02.in beside
@@ -82,4 +79,4 @@ struct PackageNames {
 };
 PackageNames next_package_names(const std::string& dir);
 
-}  // namespace hopsuite::audit
+}  // namespace hopsuite::package

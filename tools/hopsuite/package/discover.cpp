@@ -1,24 +1,21 @@
 // Finding the tests of a folder, or the inputs named one by one.
-#include "hopsuite/audit/tests.hpp"
+#include "hopsuite/package/discover.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 
-#include "hopsuite/audit/naming.hpp"
+#include "hopsuite/package/naming.hpp"
 #include "hopsuite/core/io.hpp"
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/package/files.hpp"
 #include "hopsuite/package/open_format.hpp"
 #include "hopsuite/package/polygon.hpp"
 
-namespace hopsuite::audit {
+namespace hopsuite::package {
 
 namespace fs = std::filesystem;
-using package::join_path;
-using package::must_be_readable;
-using package::stays_inside;
 
 namespace {
 
@@ -37,8 +34,8 @@ std::set<std::string> list_files(const std::string& dir, std::vector<std::string
     if (it->is_regular_file(e2) && inside) {
       files.insert(name);
     } else if (inside && name.size() > 3 && name.ends_with(".in")) {
-      const package::Entry e = package::entry_at(it->path().string(), folder);
-      errors.push_back(name + " is " + std::string(package::entry_words(e)));
+      const Entry e = entry_at(it->path().string(), folder);
+      errors.push_back(name + " is " + std::string(entry_words(e)));
     } else {
       ignored.push_back(name + (it->is_directory(e2) ? "/" : ""));
     }
@@ -56,8 +53,8 @@ void keep_names_unique(std::vector<TestFiles>& tests) {
   }
 }
 
-Folder discover_flat(const std::string& dir) {
-  Folder folder;
+Package discover_flat(const std::string& dir) {
+  Package folder;
   folder.path = dir;
   const std::set<std::string> files = list_files(dir, folder.ignored, folder.errors);
   std::set<std::string> used;
@@ -144,11 +141,11 @@ std::optional<InsideData> inside_data(const std::string& dir) {
   return std::nullopt;
 }
 
-Folder read_package(const std::string& dir, bool forced) {
+Package read_package(const std::string& dir, bool forced) {
   if (holds_folder(dir, "data") || (!forced && holds_file(dir, "problem.yaml"))) {
-    return package::read_open_package(dir);
+    return read_open_package(dir);
   }
-  if (const std::optional<InsideData> in = inside_data(dir)) return package::read_open_package(in->root, in->under);
+  if (const std::optional<InsideData> in = inside_data(dir)) return read_open_package(in->root, in->under);
   throw Trouble(dir + " has no data folder: not a package in the open problem package format");
 }
 
@@ -173,7 +170,7 @@ std::optional<LayoutChoice> layout_choice_named(std::string_view name) {
 
 namespace {
 
-Folder discover_layout(const std::string& dir, LayoutChoice layout) {
+Package discover_layout(const std::string& dir, LayoutChoice layout) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw Trouble(dir + " is not a folder");
   switch (layout) {
@@ -181,29 +178,29 @@ Folder discover_layout(const std::string& dir, LayoutChoice layout) {
       return discover_flat(dir);
     case LayoutChoice::polygon:
       if (!holds_file(dir, "problem.xml")) throw Trouble(dir + " has no problem.xml: not a Polygon-style package");
-      return package::read_polygon(dir);
+      return read_polygon(dir);
     case LayoutChoice::package:
       return read_package(dir, true);
     case LayoutChoice::auto_:
       break;
   }
-  if (holds_file(dir, "problem.xml")) return package::read_polygon(dir);
+  if (holds_file(dir, "problem.xml")) return read_polygon(dir);
   if (holds_file(dir, "problem.yaml") || holds_folder(dir, "data") || inside_data(dir)) return read_package(dir, false);
   return discover_flat(dir);
 }
 
 }  // namespace
 
-Folder discover(const std::string& dir, LayoutChoice layout) {
-  Folder folder = discover_layout(dir, layout);
-  package::summarize_faults(folder.errors);
+Package discover(const std::string& dir, LayoutChoice layout) {
+  Package folder = discover_layout(dir, layout);
+  summarize_faults(folder.errors);
   return folder;
 }
 
-Folder discover(const std::string& dir) { return discover(dir, LayoutChoice::auto_); }
+Package discover(const std::string& dir) { return discover(dir, LayoutChoice::auto_); }
 
-Folder listed_inputs(const std::vector<std::string>& paths) {
-  Folder folder;
+Package listed_inputs(const std::vector<std::string>& paths) {
+  Package folder;
   folder.mode = Mode::listed;
   bool stdin_taken = false;
   for (const std::string& path : paths) {
@@ -219,7 +216,7 @@ Folder listed_inputs(const std::vector<std::string>& paths) {
   return folder;
 }
 
-Folder as_listed(Folder folder) {
+Package as_listed(Package folder) {
   for (TestFiles& t : folder.tests) {
     t.input = input_path(folder, t);
     t.answer.reset();
@@ -229,13 +226,13 @@ Folder as_listed(Folder folder) {
   return folder;
 }
 
-std::string input_path(const Folder& folder, const TestFiles& t) {
+std::string input_path(const Package& folder, const TestFiles& t) {
   if (folder.mode == Mode::listed) return t.input == "-" ? std::string() : t.input;
   return join_path(folder.path, t.input);
 }
 
-std::string answer_path(const Folder& folder, const TestFiles& t) {
+std::string answer_path(const Package& folder, const TestFiles& t) {
   return t.answer ? join_path(folder.path, *t.answer) : std::string();
 }
 
-}  // namespace hopsuite::audit
+}  // namespace hopsuite::package

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hopsuite/audit/model.hpp"
+#include "hopsuite/package/package.hpp"
 
-namespace hopsuite::audit {
+namespace hopsuite::package {
 
 // The layout a folder is read in: told, or found (auto_).
 enum class LayoutChoice { auto_, flat, package, polygon };
@@ -25,24 +25,24 @@ std::optional<LayoutChoice> layout_choice_named(std::string_view name);
 // - polygon (package/polygon.hpp): `dir` holds problem.xml.
 // - auto_: problem.xml makes it polygon; problem.yaml, a data folder or being
 //   inside one makes it a package; anything else is flat.
-// Folder::path is the folder the test files' paths are relative to (the
+// Package::path is the folder the test files' paths are relative to (the
 // package folder for a package). Throws Trouble when it cannot read the
 // tests, when a test's file cannot be opened, or for a layout told that the
 // folder does not have.
-Folder discover(const std::string& dir, LayoutChoice layout);
-Folder discover(const std::string& dir);  // auto_
+Package discover(const std::string& dir, LayoutChoice layout);
+Package discover(const std::string& dir);  // auto_
 
 // The inputs of hopsuite run, in the order given; each is named by its path
 // ("<stdin>" for "-", which may appear once). Throws Trouble for an input
 // that cannot be read, before anything runs.
-Folder listed_inputs(const std::vector<std::string>& paths);
+Package listed_inputs(const std::vector<std::string>& paths);
 
 // A folder's tests as inputs of hopsuite run: every input by its path, no
 // answer files; the layout and groups stay.
-Folder as_listed(Folder folder);
+Package as_listed(Package folder);
 
 // Where a test's input is read from: its path, or empty for standard input.
-std::string input_path(const Folder& folder, const TestFiles& t);
-std::string answer_path(const Folder& folder, const TestFiles& t);
+std::string input_path(const Package& folder, const TestFiles& t);
+std::string answer_path(const Package& folder, const TestFiles& t);
 
-}  // namespace hopsuite::audit
+}  // namespace hopsuite::package
