@@ -177,7 +177,9 @@ struct TimeLimit {
   TimeFrom from = TimeFrom::none;
   bool legacy = false;  // the legacy rules: lower bounds from accepted solutions only
   bool infer = false;   // no limit given: the judge infers it from the submissions' runs
-  double ac_to_time_limit = 2.0, time_limit_to_tle = 1.5, resolution = 1.0;
+  double ac_to_time_limit = package::kCurrentTiming.ac_to_time_limit;
+  double time_limit_to_tle = package::kCurrentTiming.time_limit_to_tle;
+  double resolution = package::kCurrentTiming.resolution;
   bool stand_ins = false;          // no accepted solution: hopheap and hopsweep stand in
   std::string slowest, slowest_test;  // the slowest accepted run
   double slowest_seconds = 0;

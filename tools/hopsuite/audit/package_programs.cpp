@@ -152,13 +152,6 @@ Checked check_with(const BuiltProgram& c, std::string_view input, std::string_vi
   return k;
 }
 
-const Group* group_named(const Folder& folder, const std::string& name) {
-  for (const Group& g : folder.groups) {
-    if (g.name == name) return &g;
-  }
-  return nullptr;
-}
-
 std::string read_case(const std::string& root, const std::string& rel, std::uint64_t most) {
   return read_input(package::join_path(root, rel), most);
 }

@@ -82,13 +82,15 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
   // A legacy package: time_multiplier (5) and time_safety_margin (2), whole seconds.
   t.legacy = folder.layout == audit::Layout::package && p.version == audit::FormatVersion::legacy;
   if (t.legacy) {
-    t.ac_to_time_limit = pick(c.ac_to_time_limit, p.time_multiplier, 5.0);
-    t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_safety_margin, 2.0);
-    t.resolution = pick(c.time_resolution, std::nullopt, 1.0);
+    const package::TimingRules& d = package::kLegacyTiming;
+    t.ac_to_time_limit = pick(c.ac_to_time_limit, p.time_multiplier, d.ac_to_time_limit);
+    t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_safety_margin, d.time_limit_to_tle);
+    t.resolution = pick(c.time_resolution, std::nullopt, d.resolution);
   } else {
-    t.ac_to_time_limit = pick(c.ac_to_time_limit, p.ac_to_time_limit, 2.0);
-    t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, 1.5);
-    t.resolution = pick(c.time_resolution, p.time_resolution, 1.0);
+    const package::TimingRules& d = package::kCurrentTiming;
+    t.ac_to_time_limit = pick(c.ac_to_time_limit, p.ac_to_time_limit, d.ac_to_time_limit);
+    t.time_limit_to_tle = pick(c.time_limit_to_tle, p.time_limit_to_tle, d.time_limit_to_tle);
+    t.resolution = pick(c.time_resolution, p.time_resolution, d.resolution);
   }
   // A package that gives no limit has it inferred from its submissions' runs
   // (run meanwhile with no CPU stop, under --timeout).

@@ -79,10 +79,6 @@ Package discover_flat(const std::string& dir) {
             [](const std::string& a, const std::string& b) { return natural_less(a, b); });
   std::sort(folder.errors.begin(), folder.errors.end(),
             [](const std::string& a, const std::string& b) { return natural_less(a, b); });
-  for (const TestFiles& t : folder.tests) {
-    must_be_readable(input_path(folder, t));
-    if (t.answer) must_be_readable(answer_path(folder, t));
-  }
   return folder;
 }
 
@@ -194,6 +190,11 @@ Package discover_layout(const std::string& dir, LayoutChoice layout) {
 Package discover(const std::string& dir, LayoutChoice layout) {
   Package folder = discover_layout(dir, layout);
   summarize_faults(folder.errors);
+  // Whatever the layout, a test that cannot be read stops the audit before anything runs.
+  for (const TestFiles& t : folder.tests) {
+    must_be_readable(input_path(folder, t));
+    if (t.answer) must_be_readable(answer_path(folder, t));
+  }
   return folder;
 }
 

@@ -673,10 +673,7 @@ Package read_open_package(const std::string& root, const std::string& under) {
             [](const TestFiles& a, const TestFiles& b) { return a.name < b.name; });
   std::sort(folder.ignored.begin(), folder.ignored.end());
   for (const TestFiles& t : folder.tests) {
-    if (std::any_of(folder.groups.begin(), folder.groups.end(),
-                    [&](const Group& g) { return g.name == t.group; })) {
-      continue;
-    }
+    if (group_named(folder, t.group)) continue;
     const Args args = reader.args_of("data/" + t.group);
     folder.groups.push_back({t.group, args.text, args.from, parse_bound_args(args.text), args.words,
                              reader.checker_args_of("data/" + t.group)});
@@ -684,10 +681,6 @@ Package read_open_package(const std::string& root, const std::string& under) {
   read_submissions(root, canonical, folder);
   folder.programs = find_open_programs(root, canonical, folder.errors);
   folder.invalid_inputs = find_invalid_inputs(root, canonical);
-  for (const TestFiles& t : folder.tests) {
-    must_be_readable(join_path(root, t.input));
-    if (t.answer) must_be_readable(join_path(root, *t.answer));
-  }
   return folder;
 }
 

@@ -75,6 +75,15 @@ struct TestToMake {
 // problem_format_version 2025-09 (or the 2023-07 draft), or the legacy ones.
 enum class FormatVersion { legacy, current };
 
+// The margins around a time limit where a package sets none: the current
+// rules (ac_to_time_limit, time_limit_to_tle, the resolution of a suggested
+// limit) and the legacy ones (time_multiplier, time_safety_margin, whole seconds).
+struct TimingRules {
+  double ac_to_time_limit, time_limit_to_tle, resolution;
+};
+inline constexpr TimingRules kCurrentTiming{2.0, 1.5, 1.0};
+inline constexpr TimingRules kLegacyTiming{5.0, 2.0, 1.0};
+
 // A setter's folder of tests as hopsuite reads it, once, whatever its layout:
 // its tests and groups, the faults of the package, and what a package says
 // beyond its tests (read by the layouts that have them).
@@ -106,5 +115,8 @@ struct Package {
   std::vector<PackageProgram> programs;
   std::vector<std::string> invalid_inputs;
 };
+
+// The group of that name; none when the package has no such group.
+const Group* group_named(const Package& p, std::string_view name);
 
 }  // namespace hopsuite::package

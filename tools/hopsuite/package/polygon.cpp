@@ -198,7 +198,6 @@ Package read_polygon(const std::string& root) {
   if (answer_pattern.empty()) throw Trouble(xml + ": testset tests has no answer-path-pattern");
 
   std::int64_t index = 0;
-  std::vector<std::string> groups;  // in the order of their first test
   for (const pugi::xml_node& test : testset.child("tests").children("test")) {
     ++index;
     TestFiles t;
@@ -209,7 +208,7 @@ Package read_polygon(const std::string& root) {
     t.group = test.attribute("group").value();
     t.points = test.attribute("points").value();
     const auto keep_group = [&] {
-      if (!t.group.empty() && std::find(groups.begin(), groups.end(), t.group) == groups.end()) groups.push_back(t.group);
+      if (!t.group.empty() && !group_named(folder, t.group)) folder.groups.push_back({t.group, "", "", {}});
     };
     const Entry input = entry_at(join_path(root, t.input), canonical_root);
     const Entry answer = entry_at(join_path(root, *t.answer), canonical_root);
@@ -243,7 +242,6 @@ Package read_polygon(const std::string& root) {
   folder.input_pattern = input_pattern;
   folder.answer_pattern = answer_pattern;
   folder.test_count = index;
-  for (const std::string& g : groups) folder.groups.push_back({g, "", "", {}});
   const pugi::xml_node files = problem.child("files");
   for (const pugi::xml_node& f : files.child("resources").children("file")) {
     folder.resources.push_back(f.attribute("path").value());
@@ -253,10 +251,6 @@ Package read_polygon(const std::string& root) {
   }
   read_solutions(root, canonical_root, problem, folder);
   read_programs(root, canonical_root, problem, folder);
-  for (const TestFiles& t : folder.tests) {
-    must_be_readable(join_path(root, t.input));
-    must_be_readable(join_path(root, *t.answer));
-  }
   return folder;
 }
 
