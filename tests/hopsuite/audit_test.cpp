@@ -11,6 +11,7 @@
 
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/audit/fix.hpp"
+#include "hopsuite/package/write.hpp"
 #include "hopsuite/render/report.hpp"
 #include "hopsuite/render/words.hpp"
 #include "hopsuite/cli/commands.hpp"
@@ -392,13 +393,13 @@ TEST(AuditFolder, NewTestsTakeTheNextFreeNumberInTheFolderOwnNaming) {
 // A test is written as a unit: an input never shows without its answer.
 TEST(AuditFix, ATestIsWrittenWholeOrNotAtAll) {
   TempDir dir;
-  audit::write_test(dir.path().string(), {"01.in", "01.ans"}, kTypical, "7\n");
+  hopsuite::package::write_test(dir.path().string(), {"01.in", "01.ans"}, kTypical, "7\n");
   EXPECT_EQ(slurp(dir / "01.in"), kTypical);
   EXPECT_EQ(slurp(dir / "01.ans"), "7\n");
   // The input's name is taken: the answer written for it is removed again
   // and the setter's file stays as it was.
   spit(dir.path() / "02.in", "mine\n");
-  EXPECT_THROW(audit::write_test(dir.path().string(), {"02.in", "02.ans"}, kTypical, "7\n"), hopsuite::Trouble);
+  EXPECT_THROW(hopsuite::package::write_test(dir.path().string(), {"02.in", "02.ans"}, kTypical, "7\n"), hopsuite::Trouble);
   EXPECT_EQ(slurp(dir / "02.in"), "mine\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "02.ans"));
   std::vector<std::string> names;

@@ -13,9 +13,11 @@
 #include <sstream>
 
 #include "hopsuite/stress/hunt.hpp"
+#include "hopsuite/stress/hunt_bounds.hpp"
 #include "hopsuite/core/outcome.hpp"
 #include "hopsuite/stress/shrink.hpp"
 #include "hopsuite/core/suite.hpp"
+#include "hopsuite/core/trouble.hpp"
 #include "solvers/solvers.hpp"
 #include "suite_util.hpp"
 #include "support/graphs.hpp"
@@ -172,6 +174,68 @@ RC_GTEST_PROP(Shrink, KeepsTheDifferenceWithinTheBoundsDownToALocalMinimum, ()) 
   RC_ASSERT(end.k <= start.k);
   RC_ASSERT(end.edges.size() <= start.edges.size());
   RC_ASSERT(hs::to_text(hs::shrink(end, keeps, bounds)) == hs::to_text(end));
+}
+
+// A folder's bounds narrow what hunt draws; weights nobody asked for move
+// into the folder's range, and what leaves nothing to draw is refused.
+TEST(HuntBounds, IntoNarrowsToTheTargetsBoundsOrRefuses) {
+  struct Row {
+    const char* what;
+    hs::Bounds target;
+    bool weights_given;
+    std::int32_t min_k;
+    std::string note;   // empty: refused
+    std::string error;  // a fragment of the refusal
+  };
+  hs::Bounds wide;
+  hs::Bounds small = wide;
+  small.max_n = 3;
+  small.max_m = 2;
+  small.max_k = 2;
+  hs::Bounds heavy = wide;
+  heavy.min_weight = 100;
+  heavy.max_weight = 200;
+  hs::Bounds unit = wide;
+  unit.max_weight = 1;
+  hs::Bounds narrow = wide;
+  narrow.min_weight = 5;
+  narrow.max_weight = 6;
+  const std::vector<Row> rows = {
+      {"wide", wide, false, 0, "(new tests of X are drawn within its bounds: n up to 8, m up to 16, k from 0 up to n, "
+                               "weights 1 to 9)\n", ""},
+      {"small", small, false, 1, "(new tests of X are drawn within its bounds: n up to 3, m up to 2, k from 1 to 2, "
+                                 "weights 1 to 9)\n", ""},
+      {"heavy", heavy, false, 0, "(new tests of X are drawn within its bounds: n up to 8, m up to 16, k from 0 up to n, "
+                                 "weights 100 to 108)\n", ""},
+      {"unit", unit, false, 0, "(new tests of X are drawn within its bounds: n up to 8, m up to 16, k from 0 up to n, "
+                               "weights 1 to 1)\n", ""},
+      {"narrow given", narrow, true, 0, "(new tests of X are drawn within its bounds: n up to 8, m up to 16, k from 0 "
+                                        "up to n, weights 5 to 6)\n", ""},
+      {"heavy given", heavy, true, 0, "", "--into: the weights of X (100 to 200) leave none of the weights asked for "
+                                          "(1 to 9)"},
+      {"k above n", small, false, 3, "", "--into: the bounds of X with hunt's own leave no input to draw (n from 1 to 3, "
+                                         "k from 3 to 2)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    hs::SmallBounds b;
+    b.min_k = row.min_k;
+    if (row.error.empty()) {
+      EXPECT_EQ(hs::fit_into(row.target, "X", row.weights_given, b), row.note);
+      // Drawn within the note's ranges, so every test drawn is valid there.
+      EXPECT_LE(b.max_n, row.target.max_n);
+      EXPECT_GE(b.weights.lowest(), row.target.min_weight);
+      EXPECT_LE(b.weights.highest(), row.target.max_weight);
+      EXPECT_EQ(b.weights.unit, b.weights.highest() == 1);
+    } else {
+      try {
+        hs::fit_into(row.target, "X", row.weights_given, b);
+        ADD_FAILURE() << "not refused";
+      } catch (const hs::Trouble& t) {
+        EXPECT_EQ(std::string(t.what()), row.error);
+      }
+    }
+  }
 }
 
 TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {

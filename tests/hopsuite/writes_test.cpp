@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hopsuite/audit/fix.hpp"
+#include "hopsuite/package/write.hpp"
 #include "hopsuite/package/discover.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/folder/leftovers.hpp"
@@ -143,12 +143,12 @@ TEST(TestUnit, ATestWhoseNumberIsTakenMeanwhileTakesTheNext) {
   spit(dir.path() / "data/secret/01.ans", "7\n");
   const hopsuite::package::Package folder =
       hopsuite::package::discover(dir.path().string(), *hopsuite::package::layout_choice_named("package"));
-  hopsuite::audit::Target target = hopsuite::audit::target_of(folder, {}, "");
+  hopsuite::package::Target target = hopsuite::package::target_of(folder, {}, "");
   int calls = 0;
   hopsuite::set_publish_hook([&](std::size_t index) {
     if (index == 0 && calls++ == 0) spit(dir.path() / "data/secret/02.ans", "the other run's\n");
   });
-  const hopsuite::audit::Added a = hopsuite::audit::add_test(folder, target, kUnit, "1\n", {"x"}, "hopsuite hunt");
+  const hopsuite::package::Added a = hopsuite::package::add_test(folder, target, kUnit, "1\n", {"x"}, "hopsuite hunt");
   hopsuite::set_publish_hook({});
   EXPECT_EQ(a.input, "data/secret/03.in");
   const auto files = tree(dir.path());

@@ -17,12 +17,14 @@
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/validate.hpp"
 #include "hopsuite/package/package.hpp"
+#include "hopsuite/package/write.hpp"
 #include "hopsuite/solutions/solution.hpp"
 
 namespace hopsuite::audit {
 
 // The package's model, by the names the audit has always used.
 using package::FormatVersion;
+using package::Added;
 using package::Group;
 using package::Layout;
 using package::layout_name;
@@ -196,15 +198,6 @@ struct TimeLimit {
   std::string isolation;
 };
 
-// A test that --fix added, and the variants it kills.
-struct Added {
-  std::string input, answer;  // relative to the folder
-  std::vector<std::string> kills;
-  std::string name{}, group{};  // the test's name and group in the folder's layout
-  std::string description{};    // a package's NN.yaml beside it; empty elsewhere
-  std::string test_line{};      // Polygon: the <test> element to add to problem.xml
-  std::int64_t index = 0;       // Polygon: its number in the testset
-};
 
 // Where a package's own program fails: a validator that accepts an input
 // hopsuite's own validator proves invalid (a probe made near a group's

@@ -23,6 +23,7 @@
 #include "hopsuite/cli/progress.hpp"
 #include "hopsuite/cli/solutions.hpp"
 #include "hopsuite/package/generated.hpp"
+#include "hopsuite/package/write.hpp"
 #include "hopsuite/solutions/solution.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/render/drawing.hpp"
@@ -171,10 +172,10 @@ int run(const AuditCli& c) {
   o.reuse_solutions = c.reuse_solutions;
   audit::Folder folder = package::discover(c.dir, *package::layout_choice_named(c.layout));
   // What an interrupted --fix left goes before the folder is judged.
-  audit::Cleared cleared;
+  package::Cleared cleared;
   if (c.fix) {
-    audit::sample_needs_consent(folder, c.group, c.yes);
-    cleared = audit::clear_leftovers(audit::target_of(folder, o.bounds, c.group));  // an unknown group stops here
+    package::sample_needs_consent(folder, c.group, c.yes);
+    cleared = package::clear_leftovers(package::target_of(folder, o.bounds, c.group));  // an unknown group stops here
     if (!cleared.removed.empty()) folder = package::discover(c.dir, *package::layout_choice_named(c.layout));
   }
   if (!folder.to_make.empty()) {
@@ -201,7 +202,7 @@ int run(const AuditCli& c) {
     fixed.leftover_notes = cleared.notes;
     audit::merge_added(report, folder, fixed, o, runner);
   } else {
-    report.leftover_notes = audit::leftover_notes(folder);
+    report.leftover_notes = package::leftover_notes(folder);
   }
   progress.finish();
   emit(audit::table(report, c.wide ? 0 : audit::report_width()));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,17 +14,19 @@
 #include <utility>
 #include <vector>
 
-#include "hopsuite/audit/fix.hpp"
 #include "hopsuite/package/discover.hpp"
 #include "hopsuite/cli/commands.hpp"
+#include "hopsuite/cli/options.hpp"
+#include "hopsuite/cli/progress.hpp"
+#include "hopsuite/cli/solutions.hpp"
+#include "hopsuite/core/text.hpp"
 #include "hopsuite/folder/new_file.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
-#include "hopsuite/cli/options.hpp"
-#include "hopsuite/cli/solutions.hpp"
-#include "hopsuite/stress/hunt.hpp"
-#include "hopsuite/core/text.hpp"
-#include "hopsuite/input/validate.hpp"
+#include "hopsuite/package/write.hpp"
+#include "hopsuite/render/stress_text.hpp"
 #include "hopsuite/solutions/solution.hpp"
+#include "hopsuite/stress/hunt.hpp"
+#include "hopsuite/stress/hunt_bounds.hpp"
 
 namespace hopsuite {
 
@@ -57,76 +58,7 @@ struct Judged {
   std::string name;  // the program's name, or the solution's path as given
 };
 
-std::string shown(const Outcome& o) {
-  if (o.ok()) return escaped(o.out);
-  return o.kind == OutcomeKind::failure ? "failed: " + o.reason
-                                        : std::string(outcome_name(o.kind)) + ": " + o.reason;
-}
-
-std::string describe(const Problem& p) {
-  return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) +
-         ", k = " + std::to_string(p.k);
-}
-
 using Clock = std::chrono::steady_clock;
-
-class Progress {
- public:
-  explicit Progress(bool on) : on_(on), start_(Clock::now()), last_(start_) {}
-
-  double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
-
-  void tick(std::uint64_t tests) {
-    if (!on_) return;
-    const auto t = Clock::now();
-    if (t - last_ < std::chrono::milliseconds(200)) return;
-    last_ = t;
-    char line[96];
-    std::snprintf(line, sizeof line, "\rhunt: %llu tests, %.0f a second ",
-                  static_cast<unsigned long long>(tests), static_cast<double>(tests) / seconds());
-    note(line);
-    dirty_ = true;
-  }
-
-  void done() {
-    if (dirty_) note("\r\x1b[K");
-    dirty_ = false;
-  }
-
- private:
-  bool on_;
-  Clock::time_point start_, last_;
-  bool dirty_ = false;
-};
-
-// Runs the executables of `runs` (hopheap, and the program when it is one of
-// the fifteen) on the minimal input; empty when they wrote exactly what the
-// in-memory runs wrote, otherwise what went wrong.
-std::string confirm(const std::string& bin, const std::vector<std::pair<const Program*, const Outcome*>>& runs,
-                    const std::string& input, Clock::time_point deadline) {
-  std::string trouble;
-  for (const auto& [p, expect] : runs) {
-    const std::string exe = executable_path(bin, p->name);
-    if (!is_executable_file(exe)) {
-      trouble += "  " + std::string(p->name) + " not found in " + bin +
-                 " (build it, name its folder with --bin, or use --no-confirm)\n";
-      continue;
-    }
-    // All runs share one deadline.
-    Limits limits;
-    limits.seconds = std::chrono::duration<double>(deadline - Clock::now()).count();
-    if (limits.seconds <= 0.001) {
-      trouble += "  no time was left within --seconds to run " + std::string(p->name) + "\n";
-      continue;
-    }
-    const Outcome real = run_supervised(exe, p->name, input, limits);
-    if (real.ok() != expect->ok() || real.out != expect->out) {
-      trouble += "  the executable " + std::string(p->name) + " wrote " + shown(real) +
-                 ", in memory it wrote " + shown(*expect) + "\n";
-    }
-  }
-  return trouble;
-}
 
 // One of the fifteen by name, or else a setter's solution (not yet made runnable).
 Judged judged_named(const std::string& arg) {
@@ -146,73 +78,8 @@ Judged judged_named(const std::string& arg) {
   return j;
 }
 
-// Refuses bounds no valid input meets, caps n at what the target's cost
-// allows, and keeps to unit weights where only they hold it. Returns the
-// notes on what was changed.
-std::string settle_bounds(const HuntCommand& c, const Program* target, SmallBounds& b) {
-  if (b.weights.min > b.weights.max) throw Trouble("--min-weight is above --max-weight");
-  if (b.weights.max >= hop::INF) {
-    throw Trouble("--max-weight must stay below INF = 1073741823, or the inputs are not valid");
-  }
-  std::string notes;
-  const CostCap cap = target ? cost_cap(target->name) : CostCap{INT32_MAX, ""};
-  if (b.max_n > cap.max_n) {
-    b.max_n = cap.max_n;
-    notes += "(" + std::string(target->name) + " costs " + std::string(cap.growth) +
-             " steps a test: n is capped at " + std::to_string(cap.max_n) + ")\n";
-  }
-  if (std::max(b.min_n, b.min_k) > b.max_n) {
-    throw Trouble("--min-n and --min-k must not exceed the largest n, " + std::to_string(b.max_n) +
-                  (b.max_n == cap.max_n ? " for " + std::string(target->name) : std::string()));
-  }
-  if (!c.out.empty()) {
-    try {
-      check_new_file(c.out);  // before the search, not after it
-    } catch (const Trouble& t) {
-      throw Trouble(std::string("--out: ") + t.what());
-    }
-  }
-  if (target && held_on_unit_weights_only(target->name) && !b.weights.unit) {
-    b.weights.unit = true;
-    notes += "(" + std::string(target->name) + " is held to unit weights only: every weight is 1)\n";
-  }
-  return notes;
-}
-
-std::string range(std::int64_t lo, std::int64_t hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
-
-// A test added with --into must be valid where it goes: the ranges drawn
-// from narrowed to the target's bounds. Weights not asked for move into the
-// target's; anything else that leaves nothing to draw is refused.
-std::string fit_into(const HuntCommand& c, const audit::Target& target, const std::string& where, SmallBounds& b) {
-  const Bounds& t = target.bounds;
-  b.max_n = std::min(b.max_n, t.max_n);
-  b.max_m = std::min(b.max_m, t.max_m);
-  b.min_k = std::max(b.min_k, t.min_k);
-  b.max_k = std::min(b.max_k, t.max_k);
-  std::int32_t lo = std::max(b.weights.lowest(), t.min_weight);
-  std::int32_t hi = std::min(b.weights.highest(), t.max_weight);
-  if (lo > hi) {
-    if (c.weights_given) {
-      throw Trouble("--into: the weights of " + where + " (" + range(t.min_weight, t.max_weight) +
-                    ") leave none of the weights asked for (" + range(b.weights.lowest(), b.weights.highest()) + ")");
-    }
-    lo = std::clamp(1, t.min_weight, t.max_weight);
-    hi = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{lo} + 8, lo, t.max_weight));
-  }
-  b.weights = {lo, hi, b.weights.unit || (lo == 1 && hi == 1)};
-  if (b.min_k > b.max_k || std::max(b.min_n, b.min_k) > b.max_n) {
-    throw Trouble("--into: the bounds of " + where + " with hunt's own leave no input to draw (n from " +
-                  range(std::max(1, b.min_n), b.max_n) + ", k from " + range(b.min_k, b.max_k) + ")");
-  }
-  std::string s = "(new tests of " + where + " are drawn within its bounds: n up to " + std::to_string(b.max_n) +
-                  ", m up to " + std::to_string(b.max_m) + ", k from " + std::to_string(b.min_k);
-  s += b.max_k < INT32_MAX ? " to " + std::to_string(b.max_k) : std::string(" up to n");
-  return s + ", weights " + range(b.weights.lowest(), b.weights.highest()) + ")\n";
-}
-
 // Random tests until one differs (true), --tests run out or time is up.
-bool search(Hunt& hunt, const HuntCommand& c, Progress& progress, const std::function<bool()>& out_of_time) {
+bool search(Hunt& hunt, const HuntCommand& c, HuntProgress& progress, const std::function<bool()>& out_of_time) {
   bool found = false;
   try {
     found = hunt.search(c.max_tests, c.jobs, out_of_time, [&](std::uint64_t tests) { progress.tick(tests); });
@@ -224,95 +91,23 @@ bool search(Hunt& hunt, const HuntCommand& c, Progress& progress, const std::fun
   return found;
 }
 
-std::string nothing_found(const Hunt& hunt, const Judge& judge, const std::string& name, const std::string& against) {
-  std::string s = "no difference found: " + against + ", " +
-                  plural(static_cast<std::int64_t>(hunt.tests()), "test", "tests") + "\n";
-  const Kinship* kin = judge.in_table() ? kinship_of(name) : nullptr;
-  if (kin && kin->line_end_only && judge.mode() == Compare::tokens) {
-    s += "note: " + name + " runs exactly the computation of " + std::string(kin->twin) +
-         " and only leaves out the line end; a token comparison never tells them apart (use "
-         "--compare exact)\n";
-  }
-  return s;
-}
-
-// The difference found: where, the input shrunk to, both outcomes, and
-// what the target had to write.
-std::string difference_text(const Hunt& hunt, const Judge& judge, const std::string& name, const std::string& against,
-                            const Problem& original, const Problem& minimal, bool cut_short, const Outcome& reference,
-                            const Outcome& got) {
-  std::string s;
-  if (judge.is_reference()) {
-    s += "!! REFERENCE DISAGREEMENT: a fault in a reference solver, not a kill\n";
-    s += "!! " + against + ": disagrees on test " + std::to_string(hunt.tests()) + "\n";
-  } else {
-    s += against + ": differs on test " + std::to_string(hunt.tests()) + "\n";
-  }
-  s += std::string(cut_short ? "smallest input found before the time limit (" : "minimal input (") +
-       describe(minimal) + "; shrunk from " + describe(original) + "):\n";
-  s += to_text(minimal) + "\n";
-  const std::size_t width = std::max<std::size_t>(name.size(), 7) + 2;
-  s += std::string(kReference) + ":" + std::string(width - kReference.size() - 1, ' ') + shown(reference) + "\n";
-  s += name + ":" + std::string(width - name.size() - 1, ' ') + shown(got) + "\n";
-  if (judge.in_table() && answers_existence(name)) {
-    s += "(" + name + " must write " + shown(expected_of(name, reference)) + " here)\n";
-  }
-  if (judge.mode() == Compare::exact &&
-      same(judge.in_table() ? expected_of(name, reference) : reference, got, Compare::tokens)) {
-    s += "note: the two differ only in whitespace (the line end); --compare tokens looks for a "
-         "different value\n";
-  }
-  return s;
-}
-
-// Where --into adds the test found: the folder read in its layout, and the
-// place in it.
-struct Into {
-  audit::Folder folder;
-  audit::Target target;
-  std::string where;  // the target in words
-  std::string cleared;  // lines on the leftovers of interrupted runs
-};
-
-// Read before any search, so an unknown group or a folder that cannot be
-// read stops the command at once.
-std::optional<Into> into_of(const HuntCommand& c) {
+// Where --into adds the test found, read before any search, so an unknown
+// group or a folder that cannot be read stops the command at once.
+std::optional<package::Into> into_of(const HuntCommand& c) {
   if (c.into.empty()) return std::nullopt;
   try {
-    Into i{package::discover(c.into, *package::layout_choice_named(c.layout)), {}, {}, {}};
-    audit::sample_needs_consent(i.folder, c.group, c.yes);
-    i.target = audit::target_of(i.folder, Bounds{}, c.group);
-    i.where = i.target.group.empty() ? c.into : "group " + i.target.group;
-    // What an interrupted run left there goes first, as --fix does.
-    const audit::Cleared cleared = audit::clear_leftovers(i.target);
-    for (const std::string& name : cleared.removed) i.cleared += "--into: removed " + name + ", left by an interrupted run\n";
-    for (const std::string& line : cleared.notes) i.cleared += "--into: " + line + "\n";
-    if (!cleared.removed.empty()) i.folder = package::discover(c.into, *package::layout_choice_named(c.layout));
-    return i;
+    return package::open_into(c.into, *package::layout_choice_named(c.layout), c.group, c.yes);
   } catch (const Trouble& t) {
     throw Trouble(std::string("--into: ") + t.what());
   }
 }
 
-std::string add_into(Into& into, const std::string& name, const std::string& input, const std::string& answer) {
-  if (!check_input(input, into.target.bounds).valid()) {
-    throw Trouble("the input found is not valid under the bounds of " + into.where + "; nothing was written");
-  }
-  const audit::Added a = audit::add_test(into.folder, into.target, input, answer, {name}, "hopsuite hunt");
-  std::string s = "added to " + into.folder.path + ": " + a.input + " and " + a.answer +
-                  (a.description.empty() ? "" : " (described in " + a.description + ")") + ", killing " + name + "\n";
-  if (!a.test_line.empty()) {
-    s += "  copy it into the package as " + a.name + " and add to problem.xml as test " + std::to_string(a.index) +
-         ": " + a.test_line + "\n";
-  }
-  return s;
-}
-
 // Confirms the difference with the executables (unless --no-confirm),
 // writes the input to --out and adds it as a test to --into (only once
 // confirmed), adding to `s` what came of each; the status.
-int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<Into>& into, const std::string& input,
-                     const Outcome& reference, const Outcome& got, double seconds_used, std::string& s) {
+int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<package::Into>& into,
+                     const std::string& input, const Outcome& reference, const Outcome& got, double seconds_used,
+                     std::string& s) {
   int result = kDone;
   if (!c.no_confirm) {
     const std::string bin = bin_folder(c.bin);
@@ -320,9 +115,9 @@ int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<I
     const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - seconds_used) : 120;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     // A solution already ran as a process: only hopheap's answer is left to confirm.
-    std::vector<std::pair<const Program*, const Outcome*>> runs{{&reference_program(), &reference}};
+    std::vector<ExpectedRun> runs{{&reference_program(), &reference}};
     if (judged.program) runs.emplace_back(judged.program, &got);
-    const std::string trouble = confirm(bin, runs, input, deadline);
+    const std::string trouble = confirm_executables(bin, runs, input, deadline);
     if (trouble.empty()) {
       s += judged.program ? "confirmed by the executables in " + bin + "\n"
                           : "hopheap's answer confirmed by its executable in " + bin + "\n";
@@ -346,7 +141,8 @@ int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<I
       s += "--into: nothing added, as the difference was not confirmed\n";
     } else {
       try {
-        s += add_into(*into, judged.name, input, reference.out);
+        s += render::into_added(into->folder.path, package::add_into(*into, judged.name, input, reference.out),
+                                judged.name);
       } catch (const Trouble& t) {
         emit(s);
         throw Trouble(std::string("--into: ") + t.what());
@@ -356,19 +152,21 @@ int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<I
   return result;
 }
 
-std::string speed(std::uint64_t tests, double seconds) {
-  const double rate = seconds > 0 ? static_cast<double>(tests) / seconds : 0.0;
-  char line[96];
-  std::snprintf(line, sizeof line, rate < 10 ? "%.1f s, %.1f tests a second" : "%.1f s, %.0f tests a second", seconds,
-                rate);
-  return plural(static_cast<std::int64_t>(tests), "test", "tests") + " in " + line + "\n";
-}
-
 int run_hunt(HuntCommand& c) {
   Judged judged = judged_named(c.program);
-  std::string notes = settle_bounds(c, judged.program, c.hunt.bounds);
-  std::optional<Into> into = into_of(c);
-  if (into) notes += into->cleared + fit_into(c, into->target, into->where, c.hunt.bounds);
+  std::string notes = settle_bounds(judged.program, c.hunt.bounds);
+  if (!c.out.empty()) {
+    try {
+      check_new_file(c.out);  // before the search, not after it
+    } catch (const Trouble& t) {
+      throw Trouble(std::string("--out: ") + t.what());
+    }
+  }
+  std::optional<package::Into> into = into_of(c);
+  if (into) {
+    notes += render::into_cleared(into->cleared) +
+             fit_into(into->target.bounds, into->where, c.weights_given, c.hunt.bounds);
+  }
   if (judged.named) {
     solutions::isolate(sandbox_mode_named(c.sandbox));
     judged.solution = solutions::prepare(*judged.named, solutions::default_cache_dir());
@@ -377,7 +175,7 @@ int run_hunt(HuntCommand& c) {
   // whitespace alone is no finding there.
   if (c.compare.empty()) c.compare = judged.program ? "exact" : "tokens";
   const Judge judge = judged.program ? Judge(*judged.program, compare_named(c.compare)) : Judge(compare_named(c.compare));
-  Progress progress(stderr_is_terminal());
+  HuntProgress progress(stderr_is_terminal());
   // Each test's cost is bounded, so looking at the clock after every test
   // keeps --seconds a hard limit.
   const auto out_of_time = [&] { return c.max_seconds > 0 && progress.seconds() >= c.max_seconds; };
@@ -402,11 +200,11 @@ int run_hunt(HuntCommand& c) {
   Hunt hunt = judged.program ? Hunt(judge, c.hunt) : Hunt(judge, run_solution, c.hunt);
   const bool found = search(hunt, c, progress, out_of_time);
   const double search_seconds = progress.seconds();
-  const std::string rate = judged.program ? "" : speed(hunt.tests(), search_seconds);
+  const std::string rate = judged.program ? "" : render::speed(hunt.tests(), search_seconds);
   const std::string against = judged.name + " against hopheap (compare: " + compare_name(judge.mode()) + ", seed " +
                               std::to_string(c.hunt.seed) + ")";
   if (!found) {
-    emit(notes + nothing_found(hunt, judge, judged.name, against) + rate);
+    emit(notes + render::nothing_found(hunt, judge, judged.name, against) + rate);
     return kNegative;
   }
 
@@ -416,7 +214,10 @@ int run_hunt(HuntCommand& c) {
   Outcome reference, got;
   hunt.recalled(minimal, &reference, &got);
   const std::string input = to_text(minimal);
-  std::string s = notes + difference_text(hunt, judge, judged.name, against, original, minimal, cut_short, reference, got) + rate;
+  std::string s = notes +
+                  render::difference_text(hunt, judge, judged.name, against,
+                                          {original, minimal, cut_short, reference, got}) +
+                  rate;
   const int result = confirm_and_keep(c, judged, into, input, reference, got, progress.seconds(), s);
   emit(s);
   return result;

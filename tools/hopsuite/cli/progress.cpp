@@ -1,6 +1,8 @@
-// The progress bar, drawn from its own thread four times a second.
+// The progress bar, drawn from its own thread four times a second, and
+// hunt's count.
 #include "hopsuite/cli/progress.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "hopsuite/core/io.hpp"
@@ -60,6 +62,23 @@ void ProgressBar::draw() {
     note(line + "\033[K");
   } catch (...) {
   }
+}
+
+void HuntProgress::tick(std::uint64_t tests) {
+  if (!on_) return;
+  const auto t = Clock::now();
+  if (t - last_ < std::chrono::milliseconds(200)) return;
+  last_ = t;
+  char line[96];
+  std::snprintf(line, sizeof line, "\rhunt: %llu tests, %.0f a second ", static_cast<unsigned long long>(tests),
+                static_cast<double>(tests) / seconds());
+  note(line);
+  dirty_ = true;
+}
+
+void HuntProgress::done() {
+  if (dirty_) note("\r\x1b[K");
+  dirty_ = false;
 }
 
 }  // namespace hopsuite

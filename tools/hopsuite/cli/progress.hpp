@@ -1,11 +1,12 @@
-// The audit's progress bar on standard error: tests done and time left,
-// redrawn on one line while the engine runs.
+// Progress on standard error: the audit's bar (tests done and time left,
+// redrawn on one line while the engine runs) and hunt's count of tests.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -38,6 +39,24 @@ class ProgressBar {
   std::condition_variable wake_;
   bool stop_ = false;
   std::thread thread_;
+};
+
+// hunt's tests so far and their rate, redrawn at most five times a second
+// by the searching thread; off, it only keeps the time.
+class HuntProgress {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit HuntProgress(bool on) : on_(on), start_(Clock::now()), last_(start_) {}
+
+  double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+  void tick(std::uint64_t tests);
+  // Clears the line, before anything else is written.
+  void done();
+
+ private:
+  bool on_;
+  Clock::time_point start_, last_;
+  bool dirty_ = false;
 };
 
 }  // namespace hopsuite

@@ -1,5 +1,5 @@
 // Random testing of one program against hopheap, and the shrinking of a
-// difference once one turns up.
+// difference once one turns up, and its confirmation through the executables.
 #include "hopsuite/stress/hunt.hpp"
 
 #include <algorithm>
@@ -10,6 +10,9 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "hopsuite/core/executables.hpp"
+#include "hopsuite/core/text.hpp"
 
 namespace hopsuite {
 
@@ -213,6 +216,38 @@ bool Hunt::recalled(const Problem& p, Outcome* reference, Outcome* got) {
 
 Problem Hunt::shrunk(const Problem& p, const std::function<bool()>& stop) {
   return shrink(p, [this, &stop](const Problem& c) { return !stop() && differs(c); }, options_.bounds);
+}
+
+std::string shown_outcome(const Outcome& o) {
+  if (o.ok()) return escaped(o.out);
+  return o.kind == OutcomeKind::failure ? "failed: " + o.reason
+                                        : std::string(outcome_name(o.kind)) + ": " + o.reason;
+}
+
+std::string confirm_executables(const std::string& bin, const std::vector<ExpectedRun>& runs, const std::string& input,
+                                std::chrono::steady_clock::time_point deadline) {
+  std::string trouble;
+  for (const auto& [p, expect] : runs) {
+    const std::string exe = executable_path(bin, p->name);
+    if (!is_executable_file(exe)) {
+      trouble += "  " + std::string(p->name) + " not found in " + bin +
+                 " (build it, name its folder with --bin, or use --no-confirm)\n";
+      continue;
+    }
+    // All runs share one deadline.
+    Limits limits;
+    limits.seconds = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (limits.seconds <= 0.001) {
+      trouble += "  no time was left within --seconds to run " + std::string(p->name) + "\n";
+      continue;
+    }
+    const Outcome real = run_supervised(exe, p->name, input, limits);
+    if (real.ok() != expect->ok() || real.out != expect->out) {
+      trouble += "  the executable " + std::string(p->name) + " wrote " + shown_outcome(real) +
+                 ", in memory it wrote " + shown_outcome(*expect) + "\n";
+    }
+  }
+  return trouble;
 }
 
 }  // namespace hopsuite

@@ -3,12 +3,15 @@
 // then the input shrunk.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/rng.hpp"
@@ -93,5 +96,16 @@ class Hunt {
   std::string seen_;
   Outcome seen_reference_, seen_got_;
 };
+
+// An outcome in a line: its output escaped, or what failed.
+std::string shown_outcome(const Outcome& o);
+
+// Runs the executables in `bin` of each program of `runs` (hopheap, and the
+// program when it is one of the fifteen) on `input`, all before `deadline`;
+// empty when they wrote exactly what the in-memory runs wrote, otherwise
+// what went wrong, a line each.
+using ExpectedRun = std::pair<const Program*, const Outcome*>;
+std::string confirm_executables(const std::string& bin, const std::vector<ExpectedRun>& runs, const std::string& input,
+                                std::chrono::steady_clock::time_point deadline);
 
 }  // namespace hopsuite

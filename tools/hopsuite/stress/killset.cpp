@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "hopsuite/core/trouble.hpp"
+#include "hopsuite/input/validate.hpp"
 #include "hopsuite/stress/hunt.hpp"
 #include "hopsuite/stress/shrink.hpp"
 
@@ -150,6 +152,28 @@ std::vector<Mismatch> confirm(std::vector<KillTest>& tests, const RunProgram& ru
     judge(t);
   }
   return mismatches;
+}
+
+ConfirmedKillSet confirmed_kill_set(const KillsetSettings& settings, const RunProgram& run) {
+  ConfirmedKillSet c{build_kill_set(settings), {}};
+  if (c.set.tests.empty()) throw Trouble("no test kills any variant; is hopheap built?");
+  for (const KillTest& t : c.set.tests) {
+    if (!check_input(t.input).valid()) throw Trouble("internal: a chosen test is not valid");
+  }
+  c.mismatches = confirm(c.set.tests, run);
+  return c;
+}
+
+Mask token_survivors(const std::vector<KillTest>& tests) {
+  Mask survivors = variant_mask();
+  for (const KillTest& t : tests) survivors &= ~t.token_kills;
+  return survivors;
+}
+
+Mask disagreeing(const std::vector<KillTest>& tests) {
+  Mask mask = 0;
+  for (const KillTest& t : tests) mask |= t.disagreeing;
+  return mask;
 }
 
 }  // namespace hopsuite

@@ -1,6 +1,6 @@
 // The kill set's model: a pool of random small tests judged against hopheap,
 // a greedy cover of the variants, shrinking, and the confirmation with the
-// real executables. The command and its renderers are in cmd_killset.cpp.
+// real executables. Its words are in render/stress_text.hpp.
 #pragma once
 
 #include <cstdint>
@@ -84,5 +84,19 @@ struct Mismatch {
   Outcome in_memory;
 };
 std::vector<Mismatch> confirm(std::vector<KillTest>& tests, const RunProgram& run);
+
+// The kill set for `settings`, each test checked valid, then confirmed
+// through `run`; `mismatches` where a run wrote other than in memory.
+// Throws Trouble when no test kills any variant.
+struct ConfirmedKillSet {
+  KillSet set;
+  std::vector<Mismatch> mismatches;
+};
+ConfirmedKillSet confirmed_kill_set(const KillsetSettings& settings, const RunProgram& run);
+
+// The variants no test kills under a token check.
+Mask token_survivors(const std::vector<KillTest>& tests);
+// The reference solvers that disagree on some test.
+Mask disagreeing(const std::vector<KillTest>& tests);
 
 }  // namespace hopsuite
