@@ -156,16 +156,6 @@ std::string read_case(const std::string& root, const std::string& rel, std::uint
   return read_input(package::join_path(root, rel), most);
 }
 
-// The tokens of an answer, one space between.
-std::string tokens_of(std::string_view out) {
-  std::string s;
-  for (const std::string_view t : split_tokens(out)) {
-    if (!s.empty()) s += ' ';
-    s += t;
-  }
-  return s;
-}
-
 // The answer file a judge gives the checker, and the right answer's value,
 // on a test where both are known right; none otherwise.
 struct RightAnswer {
@@ -175,7 +165,7 @@ std::optional<RightAnswer> right_answer(const TestRecord& t) {
   const Outcome* ref = t.reference();
   if (!t.valid() || !ref) return std::nullopt;
   RightAnswer a;
-  a.value = tokens_of(ref->out);
+  a.value = joined_tokens(ref->out);
   if (t.answer_bytes) {
     if (t.answer_status != AnswerStatus::right && t.answer_status != AnswerStatus::untidy) return std::nullopt;
     a.file = *t.answer_bytes;
@@ -331,7 +321,7 @@ std::vector<OutputProbe> output_probes(const std::string& answer, Compare compar
   }
   std::set<std::string> wrong_seen{answer};
   const auto wrong = [&](const std::string& what, const std::string& output) {
-    if (wrong_seen.insert(tokens_of(output)).second) probes.push_back({what, output, false});
+    if (wrong_seen.insert(joined_tokens(output)).second) probes.push_back({what, output, false});
   };
   std::int64_t value = 0;
   bool number = !answer.empty();

@@ -80,6 +80,15 @@ std::vector<std::string_view> split_tokens(std::string_view text) {
   return tokens;
 }
 
+std::string joined_tokens(std::string_view text) {
+  std::string s;
+  for (const std::string_view t : split_tokens(text)) {
+    if (!s.empty()) s += ' ';
+    s += t;
+  }
+  return s;
+}
+
 std::string render_table(const std::vector<std::vector<std::string>>& rows,
                          const std::string& indent) {
   std::vector<std::size_t> width;

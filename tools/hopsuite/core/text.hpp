@@ -17,6 +17,8 @@ std::string shell_quoted(std::string_view bytes);
 
 // Whitespace-separated tokens, as formatted extraction sees them.
 std::vector<std::string_view> split_tokens(std::string_view text);
+// The tokens one space apart: what a token comparison sees of an output.
+std::string joined_tokens(std::string_view text);
 bool is_space(char c);
 
 // Left-aligned columns, two blanks apart; the first row is the heading.

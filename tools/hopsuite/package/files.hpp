@@ -13,6 +13,9 @@ namespace hopsuite::package {
 
 std::string join_path(const std::string& dir, const std::string& name);
 
+// The names in a folder, sorted; throws Trouble when it cannot be listed.
+std::vector<std::string> names_in(const std::string& dir);
+
 // Opens and closes the file; throws Trouble when it cannot be read.
 void must_be_readable(const std::string& path);
 

@@ -99,24 +99,15 @@ std::optional<std::string> validator_args(const YAML::Node& v, bool legacy_flags
   return text;
 }
 
-// Words split at whitespace (the legacy flags are one string).
-std::vector<std::string> split_words(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    std::size_t j = i;
-    while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
-    if (j > i) words.push_back(text.substr(i, j - i));
-    i = j;
-  }
-  return words;
-}
-
 // A string (split at whitespace) or a list of strings, as the programs get them.
 std::optional<std::vector<std::string>> word_list(const YAML::Node& v) {
   if (v.IsNull()) return std::vector<std::string>{};
-  if (v.IsScalar()) return split_words(v.Scalar());
+  if (v.IsScalar()) {
+    // The legacy flags are one string of words.
+    std::vector<std::string> words;
+    for (std::string_view w : split_tokens(v.Scalar())) words.emplace_back(w);
+    return words;
+  }
   if (!v.IsSequence()) return std::nullopt;
   std::vector<std::string> words;
   for (const YAML::Node& item : v) {
@@ -426,18 +417,6 @@ void read_problem_yaml(const std::string& root, const fs::path& canonical, Packa
                               " is not a multiple of limits.time_resolution " + seconds_text(resolution));
     }
   }
-}
-
-// The names in a folder, sorted; Trouble when it cannot be listed.
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
-  if (ec) throw Trouble("cannot list " + dir + ": " + ec.message());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // One entry of submissions.yaml (or the 2023-07 expectations.yaml): a glob

@@ -30,13 +30,7 @@ std::vector<std::string> entries_of(const std::string& root, const fs::path& can
     faults.push_back(rel + " is " + std::string(entry_words(e)) + ": its programs are not run");
     return {};
   }
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return names_in(dir);
 }
 
 PackageProgram program_at(const std::string& root, const fs::path& canonical, const std::string& rel,
