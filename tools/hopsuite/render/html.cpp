@@ -755,20 +755,17 @@ std::string tests_table(const Report& r) {
   return s + "</tbody>\n</table>\n";
 }
 
-// A drawing of one test; nothing when it is too large or was not kept.
-std::string figure(const TestRecord& t, const PageOptions& o) {
-  if (!t.problem) return {};
+// A drawing of one test; nothing when the page does not draw it.
+std::string figure(const TestRecord& t, std::size_t index, const PageOptions& o) {
+  if (!page_draws(t, o)) return {};
   const Problem& p = *t.problem;
-  if (p.n < 1 || p.n > o.max_drawn_n || p.edges.size() > o.max_drawn_m) return {};
-  for (const Triple& e : p.edges) {
-    if (e.u < 1 || e.u > p.n || e.v < 1 || e.v > p.n) return {};
-  }
   const BestWalk walk = best_walk(p);
   const std::string name = html_escaped(t.files.name);
   std::string s = "<figure data-test=\"" + name + "\"><figcaption><span class=\"mono\">" + name +
                   "</span>: n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) + "; " +
                   html_escaped(walk_title(p, walk)) + "</figcaption>\n";
-  const Svg svg = svg_of(o.dot, dot_graph(p, walk, {}), o.dot_seconds);
+  const auto drawn = o.drawings->find(index);
+  const audit::Svg svg = drawn != o.drawings->end() ? drawn->second : audit::Svg{"", "not laid out"};
   s += svg.ok() ? svg.svg : "<p class=\"note\">No drawing: " + html_escaped(svg.trouble) + "</p>";
   return s + "</figure>\n";
 }
@@ -777,12 +774,12 @@ std::string drawings(const Report& r, const PageOptions& o) {
   std::string s = "<h2 id=\"drawings\">Small tests</h2>\n<p class=\"note\">Tests with n &#8804; " +
                   std::to_string(o.max_drawn_n) + " and m &#8804; " + std::to_string(o.max_drawn_m) +
                   ", an optimal walk of exactly k hops from vertex 1 in red.</p>\n";
-  if (o.dot.empty()) {
+  if (!o.drawings) {
     return s + "<p class=\"note no-dot\">Graphviz's <code>dot</code> command was not found, so the small tests "
                "are not drawn.</p>\n";
   }
   std::string figures;
-  for (const TestRecord& t : r.tests) figures += figure(t, o);
+  for (std::size_t i = 0; i < r.tests.size(); ++i) figures += figure(r.tests[i], i, o);
   if (figures.empty()) return s + "<p class=\"note\">No test is small enough to draw.</p>\n";
   return s + figures;
 }
@@ -856,6 +853,22 @@ std::string html_escaped(std::string_view text) {
     }
   }
   return s;
+}
+
+bool page_draws(const TestRecord& t, const PageOptions& o) {
+  if (!t.problem) return false;
+  const Problem& p = *t.problem;
+  if (p.n < 1 || p.n > o.max_drawn_n || p.edges.size() > o.max_drawn_m) return false;
+  return std::all_of(p.edges.begin(), p.edges.end(),
+                     [&](const Triple& e) { return e.u >= 1 && e.u <= p.n && e.v >= 1 && e.v <= p.n; });
+}
+
+std::map<std::size_t, std::string> page_graphs(const Report& r, const PageOptions& o) {
+  std::map<std::size_t, std::string> graphs;
+  for (std::size_t i = 0; i < r.tests.size(); ++i) {
+    if (page_draws(r.tests[i], o)) graphs.emplace(i, dot_graph(*r.tests[i].problem, best_walk(*r.tests[i].problem), {}));
+  }
+  return graphs;
 }
 
 std::string audit_page(const Report& r, const PageOptions& o) {
