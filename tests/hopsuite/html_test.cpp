@@ -21,6 +21,7 @@ namespace hop::test {
 namespace {
 
 namespace audit = hopsuite::audit;
+namespace render = hopsuite::render;
 
 std::size_t index_of(std::string_view program) {
   const auto all = solvers::all_programs();
@@ -255,14 +256,14 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   for (const audit::TestRecord& t : report.tests) {
     for (std::size_t i = 0; i < report.programs.size(); ++i) {
       const audit::Run& x = t.runs[i];
-      Cell c{t.files.name, std::string(report.programs[i].name), std::string(audit::cell_name(x.cell)), "", ""};
+      Cell c{t.files.name, std::string(report.programs[i].name), std::string(render::cell_name(x.cell)), "", ""};
       c.css = c.cell == "not held" ? "c-not-held" : "c-" + c.cell;
       // An answer shows as its tokens, anything else as its outcome.
       c.text = !x.started         ? "not run"
                : x.outcome.ok()   ? words(x.outcome.out).at(0)
                                   : std::string(hopsuite::outcome_name(x.outcome.kind));
       // The judge's verdict under the answer, when the run says anything.
-      c.judged = audit::judged_name(x.judged);
+      c.judged = render::judged_name(x.judged);
       c.shown = c.judged;
       // A disagreeing answer beside the reference's (all short here).
       if (c.cell == "disagrees") {
@@ -740,7 +741,7 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
   ASSERT_FALSE(report.solutions[1].met);
   ASSERT_EQ(report.solutions[1].shown_by, "02");
   ASSERT_FALSE(report.time.margin_ok);
-  const std::vector<std::string> lines = hopsuite::render::time_limit_lines(report.time);
+  const std::vector<std::string> lines = render::time_limit_lines(report.time);
   ASSERT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("WARNING", 0) == 0; }), 1);
 
   TempDir dir;
@@ -775,11 +776,11 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
     ASSERT_EQ(tds.size(), 6u) << rows[i].second;
     EXPECT_EQ(tds[1].second, ">accepted");
     EXPECT_EQ(tds[2].first, v.met ? "v-good" : "v-bad");
-    EXPECT_EQ(decoded(tds[2].second.substr(tds[2].second.find("\">") + 2)), hopsuite::render::solution_text(v));
+    EXPECT_EQ(decoded(tds[2].second.substr(tds[2].second.find("\">") + 2)), render::solution_text(v));
     EXPECT_EQ(tds[3].second, ">" + v.shown_by);
     EXPECT_EQ(tds[4].second, ">" + hopsuite::seconds_scaled(v.max_cpu_seconds));
   }
-  EXPECT_EQ(hopsuite::render::solution_text(report.solutions[1]), "MISSED accepted: WA on 02 (permitted AC)");
+  EXPECT_EQ(render::solution_text(report.solutions[1]), "MISSED accepted: WA on 02 (permitted AC)");
   EXPECT_EQ(report.solutions[0].max_cpu_seconds, 0.7);
 
   // In the matrix, a column per solution after the fifteen, headed by its

@@ -76,7 +76,7 @@ TEST(SolutionJudge, EachRunGetsAJudgeVerdict) {
                                     1.0);
   const std::vector<std::string> want = {"AC", "WA", "RTE", "TLE", "MLE", "OLE", "RTE", "TLE"};
   for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(audit::judged_name(r.tests[i].solution_runs[0].judged), want[i]) << i;
+    EXPECT_EQ(hopsuite::render::judged_name(r.tests[i].solution_runs[0].judged), want[i]) << i;
   }
   // The fifteen get verdicts too: hopheap is AC, a killed variant WA.
   EXPECT_EQ(r.tests[0].runs[reference_index()].judged, Judged::accepted);

@@ -106,7 +106,7 @@ std::string number_text(T value) {
 }
 
 std::string cell_class(audit::Cell cell) {
-  std::string name(audit::cell_name(cell));
+  std::string name(render::cell_name(cell));
   std::replace(name.begin(), name.end(), ' ', '-');
   return "c-" + name;
 }
@@ -165,7 +165,7 @@ std::string judged_class(audit::Judged j) {
 
 // The verdict as a cell shows it: "WA", "TLE*" when timed again alone, "" for none.
 std::string judged_text(const audit::Run& run) {
-  const std::string_view j = audit::judged_name(run.judged);
+  const std::string_view j = render::judged_name(run.judged);
   return j.empty() ? std::string() : std::string(j) + (run.retimed ? "*" : "");
 }
 
@@ -346,7 +346,7 @@ std::string programs_table(const Report& r) {
     const std::string name = html_escaped(v.name);
     s += "<tr id=\"program-" + name + "\" data-program=\"" + name + "\"><td class=\"mono\">" + name + "</td><td>" + role_name(v.role) +
          "</td><td class=\"" + verdict_class(v.verdict) + "\" data-verdict=\"" +
-         std::string(audit::verdict_name(v.verdict)) + "\">" + html_escaped(render::verdict_text(v)) +
+         std::string(render::verdict_name(v.verdict)) + "\">" + html_escaped(render::verdict_text(v)) +
          "</td><td class=\"num\">" + seconds_scaled(v.max_seconds) + "</td><td class=\"num\">" + mib_fixed(v.max_peak_mib) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
@@ -438,7 +438,7 @@ std::string package_programs_section(const Report& r) {
     s += "<h3>Holes of <span class=\"mono\">" + html_escaped(p.program.path) + "</span></h3>\n<ul class=\"holes\">\n";
     for (const audit::Hole& h : p.holes) {
       s += "<li class=\"hole\" id=\"hole-" + std::to_string(++hole) + "\" data-kind=\"" +
-           std::string(audit::hole_kind_name(h.kind)) + "\"><p><strong>" + html_escaped(hole_title(h)) +
+           std::string(render::hole_kind_name(h.kind)) + "\"><p><strong>" + html_escaped(hole_title(h)) +
            "</strong></p>\n";
       if (!h.rule.empty()) s += "<p class=\"rule\">Rule: " + html_escaped(h.rule) + "</p>\n";
       if (!h.message.empty()) s += "<p class=\"message\">Message: <code>" + html_escaped(h.message) + "</code></p>\n";
@@ -472,7 +472,7 @@ std::string legend() {
   std::string s = "<p class=\"legend\">";
   for (const Entry& e : entries) {
     s += "<span class=\"" + cell_class(e.cell) + "\" title=\"" + e.meaning + "\">" +
-         std::string(audit::cell_name(e.cell)) + "</span>";
+         std::string(render::cell_name(e.cell)) + "</span>";
   }
   return s + "</p>\n<p class=\"note judged-legend\">Under each answer or outcome, the verdict a judge would give: AC, WA, "
              "RTE (crash or own failure), TLE, MLE, OLE (too much output); * timed again alone.</p>\n";
@@ -502,7 +502,7 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
     return "<td class=\"c-none\" data-program=\"" + html_escaped(program) + "\" data-cell=\"\">&#8212;</td>";
   }
   const audit::Run& run = t.runs[i];
-  const std::string cell(audit::cell_name(run.cell));
+  const std::string cell(render::cell_name(run.cell));
   std::string tip = program + " on " + t.files.name + ": " + cell + "; " +
                     (run.started ? std::string(outcome_name(run.outcome.kind)) : "not run");
   if (run.started && run.outcome.ok()) tip += " " + escaped(run.outcome.out);
@@ -513,7 +513,7 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
   const std::string judged = judged_text(run);
   if (!judged.empty()) tip += "; judged " + judged;
   return "<td class=\"" + cell_class(run.cell) + "\" data-program=\"" + html_escaped(program) + "\" data-cell=\"" +
-         html_escaped(cell) + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
+         html_escaped(cell) + "\" data-judged=\"" + std::string(render::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
          html_escaped(cell_text(run)) + (judged.empty() ? "" : "<span class=\"judged\">" + judged + "</span>") +
          (run.cell == audit::Cell::disagrees ? printed_and_expected(run, t) : "") + "</td>";
 }
@@ -541,7 +541,7 @@ std::string solution_cell(const Report& r, const TestRecord& t, std::size_t s) {
   const std::string said =
       word.empty() ? "" : "<span class=\"checker\">checker: " + html_escaped(render::short_message(word)) + "</span>";
   return "<td class=\"solution-run " + judged_class(run.judged) + (shows_miss ? " shows-miss" : "") +
-         "\" data-solution=\"" + name + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
+         "\" data-solution=\"" + name + "\" data-judged=\"" + std::string(render::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
          (judged.empty() ? "&#8212;" : judged) +
          (run.judged == audit::Judged::wrong_answer ? printed_and_expected(run, t) : "") +
          said +
@@ -750,7 +750,7 @@ std::string tests_table(const Report& r) {
          (t.unit_weights ? "yes" : "no") + "</td><td class=\"mono\">" +
          html_escaped(ref ? joined_tokens(ref->out) : "") +
          "</td><td class=\"" + answer_status_class(t.answer_status, r.strict) + "\">" +
-         std::string(audit::answer_status_name(t.answer_status)) + "</td></tr>\n";
+         std::string(render::answer_status_name(t.answer_status)) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
 }
