@@ -106,7 +106,7 @@ void judge_run(const TestRecord& t, std::size_t i, Run& r, const Outcome* answer
   r.fault = Fault::none;
   if (!t.valid()) {
     r.cell = Cell::invalid;
-    if (!r.started) r.exemption = Exemption::too_large;
+    r.exemption = why_skipped(r);
   } else if (i == reference_index()) {
     judge_reference_answer(r, answer);
   } else if (p.role == Role::reference) {
@@ -394,12 +394,12 @@ void judge_time(Report& report) {
   }
   tl.suggested.reset();
   if (!tl.slowest.empty()) {
-    const double wanted = tl.slowest_seconds * tl.ac_to_time_limit;
+    const double wanted = ac_margin_seconds(tl);
     tl.suggested = std::max(1.0, std::ceil(wanted / tl.resolution - 1e-9)) * tl.resolution;
   }
-  tl.margin_ok = !tl.seconds || tl.slowest_seconds * tl.ac_to_time_limit <= *tl.seconds;
+  tl.margin_ok = !tl.seconds || ac_margin_seconds(tl) <= *tl.seconds;
   if (!tl.seconds) return;
-  const double high = *tl.seconds * tl.time_limit_to_tle;
+  const double high = tle_margin_seconds(tl);
   // Over the limit but within its margin: TLE now, not at limit * time_limit_to_tle.
   const auto sensitive = [&](const Run& r) {
     return r.judged == Judged::time_limit && r.outcome.ok() && r.outcome.cpu_seconds <= high;
@@ -467,6 +467,14 @@ InputFacts TestRecord::facts() const {
   f.unit_weights = unit_weights;
   return f;
 }
+
+Exemption why_skipped(const Run& run) { return run.started ? Exemption::none : Exemption::too_large; }
+
+bool checker_gave_verdict(const Run& run) { return run.checker && run.judged == run.checker->judged; }
+
+double ac_margin_seconds(const TimeLimit& t) { return t.slowest_seconds * t.ac_to_time_limit; }
+
+double tle_margin_seconds(const TimeLimit& t) { return t.seconds.value_or(0) * t.time_limit_to_tle; }
 
 bool separable(std::string_view program, Compare mode) {
   const Kinship* kin = kinship_of(program);

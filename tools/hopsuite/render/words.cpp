@@ -104,8 +104,7 @@ std::string no_answer(const Outcome& o) {
 std::string note_text(const audit::Report& report, const audit::TestRecord& t, std::size_t program) {
   const audit::Run& r = t.runs[program];
   const std::string_view name = hop::solvers::all_programs()[program].name;
-  const std::string skipped = exemption_text(r.started ? Exemption::none : Exemption::too_large, name, t,
-                                             report.reference_limits);
+  const std::string skipped = exemption_text(audit::why_skipped(r), name, t, report.reference_limits);
   switch (r.cell) {
     case Cell::invalid:
       return !r.started ? skipped : r.outcome.ok() ? "-" : no_answer(r.outcome);
@@ -223,7 +222,7 @@ std::string short_message(const std::string& message) {
 
 std::string checker_word(const audit::Run& run) {
   // Not a limit's verdict: the checker's word explains only its own.
-  const bool its_verdict = run.checker && run.judged == run.checker->judged &&
+  const bool its_verdict = audit::checker_gave_verdict(run) &&
                            (run.judged == audit::Judged::wrong_answer || run.judged == audit::Judged::judge_error);
   return its_verdict ? run.checker->message : std::string();
 }
@@ -380,15 +379,15 @@ std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
   }
   if (!t.margin_ok) {
     lines.push_back("WARNING: the slowest accepted run x " + fixed(t.ac_to_time_limit, 1) + " = " +
-                    s(t.slowest_seconds * t.ac_to_time_limit) + " exceeds the time limit");
+                    s(audit::ac_margin_seconds(t)) + " exceeds the time limit");
   }
   for (const std::string& name : t.not_clearly_slow) {
     lines.push_back("WARNING: " + name + " (time_limit_exceeded) never exceeds the limit x " +
-                    fixed(t.time_limit_to_tle, 1) + " = " + s(*t.seconds * t.time_limit_to_tle));
+                    fixed(t.time_limit_to_tle, 1) + " = " + s(audit::tle_margin_seconds(t)));
   }
   for (const std::string& name : t.sensitive) {
     lines.push_back("WARNING: " + name + " is sensitive to the time limit: TLE at " + s(*t.seconds) +
-                    ", not at " + s(*t.seconds * t.time_limit_to_tle));
+                    ", not at " + s(audit::tle_margin_seconds(t)));
   }
   if (t.retimed) {
     lines.push_back(plural(static_cast<std::int64_t>(t.retimed), "run", "runs") +
