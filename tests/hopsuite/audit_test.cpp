@@ -24,6 +24,7 @@ namespace {
 
 namespace audit = hopsuite::audit;
 namespace package = hopsuite::package;
+namespace render = hopsuite::render;
 using hopsuite::Compare;
 using nlohmann::json;
 
@@ -167,12 +168,12 @@ TEST(AuditJudge, CellsVerdictsAndAnswerStatusFromHandSetOutcomes) {
     for (const auto& [program, outcome] : c.overrides) t.runs[index_of(program)].outcome = outcome;
     const audit::Report r = judged({t}, c.compare);
     for (const auto& [program, cell] : c.cells) {
-      EXPECT_EQ(audit::cell_name(r.tests[0].runs[index_of(program)].cell), cell) << program;
+      EXPECT_EQ(render::cell_name(r.tests[0].runs[index_of(program)].cell), cell) << program;
     }
     for (const auto& [program, verdict] : c.verdicts) {
-      EXPECT_EQ(audit::verdict_name(verdict_of(r, program).verdict), verdict) << program;
+      EXPECT_EQ(render::verdict_name(verdict_of(r, program).verdict), verdict) << program;
     }
-    EXPECT_EQ(audit::answer_status_name(r.tests[0].answer_status), c.answer_status);
+    EXPECT_EQ(render::answer_status_name(r.tests[0].answer_status), c.answer_status);
     // Under exact bytes one test kills every variant (none writes a line end).
     EXPECT_EQ(r.exit_status, c.compare == Compare::exact ? 0 : 1);
   }
@@ -182,9 +183,9 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
   std::vector<audit::TestRecord> tests = {record("01", kTypical, "7\n"), record("02", kUnit, "1\n")};
   const audit::Report a = judged(tests, Compare::tokens);
   EXPECT_EQ(verdict_of(a, "hopheap-total").tests, (std::vector<std::string>{"01", "02"}));
-  EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(a, "gatescan-capped")), "killed by 01");
-  EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(a, "depthcheck")), "agrees; not held on 01");
-  EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(a, "hopheap-bare")),
+  EXPECT_EQ(render::verdict_text(verdict_of(a, "gatescan-capped")), "killed by 01");
+  EXPECT_EQ(render::verdict_text(verdict_of(a, "depthcheck")), "agrees; not held on 01");
+  EXPECT_EQ(render::verdict_text(verdict_of(a, "hopheap-bare")),
             "inseparable from hopheap under token comparison (only the line end differs)");
 
   // Every variant killed on one test or another: the stand-in outcomes make it so.
@@ -200,14 +201,14 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
     bad[1].answer_bytes = "2\n";
     const audit::Report r = judged(bad, Compare::tokens);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(audit::answer_status_name(r.tests[1].answer_status), "wrong");
+    EXPECT_EQ(render::answer_status_name(r.tests[1].answer_status), "wrong");
   }
   {
     // With every variant killed, a missing answer file alone fails it,
     auto bad = tests;
     bad[1].answer_bytes.reset();
     const audit::Report r = judged(bad, Compare::tokens);
-    EXPECT_EQ(audit::answer_status_name(r.tests[1].answer_status), "missing");
+    EXPECT_EQ(render::answer_status_name(r.tests[1].answer_status), "missing");
     EXPECT_EQ(r.exit_status, 1);
   }
   {
@@ -216,7 +217,7 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
     bad.push_back(record("03", kTypical, "7\n"));
     bad[2].runs[index_of("hopheap")].outcome = non_answer(hopsuite::OutcomeKind::timeout);
     const audit::Report r = judged(bad, Compare::tokens);
-    EXPECT_EQ(audit::answer_status_name(r.tests[2].answer_status), "unchecked");
+    EXPECT_EQ(render::answer_status_name(r.tests[2].answer_status), "unchecked");
     EXPECT_EQ(r.exit_status, 1);
   }
   {
@@ -224,7 +225,7 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
     bad[0].runs[index_of("hopsweep")].outcome = answer("6\n");
     const audit::Report r = judged(bad, Compare::tokens);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(r, "hopsweep")), "DISAGREES on 01");
+    EXPECT_EQ(render::verdict_text(verdict_of(r, "hopsweep")), "DISAGREES on 01");
   }
   {
     auto bad = tests;
@@ -237,7 +238,7 @@ TEST(AuditJudge, VerdictsNameTheirTestsAndTheExitStatusNeedsEverything) {
     slow[0].runs[index_of("lexorders")].outcome = non_answer(hopsuite::OutcomeKind::timeout);
     const audit::Report r = judged(slow, Compare::tokens);
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(hopsuite::render::verdict_text(verdict_of(r, "lexorders")), "could not answer within the limits on 01");
+    EXPECT_EQ(render::verdict_text(verdict_of(r, "lexorders")), "could not answer within the limits on 01");
   }
   EXPECT_EQ(judged({}, Compare::tokens).exit_status, 1);  // no tests kill nothing
 }
@@ -271,7 +272,7 @@ TEST(AuditJudge, NotesSayWhatEachCellSaw) {
     audit::TestRecord t = record("01", c.input, std::nullopt);
     if (c.outcome) t.runs[index_of(c.program)].outcome = *c.outcome;
     const audit::Report r = judged({t}, Compare::tokens);
-    EXPECT_EQ(hopsuite::render::note_text(r, r.tests[0], index_of(c.program)), c.note);
+    EXPECT_EQ(render::note_text(r, r.tests[0], index_of(c.program)), c.note);
   }
 }
 
@@ -293,7 +294,7 @@ TEST(AuditJudge, ListedInputsFailOnlyByADisagreement) {
   };
   const audit::Report clean = listed(tests);
   EXPECT_EQ(clean.exit_status, 0);
-  for (const audit::TestRecord& t : clean.tests) EXPECT_EQ(audit::answer_status_name(t.answer_status), "none");
+  for (const audit::TestRecord& t : clean.tests) EXPECT_EQ(render::answer_status_name(t.answer_status), "none");
   // A survivor of the inputs named is information, not a fault.
   auto survivor = tests;
   for (audit::TestRecord& t : survivor) t.runs[index_of("cheapfirst")].outcome = *t.reference();
@@ -431,10 +432,10 @@ TEST(AuditFix, FindsAValidSmallKillerForEverySeparableVariantWithinTheShape) {
       EXPECT_TRUE(t.valid()) << hopsuite::to_text(*p);
       t.answer_bytes = t.reference()->out;
       const audit::Report r = judged({t}, Compare::tokens);
-      EXPECT_EQ(audit::cell_name(r.tests[0].runs[index_of(v)].cell), "kills") << hopsuite::to_text(*p);
+      EXPECT_EQ(render::cell_name(r.tests[0].runs[index_of(v)].cell), "kills") << hopsuite::to_text(*p);
       for (const auto& prog : hop::solvers::all_programs()) {
         if (prog.role == hop::solvers::Role::reference) {
-          EXPECT_NE(audit::cell_name(r.tests[0].runs[index_of(prog.name)].cell), "disagrees") << prog.name;
+          EXPECT_NE(render::cell_name(r.tests[0].runs[index_of(prog.name)].cell), "disagrees") << prog.name;
         }
       }
     }
@@ -799,14 +800,14 @@ TEST(AuditCommand, ExecutablesAndEntryFunctionsGiveTheSameCellsOnGeneratedTests)
   const audit::Report memory = audit::run_audit(f, o, audit::in_memory());
   ASSERT_EQ(real.tests.size(), 6u);
   for (std::size_t t = 0; t < real.tests.size(); ++t) {
-    EXPECT_EQ(audit::answer_status_name(real.tests[t].answer_status), "right");
+    EXPECT_EQ(render::answer_status_name(real.tests[t].answer_status), "right");
     for (std::size_t i = 0; i < real.tests[t].runs.size(); ++i) {
       EXPECT_EQ(real.tests[t].runs[i].cell, memory.tests[t].runs[i].cell) << t << " " << i;
       EXPECT_EQ(real.tests[t].runs[i].outcome.out, memory.tests[t].runs[i].outcome.out) << t << " " << i;
     }
   }
   for (std::size_t i = 0; i < real.programs.size(); ++i) {
-    EXPECT_EQ(hopsuite::render::verdict_text(real.programs[i]), hopsuite::render::verdict_text(memory.programs[i]));
+    EXPECT_EQ(render::verdict_text(real.programs[i]), render::verdict_text(memory.programs[i]));
   }
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
 #include "hopsuite/core/executables.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/audit/audit.hpp"
+#include "hopsuite/audit/drawings.hpp"
 #include "hopsuite/core/format.hpp"
 #include "hopsuite/render/html.hpp"
 #include "hopsuite/render/words.hpp"
@@ -20,6 +22,7 @@ namespace {
 
 namespace audit = hopsuite::audit;
 namespace package = hopsuite::package;
+namespace render = hopsuite::render;
 
 std::size_t index_of(std::string_view program) {
   const auto all = solvers::all_programs();
@@ -39,6 +42,13 @@ std::string chromium() {
     if (!path.empty()) return path;
   }
   return "";
+}
+
+// Page options with the report's small tests laid out by `dot`, as the audit does.
+hopsuite::PageOptions laid_out_by(const audit::Report& report, const std::string& dot, double seconds = 10) {
+  hopsuite::PageOptions o;
+  o.drawings = audit::drawings(dot, hopsuite::page_graphs(report, o), seconds);
+  return o;
 }
 
 // The document as headless Chromium holds it after loading the page.
@@ -233,8 +243,7 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   ASSERT_FALSE(dot.empty()) << "this test needs Graphviz's dot: install the Debian package graphviz "
                                "(bash scripts/install-deps.sh does)";
   const audit::Report report = audit_report();
-  hopsuite::PageOptions options;
-  options.dot = dot;
+  const hopsuite::PageOptions options = laid_out_by(report, dot);
   TempDir dir;
   const std::string page = dir / "audit.html";
   spit(page, hopsuite::audit_page(report, options));
@@ -248,14 +257,14 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   for (const audit::TestRecord& t : report.tests) {
     for (std::size_t i = 0; i < report.programs.size(); ++i) {
       const audit::Run& x = t.runs[i];
-      Cell c{t.files.name, std::string(report.programs[i].name), std::string(audit::cell_name(x.cell)), "", ""};
+      Cell c{t.files.name, std::string(report.programs[i].name), std::string(render::cell_name(x.cell)), "", ""};
       c.css = c.cell == "not held" ? "c-not-held" : "c-" + c.cell;
       // An answer shows as its tokens, anything else as its outcome.
       c.text = !x.started         ? "not run"
                : x.outcome.ok()   ? words(x.outcome.out).at(0)
                                   : std::string(hopsuite::outcome_name(x.outcome.kind));
       // The judge's verdict under the answer, when the run says anything.
-      c.judged = audit::judged_name(x.judged);
+      c.judged = render::judged_name(x.judged);
       c.shown = c.judged;
       // A disagreeing answer beside the reference's (all short here).
       if (c.cell == "disagrees") {
@@ -382,9 +391,8 @@ TEST(AuditPage, SelfContainedAndSaysWhyATestIsNotDrawn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.dot);
-    hopsuite::PageOptions o;
-    o.dot = row.dot;
-    o.dot_seconds = row.seconds;
+    const hopsuite::PageOptions o =
+        row.dot.empty() ? hopsuite::PageOptions{} : laid_out_by(report, row.dot, row.seconds);
     const std::string page = hopsuite::audit_page(report, o);
     EXPECT_NE(page.find(row.says), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
@@ -397,6 +405,86 @@ TEST(AuditPage, SelfContainedAndSaysWhyATestIsNotDrawn) {
     EXPECT_EQ(without_ns.find("://"), std::string::npos);
     EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
   }
+}
+
+// The tests laid out beforehand are the ones the page draws, at the edges of
+// the size limits too; the page shows the drawings it is handed as they are
+// and starts nothing itself.
+TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
+  // A chain 1 -> 2 -> ... of `m` edges over `n` vertices (m < n), or with
+  // one edge's head replaced.
+  const auto chain = [](std::int32_t n, std::int32_t m, std::int32_t head = 0) {
+    hopsuite::Problem p;
+    p.n = n;
+    p.k = 1;
+    for (std::int32_t i = 1; i <= m; ++i) p.edges.push_back({i, i + 1, i});
+    if (head != 0) p.edges.back().v = head;
+    return p;
+  };
+  // Past the edge limit: 61 edges among 30 vertices.
+  hopsuite::Problem dense = chain(30, 29);
+  for (std::int32_t i = 0; i < 32; ++i) dense.edges.push_back({1, 2, i});
+  hopsuite::Problem at_edge_limit = dense;
+  at_edge_limit.edges.resize(60);
+  struct Row {
+    std::string name;
+    std::optional<hopsuite::Problem> problem;
+    bool drawn;
+  };
+  const std::vector<Row> rows = {
+      {"small", chain(4, 3), true},
+      {"not-kept", std::nullopt, false},
+      {"no-vertex", chain(0, 0), false},
+      {"n-at-limit", chain(30, 29), true},
+      {"n-past-limit", chain(31, 30), false},
+      {"m-at-limit", at_edge_limit, true},
+      {"m-past-limit", dense, false},
+      {"head-past-n", chain(5, 3, 6), false},
+      {"head-below-1", chain(5, 3, -1), false},
+  };
+  audit::Report report;
+  for (const Row& row : rows) {
+    audit::TestRecord t;
+    t.files = {row.name, row.name + ".in", std::nullopt, "", false};
+    t.problem = row.problem;
+    report.tests.push_back(t);
+  }
+  audit::judge(report, {});
+
+  hopsuite::PageOptions o;
+  const std::map<std::size_t, std::string> graphs = hopsuite::page_graphs(report, o);
+  std::map<std::size_t, audit::Svg> svgs;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(hopsuite::page_draws(report.tests[i], o), rows[i].drawn);
+    EXPECT_EQ(graphs.count(i), rows[i].drawn ? 1u : 0u);
+    if (!graphs.count(i)) continue;
+    // The graph is the one `hopsuite dot` would write, without its comments.
+    const hopsuite::Problem& p = *rows[i].problem;
+    EXPECT_EQ(graphs.at(i), hopsuite::dot_graph(p, hopsuite::best_walk(p), {}));
+    svgs[i] = i == 0 ? audit::Svg{"", "dot: <no answer>"} : audit::Svg{"<svg>drawing " + rows[i].name + "</svg>", ""};
+  }
+  o.drawings = svgs;
+  const std::string page = hopsuite::audit_page(report, o);
+  std::map<std::string, std::string> figures;
+  for (const auto& [test, body] : elements(page, "<figure data-test=\"", "</figure>")) figures[test] = body;
+  std::set<std::string> drawn, want;
+  for (const auto& [test, body] : figures) drawn.insert(test);
+  for (const Row& row : rows) {
+    if (row.drawn) want.insert(row.name);
+  }
+  EXPECT_EQ(drawn, want);
+  EXPECT_NE(figures["small"].find("<p class=\"note\">No drawing: dot: &lt;no answer&gt;</p>"), std::string::npos);
+  EXPECT_TRUE(figures["n-at-limit"].ends_with("</figcaption>\n<svg>drawing n-at-limit</svg>")) << figures["n-at-limit"];
+
+  // Drawings that name no drawn test change nothing; none at all: dot was not found.
+  o.drawings->emplace(rows.size() + 5, audit::Svg{"<svg>stray</svg>", ""});
+  o.drawings->emplace(1, audit::Svg{"<svg>not kept</svg>", ""});
+  EXPECT_EQ(hopsuite::audit_page(report, o), page);
+  o.drawings.reset();
+  const std::string without = hopsuite::audit_page(report, o);
+  EXPECT_EQ(without.find("<figure"), std::string::npos);
+  EXPECT_NE(without.find("<p class=\"note no-dot\">"), std::string::npos);
 }
 
 // A report with nothing in it, or with tests that hold fewer runs than
@@ -654,7 +742,7 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
   ASSERT_FALSE(report.solutions[1].met);
   ASSERT_EQ(report.solutions[1].shown_by, "02");
   ASSERT_FALSE(report.time.margin_ok);
-  const std::vector<std::string> lines = hopsuite::render::time_limit_lines(report.time);
+  const std::vector<std::string> lines = render::time_limit_lines(report.time);
   ASSERT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("WARNING", 0) == 0; }), 1);
 
   TempDir dir;
@@ -689,11 +777,11 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
     ASSERT_EQ(tds.size(), 6u) << rows[i].second;
     EXPECT_EQ(tds[1].second, ">accepted");
     EXPECT_EQ(tds[2].first, v.met ? "v-good" : "v-bad");
-    EXPECT_EQ(decoded(tds[2].second.substr(tds[2].second.find("\">") + 2)), hopsuite::render::solution_text(v));
+    EXPECT_EQ(decoded(tds[2].second.substr(tds[2].second.find("\">") + 2)), render::solution_text(v));
     EXPECT_EQ(tds[3].second, ">" + v.shown_by);
     EXPECT_EQ(tds[4].second, ">" + hopsuite::seconds_scaled(v.max_cpu_seconds));
   }
-  EXPECT_EQ(hopsuite::render::solution_text(report.solutions[1]), "MISSED accepted: WA on 02 (permitted AC)");
+  EXPECT_EQ(render::solution_text(report.solutions[1]), "MISSED accepted: WA on 02 (permitted AC)");
   EXPECT_EQ(report.solutions[0].max_cpu_seconds, 0.7);
 
   // In the matrix, a column per solution after the fifteen, headed by its

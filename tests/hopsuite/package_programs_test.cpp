@@ -16,6 +16,7 @@
 #include "hopsuite/package/discover.hpp"
 #include "hopsuite/input/bound_args.hpp"
 #include "hopsuite/input/probes.hpp"
+#include "hopsuite/render/words.hpp"
 #include "suite_util.hpp"
 
 #include <nlohmann/json.hpp>
@@ -60,7 +61,7 @@ std::multiset<std::string> holes_of(const hopsuite::audit::Report& r, const std:
   std::multiset<std::string> holes;
   for (const auto& p : r.package_programs) {
     if (p.program.path != path) continue;
-    for (const auto& h : p.holes) holes.insert(std::string(hopsuite::audit::hole_kind_name(h.kind)) + " " + h.what);
+    for (const auto& h : p.holes) holes.insert(std::string(hopsuite::render::hole_kind_name(h.kind)) + " " + h.what);
   }
   return holes;
 }

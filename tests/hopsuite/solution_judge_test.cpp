@@ -76,12 +76,43 @@ TEST(SolutionJudge, EachRunGetsAJudgeVerdict) {
                                     1.0);
   const std::vector<std::string> want = {"AC", "WA", "RTE", "TLE", "MLE", "OLE", "RTE", "TLE"};
   for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(audit::judged_name(r.tests[i].solution_runs[0].judged), want[i]) << i;
+    EXPECT_EQ(hopsuite::render::judged_name(r.tests[i].solution_runs[0].judged), want[i]) << i;
   }
   // The fifteen get verdicts too: hopheap is AC, a killed variant WA.
   EXPECT_EQ(r.tests[0].runs[reference_index()].judged, Judged::accepted);
   const std::size_t total = static_cast<std::size_t>(program_named("hopheap-total") - hop::solvers::all_programs().data());
   EXPECT_EQ(r.tests[0].runs[total].judged, Judged::wrong_answer);
+}
+
+// The package's checker gives a solution's verdict unless a limit overrules
+// it; its word is shown only beside a verdict it gave and that needs a word.
+TEST(SolutionJudge, TheCheckersWordStandsOnlyWhereNoLimitOverrulesIt) {
+  struct Case {
+    std::string what;
+    Did did;
+    std::optional<Judged> said;  // none: no checker judged the answer
+    std::string judged;
+    bool its_verdict;
+    std::string word;
+  };
+  const std::vector<Case> cases = {
+      {"a wrong answer", wa(), Judged::wrong_answer, "WA", true, "expected 7"},
+      {"the checker failed", ac(), Judged::judge_error, "JE", true, "expected 7"},
+      {"accepted: nothing to explain", ac(), Judged::accepted, "AC", true, ""},
+      {"a wrong answer over the limit", wa(2.5), Judged::wrong_answer, "TLE", false, ""},
+      {"accepted over the limit", ac(2.5), Judged::accepted, "TLE", false, ""},
+      {"no checker", wa(), std::nullopt, "WA", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    audit::Report r = report_of("accepted", {c.did}, 1.0);
+    if (c.said) r.tests[0].solution_runs[0].checker = audit::CheckerSaid{*c.said, "expected 7"};
+    audit::judge(r, {});
+    const audit::Run& run = r.tests[0].solution_runs[0];
+    EXPECT_EQ(render::judged_name(run.judged), c.judged);
+    EXPECT_EQ(audit::checker_gave_verdict(run), c.its_verdict);
+    EXPECT_EQ(render::checker_word(run), c.word);
+  }
 }
 
 TEST(SolutionJudge, ExpectationsAreMetOrMissedByTheFirstTestThatShowsIt) {

@@ -106,7 +106,7 @@ void judge_run(const TestRecord& t, std::size_t i, Run& r, const Outcome* answer
   r.fault = Fault::none;
   if (!t.valid()) {
     r.cell = Cell::invalid;
-    if (!r.started) r.exemption = Exemption::too_large;
+    r.exemption = why_skipped(r);
   } else if (i == reference_index()) {
     judge_reference_answer(r, answer);
   } else if (p.role == Role::reference) {
@@ -394,12 +394,12 @@ void judge_time(Report& report) {
   }
   tl.suggested.reset();
   if (!tl.slowest.empty()) {
-    const double wanted = tl.slowest_seconds * tl.ac_to_time_limit;
+    const double wanted = ac_margin_seconds(tl);
     tl.suggested = std::max(1.0, std::ceil(wanted / tl.resolution - 1e-9)) * tl.resolution;
   }
-  tl.margin_ok = !tl.seconds || tl.slowest_seconds * tl.ac_to_time_limit <= *tl.seconds;
+  tl.margin_ok = !tl.seconds || ac_margin_seconds(tl) <= *tl.seconds;
   if (!tl.seconds) return;
-  const double high = *tl.seconds * tl.time_limit_to_tle;
+  const double high = tle_margin_seconds(tl);
   // Over the limit but within its margin: TLE now, not at limit * time_limit_to_tle.
   const auto sensitive = [&](const Run& r) {
     return r.judged == Judged::time_limit && r.outcome.ok() && r.outcome.cpu_seconds <= high;
@@ -468,98 +468,13 @@ InputFacts TestRecord::facts() const {
   return f;
 }
 
-std::string_view answer_status_name(AnswerStatus s) {
-  switch (s) {
-    case AnswerStatus::right: return "right";
-    case AnswerStatus::untidy: return "untidy";
-    case AnswerStatus::wrong: return "wrong";
-    case AnswerStatus::missing: return "missing";
-    case AnswerStatus::unchecked: return "unchecked";
-    case AnswerStatus::none: return "none";
-  }
-  return "unchecked";
-}
+Exemption why_skipped(const Run& run) { return run.started ? Exemption::none : Exemption::too_large; }
 
-std::string_view time_from_name(TimeFrom f) {
-  switch (f) {
-    case TimeFrom::none: return "";
-    case TimeFrom::option: return "--time-limit";
-    case TimeFrom::problem_yaml: return "problem.yaml";
-    case TimeFrom::problem_xml: return "problem.xml";
-    case TimeFrom::inferred: return "inferred: the slowest lower-bounding run x ac_to_time_limit";
-    case TimeFrom::legacy_multiplier: return "legacy: the slowest accepted run x time_multiplier";
-  }
-  return "";
-}
+bool checker_gave_verdict(const Run& run) { return run.checker && run.judged == run.checker->judged; }
 
-std::string_view judged_name(Judged j) {
-  switch (j) {
-    case Judged::none: return "";
-    case Judged::accepted: return "AC";
-    case Judged::wrong_answer: return "WA";
-    case Judged::run_time_error: return "RTE";
-    case Judged::time_limit: return "TLE";
-    case Judged::memory_limit: return "MLE";
-    case Judged::output_limit: return "OLE";
-    case Judged::judge_error: return "JE";
-  }
-  return "";
-}
+double ac_margin_seconds(const TimeLimit& t) { return t.slowest_seconds * t.ac_to_time_limit; }
 
-std::string_view cell_name(Cell c) {
-  switch (c) {
-    case Cell::reference: return "reference";
-    case Cell::agrees: return "agrees";
-    case Cell::disagrees: return "disagrees";
-    case Cell::not_held: return "not held";
-    case Cell::limits: return "limits";
-    case Cell::kills: return "kills";
-    case Cell::same: return "same";
-    case Cell::inseparable: return "inseparable";
-    case Cell::invalid: return "invalid";
-    case Cell::crash: return "crash";
-  }
-  return "invalid";
-}
-
-std::string_view fault_name(Fault f) {
-  switch (f) {
-    case Fault::none: return "";
-    case Fault::wrong_answer: return "wrong answer";
-    case Fault::own_failure: return "own failure";
-    case Fault::time_limit: return "time limit";
-    case Fault::memory_limit: return "memory limit";
-    case Fault::output_limit: return "output limit";
-    case Fault::crash: return "crash";
-  }
-  return "";
-}
-
-std::string_view hole_kind_name(HoleKind k) {
-  switch (k) {
-    case HoleKind::accepts_invalid_probe: return "accepts-invalid-probe";
-    case HoleKind::rejects_valid_probe: return "rejects-valid-probe";
-    case HoleKind::accepts_invalid_test: return "accepts-invalid-test";
-    case HoleKind::rejects_valid_test: return "rejects-valid-test";
-    case HoleKind::accepts_invalid_case: return "accepts-invalid-case";
-    case HoleKind::accepts_wrong_output: return "accepts-wrong-output";
-    case HoleKind::rejects_right_output: return "rejects-right-output";
-    case HoleKind::fails: return "fails";
-  }
-  return "fails";
-}
-
-std::string_view verdict_name(Verdict v) {
-  switch (v) {
-    case Verdict::agrees: return "agrees";
-    case Verdict::disagrees: return "disagrees";
-    case Verdict::limits: return "limits";
-    case Verdict::killed: return "killed";
-    case Verdict::survives: return "survives";
-    case Verdict::inseparable: return "inseparable";
-  }
-  return "agrees";
-}
+double tle_margin_seconds(const TimeLimit& t) { return t.seconds.value_or(0) * t.time_limit_to_tle; }
 
 bool separable(std::string_view program, Compare mode) {
   const Kinship* kin = kinship_of(program);

@@ -84,7 +84,6 @@ enum class Against { none, same, differs, same_value_no_line_end, same_value_oth
 // held to the test, an invalid input, no answer to compare with).
 // judge_error: the run was lost on our side; no expectation permits it.
 enum class Judged { none, accepted, wrong_answer, run_time_error, time_limit, memory_limit, output_limit, judge_error };
-std::string_view judged_name(Judged j);  // "AC", "WA", "RTE", "TLE", "MLE", "OLE", "JE"; "" for none
 
 // What the package's checker said of a setter's solution's answer.
 struct CheckerSaid {
@@ -170,7 +169,6 @@ struct SolutionVerdict {
 // multiple of the resolution; legacy: the slowest accepted run x
 // time_multiplier, up to whole seconds).
 enum class TimeFrom { none, option, problem_yaml, problem_xml, inferred, legacy_multiplier };
-std::string_view time_from_name(TimeFrom f);  // "--time-limit", "problem.yaml", ...
 
 // The time limit and the margin rules around it. In legacy packages
 // ac_to_time_limit is time_multiplier and time_limit_to_tle time_safety_margin.
@@ -214,7 +212,6 @@ enum class HoleKind {
   rejects_right_output,
   fails,  // a crash, a limit, an exit status outside its contract, testlib's "fail"
 };
-std::string_view hole_kind_name(HoleKind k);  // "accepts-invalid-probe", ...
 
 struct Hole {
   HoleKind kind = HoleKind::fails;
@@ -282,11 +279,5 @@ struct Report {
   // killed; listed inputs when no reference disagrees.
   int exit_status = 1;
 };
-
-// The names the JSON document uses.
-std::string_view answer_status_name(AnswerStatus s);
-std::string_view cell_name(Cell c);
-std::string_view verdict_name(Verdict v);
-std::string_view fault_name(Fault f);  // "" for none
 
 }  // namespace hopsuite::audit

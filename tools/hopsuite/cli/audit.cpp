@@ -15,6 +15,7 @@
 
 #include "hopsuite/core/executables.hpp"
 #include "hopsuite/audit/audit.hpp"
+#include "hopsuite/audit/drawings.hpp"
 #include "hopsuite/audit/fix.hpp"
 #include "hopsuite/audit/package_programs.hpp"
 #include "hopsuite/render/report.hpp"
@@ -26,7 +27,6 @@
 #include "hopsuite/package/write.hpp"
 #include "hopsuite/solutions/solution.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
-#include "hopsuite/render/drawing.hpp"
 #include "hopsuite/render/html.hpp"
 #include "hopsuite/core/text.hpp"
 
@@ -211,7 +211,10 @@ int run(const AuditCli& c) {
                  true);
   }
   if (!c.html.empty()) {
-    page.dot = find_on_path("dot");
+    // dot lays out the small tests before the page is rendered.
+    if (const std::string dot = find_on_path("dot"); !dot.empty()) {
+      page.drawings = audit::drawings(dot, page_graphs(report, page));
+    }
     write_report(c.html, audit_page(report, page), false);
   }
   return report.exit_status;

@@ -1,12 +1,8 @@
-// Graphviz text for a problem with its optimal walk, and SVG from the dot
-// executable run under a time limit.
+// Graphviz text for a problem with its optimal walk.
 #include "hopsuite/render/drawing.hpp"
 
-#include <cstdlib>
+#include <algorithm>
 #include <set>
-
-#include "hopsuite/core/outcome.hpp"
-#include "hopsuite/core/executables.hpp"
 
 namespace hopsuite {
 
@@ -92,27 +88,6 @@ std::string dot_graph(const Problem& p, const BestWalk& walk, const std::vector<
   }
   s += "}\n";
   return s;
-}
-
-Svg svg_of(const std::string& dot_executable, const std::string& dot_text, double seconds) {
-  Limits limits;
-  limits.seconds = seconds;
-  const Outcome r = run_supervised(dot_executable, "dot", dot_text, limits, {"-Tsvg"});
-  if (r.kind == OutcomeKind::missing) return {"", r.reason};
-  if (r.kind == OutcomeKind::failure) return {"", "dot failed: " + r.reason};
-  if (!r.ok()) return {"", "dot: " + r.reason};
-  // dot writes an XML prologue and comments before the element; a page
-  // takes the element alone. Only a plain drawing goes into a page.
-  const std::size_t begin = r.out.find("<svg");
-  const std::size_t end = r.out.rfind("</svg>");
-  if (begin == std::string::npos || end == std::string::npos || end < begin) {
-    return {"", "dot wrote no SVG drawing"};
-  }
-  std::string svg = r.out.substr(begin, end + 6 - begin);
-  for (const char* unwanted : {"<script", "<foreignObject", "href"}) {
-    if (svg.find(unwanted) != std::string::npos) return {"", "dot's drawing holds more than shapes and text"};
-  }
-  return {std::move(svg), ""};
 }
 
 }  // namespace hopsuite

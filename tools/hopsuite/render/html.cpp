@@ -106,7 +106,7 @@ std::string number_text(T value) {
 }
 
 std::string cell_class(audit::Cell cell) {
-  std::string name(audit::cell_name(cell));
+  std::string name(render::cell_name(cell));
   std::replace(name.begin(), name.end(), ' ', '-');
   return "c-" + name;
 }
@@ -165,7 +165,7 @@ std::string judged_class(audit::Judged j) {
 
 // The verdict as a cell shows it: "WA", "TLE*" when timed again alone, "" for none.
 std::string judged_text(const audit::Run& run) {
-  const std::string_view j = audit::judged_name(run.judged);
+  const std::string_view j = render::judged_name(run.judged);
   return j.empty() ? std::string() : std::string(j) + (run.retimed ? "*" : "");
 }
 
@@ -185,15 +185,6 @@ std::string solution_label(const Report& r, const std::string& name) {
   const auto same = std::count_if(r.solutions.begin(), r.solutions.end(),
                                   [&](const audit::SolutionVerdict& v) { return file(v.name) == file(name); });
   return same == 1 ? file(name) : name;
-}
-
-std::string joined_tokens(std::string_view out) {
-  std::string s;
-  for (const std::string_view t : split_tokens(out)) {
-    if (!s.empty()) s += ' ';
-    s += t;
-  }
-  return s;
 }
 
 std::string tests_named(const std::vector<std::string>& names) {
@@ -346,7 +337,7 @@ std::string programs_table(const Report& r) {
     const std::string name = html_escaped(v.name);
     s += "<tr id=\"program-" + name + "\" data-program=\"" + name + "\"><td class=\"mono\">" + name + "</td><td>" + role_name(v.role) +
          "</td><td class=\"" + verdict_class(v.verdict) + "\" data-verdict=\"" +
-         std::string(audit::verdict_name(v.verdict)) + "\">" + html_escaped(render::verdict_text(v)) +
+         std::string(render::verdict_name(v.verdict)) + "\">" + html_escaped(render::verdict_text(v)) +
          "</td><td class=\"num\">" + seconds_scaled(v.max_seconds) + "</td><td class=\"num\">" + mib_fixed(v.max_peak_mib) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
@@ -438,7 +429,7 @@ std::string package_programs_section(const Report& r) {
     s += "<h3>Holes of <span class=\"mono\">" + html_escaped(p.program.path) + "</span></h3>\n<ul class=\"holes\">\n";
     for (const audit::Hole& h : p.holes) {
       s += "<li class=\"hole\" id=\"hole-" + std::to_string(++hole) + "\" data-kind=\"" +
-           std::string(audit::hole_kind_name(h.kind)) + "\"><p><strong>" + html_escaped(hole_title(h)) +
+           std::string(render::hole_kind_name(h.kind)) + "\"><p><strong>" + html_escaped(hole_title(h)) +
            "</strong></p>\n";
       if (!h.rule.empty()) s += "<p class=\"rule\">Rule: " + html_escaped(h.rule) + "</p>\n";
       if (!h.message.empty()) s += "<p class=\"message\">Message: <code>" + html_escaped(h.message) + "</code></p>\n";
@@ -472,7 +463,7 @@ std::string legend() {
   std::string s = "<p class=\"legend\">";
   for (const Entry& e : entries) {
     s += "<span class=\"" + cell_class(e.cell) + "\" title=\"" + e.meaning + "\">" +
-         std::string(audit::cell_name(e.cell)) + "</span>";
+         std::string(render::cell_name(e.cell)) + "</span>";
   }
   return s + "</p>\n<p class=\"note judged-legend\">Under each answer or outcome, the verdict a judge would give: AC, WA, "
              "RTE (crash or own failure), TLE, MLE, OLE (too much output); * timed again alone.</p>\n";
@@ -502,7 +493,7 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
     return "<td class=\"c-none\" data-program=\"" + html_escaped(program) + "\" data-cell=\"\">&#8212;</td>";
   }
   const audit::Run& run = t.runs[i];
-  const std::string cell(audit::cell_name(run.cell));
+  const std::string cell(render::cell_name(run.cell));
   std::string tip = program + " on " + t.files.name + ": " + cell + "; " +
                     (run.started ? std::string(outcome_name(run.outcome.kind)) : "not run");
   if (run.started && run.outcome.ok()) tip += " " + escaped(run.outcome.out);
@@ -513,7 +504,7 @@ std::string matrix_cell(const Report& r, const TestRecord& t, std::size_t i) {
   const std::string judged = judged_text(run);
   if (!judged.empty()) tip += "; judged " + judged;
   return "<td class=\"" + cell_class(run.cell) + "\" data-program=\"" + html_escaped(program) + "\" data-cell=\"" +
-         html_escaped(cell) + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
+         html_escaped(cell) + "\" data-judged=\"" + std::string(render::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
          html_escaped(cell_text(run)) + (judged.empty() ? "" : "<span class=\"judged\">" + judged + "</span>") +
          (run.cell == audit::Cell::disagrees ? printed_and_expected(run, t) : "") + "</td>";
 }
@@ -541,7 +532,7 @@ std::string solution_cell(const Report& r, const TestRecord& t, std::size_t s) {
   const std::string said =
       word.empty() ? "" : "<span class=\"checker\">checker: " + html_escaped(render::short_message(word)) + "</span>";
   return "<td class=\"solution-run " + judged_class(run.judged) + (shows_miss ? " shows-miss" : "") +
-         "\" data-solution=\"" + name + "\" data-judged=\"" + std::string(audit::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
+         "\" data-solution=\"" + name + "\" data-judged=\"" + std::string(render::judged_name(run.judged)) + "\" title=\"" + html_escaped(tip) + "\">" +
          (judged.empty() ? "&#8212;" : judged) +
          (run.judged == audit::Judged::wrong_answer ? printed_and_expected(run, t) : "") +
          said +
@@ -750,25 +741,22 @@ std::string tests_table(const Report& r) {
          (t.unit_weights ? "yes" : "no") + "</td><td class=\"mono\">" +
          html_escaped(ref ? joined_tokens(ref->out) : "") +
          "</td><td class=\"" + answer_status_class(t.answer_status, r.strict) + "\">" +
-         std::string(audit::answer_status_name(t.answer_status)) + "</td></tr>\n";
+         std::string(render::answer_status_name(t.answer_status)) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
 }
 
-// A drawing of one test; nothing when it is too large or was not kept.
-std::string figure(const TestRecord& t, const PageOptions& o) {
-  if (!t.problem) return {};
+// A drawing of one test; nothing when the page does not draw it.
+std::string figure(const TestRecord& t, std::size_t index, const PageOptions& o) {
+  if (!page_draws(t, o)) return {};
   const Problem& p = *t.problem;
-  if (p.n < 1 || p.n > o.max_drawn_n || p.edges.size() > o.max_drawn_m) return {};
-  for (const Triple& e : p.edges) {
-    if (e.u < 1 || e.u > p.n || e.v < 1 || e.v > p.n) return {};
-  }
   const BestWalk walk = best_walk(p);
   const std::string name = html_escaped(t.files.name);
   std::string s = "<figure data-test=\"" + name + "\"><figcaption><span class=\"mono\">" + name +
                   "</span>: n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) + "; " +
                   html_escaped(walk_title(p, walk)) + "</figcaption>\n";
-  const Svg svg = svg_of(o.dot, dot_graph(p, walk, {}), o.dot_seconds);
+  const auto drawn = o.drawings->find(index);
+  const audit::Svg svg = drawn != o.drawings->end() ? drawn->second : audit::Svg{"", "not laid out"};
   s += svg.ok() ? svg.svg : "<p class=\"note\">No drawing: " + html_escaped(svg.trouble) + "</p>";
   return s + "</figure>\n";
 }
@@ -777,12 +765,12 @@ std::string drawings(const Report& r, const PageOptions& o) {
   std::string s = "<h2 id=\"drawings\">Small tests</h2>\n<p class=\"note\">Tests with n &#8804; " +
                   std::to_string(o.max_drawn_n) + " and m &#8804; " + std::to_string(o.max_drawn_m) +
                   ", an optimal walk of exactly k hops from vertex 1 in red.</p>\n";
-  if (o.dot.empty()) {
+  if (!o.drawings) {
     return s + "<p class=\"note no-dot\">Graphviz's <code>dot</code> command was not found, so the small tests "
                "are not drawn.</p>\n";
   }
   std::string figures;
-  for (const TestRecord& t : r.tests) figures += figure(t, o);
+  for (std::size_t i = 0; i < r.tests.size(); ++i) figures += figure(r.tests[i], i, o);
   if (figures.empty()) return s + "<p class=\"note\">No test is small enough to draw.</p>\n";
   return s + figures;
 }
@@ -856,6 +844,22 @@ std::string html_escaped(std::string_view text) {
     }
   }
   return s;
+}
+
+bool page_draws(const TestRecord& t, const PageOptions& o) {
+  if (!t.problem) return false;
+  const Problem& p = *t.problem;
+  if (p.n < 1 || p.n > o.max_drawn_n || p.edges.size() > o.max_drawn_m) return false;
+  return std::all_of(p.edges.begin(), p.edges.end(),
+                     [&](const Triple& e) { return e.u >= 1 && e.u <= p.n && e.v >= 1 && e.v <= p.n; });
+}
+
+std::map<std::size_t, std::string> page_graphs(const Report& r, const PageOptions& o) {
+  std::map<std::size_t, std::string> graphs;
+  for (std::size_t i = 0; i < r.tests.size(); ++i) {
+    if (page_draws(r.tests[i], o)) graphs.emplace(i, dot_graph(*r.tests[i].problem, best_walk(*r.tests[i].problem), {}));
+  }
+  return graphs;
 }
 
 std::string audit_page(const Report& r, const PageOptions& o) {

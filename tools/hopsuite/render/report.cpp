@@ -516,7 +516,7 @@ std::string verdict_matrix(const Report& raw, const Report& r, std::size_t width
   for (const TestRecord& t : r.tests) {
     std::vector<std::string> row{t.files.name};
     const auto cell = [](const Run& run) {
-      const std::string_view j = judged_name(run.judged);
+      const std::string_view j = render::judged_name(run.judged);
       return (j.empty() ? std::string("-") : std::string(j)) + (run.retimed ? "*" : "");
     };
     for (std::size_t s = 0; s < raw.solutions.size(); ++s) {
@@ -723,7 +723,7 @@ json or_null(const std::optional<T>& v) {
   return v ? json(*v) : json(nullptr);
 }
 
-json judged_json(Judged j) { return j == Judged::none ? json(nullptr) : json(std::string(judged_name(j))); }
+json judged_json(Judged j) { return j == Judged::none ? json(nullptr) : json(std::string(render::judged_name(j))); }
 
 // What every run has, a program's or a solution's: the outcome and its verdict.
 void outcome_fields(json& jr, const Run& run, const std::string& not_run_reason) {
@@ -749,8 +749,8 @@ json run_json(const Report& r, const TestRecord& t, std::size_t i) {
   json jr;
   jr["program"] = std::string(hop::solvers::all_programs()[i].name);
   outcome_fields(jr, run, note_text(r, t, i));
-  jr["cell"] = std::string(cell_name(run.cell));
-  jr["fault"] = run.fault == Fault::none ? json(nullptr) : json(std::string(fault_name(run.fault)));
+  jr["cell"] = std::string(render::cell_name(run.cell));
+  jr["fault"] = run.fault == Fault::none ? json(nullptr) : json(std::string(render::fault_name(run.fault)));
   jr["note"] = note_text(r, t, i);
   return jr;
 }
@@ -782,7 +782,7 @@ json test_json(const Report& r, const TestRecord& t) {
   jt["unit_weights"] = t.unit_weights;
   const Outcome* ref = t.reference();
   jt["reference"] = ref ? json(joined_tokens(ref->out)) : json(nullptr);
-  jt["answer_status"] = std::string(answer_status_name(t.answer_status));
+  jt["answer_status"] = std::string(render::answer_status_name(t.answer_status));
   jt["group"] = json_name(t.files.group);
   jt["sample"] = t.files.sample;
   jt["runs"] = json::array();
@@ -797,7 +797,7 @@ json test_json(const Report& r, const TestRecord& t) {
 json program_json(const ProgramVerdict& v) {
   return {{"name", std::string(v.name)},
           {"role", role_name(v.role)},
-          {"verdict", std::string(verdict_name(v.verdict))},
+          {"verdict", std::string(render::verdict_name(v.verdict))},
           {"text", verdict_text(v)},
           {"tests", names_in_json(v.tests)},
           {"max_seconds", v.max_seconds},
@@ -831,7 +831,7 @@ std::string_view convention_name(package::Convention c) {
 }
 
 json hole_json(const Hole& h) {
-  return {{"kind", std::string(hole_kind_name(h.kind))},
+  return {{"kind", std::string(render::hole_kind_name(h.kind))},
           {"what", json_name(h.what)},
           {"rule", json_name(h.rule)},
           {"where", json_name(h.where)},
@@ -875,7 +875,7 @@ json time_limit_json(const TimeLimit& t) {
     slowest = {{"program", json_name(t.slowest)}, {"test", json_name(t.slowest_test)}, {"cpu_seconds", t.slowest_seconds}};
   }
   return {{"seconds", or_null(t.seconds)},
-          {"from", std::string(audit::time_from_name(t.from))},
+          {"from", std::string(render::time_from_name(t.from))},
           {"ac_to_time_limit", t.ac_to_time_limit},
           {"time_limit_to_tle", t.time_limit_to_tle},
           {"resolution", t.resolution},
@@ -989,8 +989,9 @@ std::string csv(const Report& r) {
            role_name(all[i].role) + "," + csv_field(ran && run.outcome.ok() ? answer_cell(run) : std::string()) +
            "," + line_end_cell(run) + "," + csv_field(outcome_cell(run)) + "," +
            (ran ? fixed(run.outcome.seconds, 3) : std::string()) + "," +
-           (ran ? fixed(run.outcome.peak_mib, 1) : std::string()) + "," + std::string(cell_name(run.cell)) + "," +
-           csv_field(note_text(r, t, i)) + "," + csv_field(std::string(verdict_name(r.programs[i].verdict))) + "\n";
+           (ran ? fixed(run.outcome.peak_mib, 1) : std::string()) + "," +
+           std::string(render::cell_name(run.cell)) + "," + csv_field(note_text(r, t, i)) + "," +
+           csv_field(std::string(render::verdict_name(r.programs[i].verdict))) + "\n";
     }
   }
   return s;

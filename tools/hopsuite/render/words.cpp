@@ -54,6 +54,47 @@ std::string tests_named(const std::vector<std::string>& tests) {
 
 }  // namespace
 
+std::string_view answer_status_name(audit::AnswerStatus s) {
+  switch (s) {
+    case audit::AnswerStatus::right: return "right";
+    case audit::AnswerStatus::untidy: return "untidy";
+    case audit::AnswerStatus::wrong: return "wrong";
+    case audit::AnswerStatus::missing: return "missing";
+    case audit::AnswerStatus::unchecked: return "unchecked";
+    case audit::AnswerStatus::none: return "none";
+  }
+  return "unchecked";
+}
+
+std::string_view cell_name(audit::Cell c) {
+  switch (c) {
+    case audit::Cell::reference: return "reference";
+    case audit::Cell::agrees: return "agrees";
+    case audit::Cell::disagrees: return "disagrees";
+    case audit::Cell::not_held: return "not held";
+    case audit::Cell::limits: return "limits";
+    case audit::Cell::kills: return "kills";
+    case audit::Cell::same: return "same";
+    case audit::Cell::inseparable: return "inseparable";
+    case audit::Cell::invalid: return "invalid";
+    case audit::Cell::crash: return "crash";
+  }
+  return "invalid";
+}
+
+std::string_view fault_name(audit::Fault f) {
+  switch (f) {
+    case audit::Fault::none: return "";
+    case audit::Fault::wrong_answer: return "wrong answer";
+    case audit::Fault::own_failure: return "own failure";
+    case audit::Fault::time_limit: return "time limit";
+    case audit::Fault::memory_limit: return "memory limit";
+    case audit::Fault::output_limit: return "output limit";
+    case audit::Fault::crash: return "crash";
+  }
+  return "";
+}
+
 std::string no_answer(const Outcome& o) {
   if (o.kind == OutcomeKind::failure) return "failed: " + o.reason;
   if (out_of_limits(o)) return "could not answer within the limits (" + o.reason + ")";
@@ -63,8 +104,7 @@ std::string no_answer(const Outcome& o) {
 std::string note_text(const audit::Report& report, const audit::TestRecord& t, std::size_t program) {
   const audit::Run& r = t.runs[program];
   const std::string_view name = hop::solvers::all_programs()[program].name;
-  const std::string skipped = exemption_text(r.started ? Exemption::none : Exemption::too_large, name, t,
-                                             report.reference_limits);
+  const std::string skipped = exemption_text(audit::why_skipped(r), name, t, report.reference_limits);
   switch (r.cell) {
     case Cell::invalid:
       return !r.started ? skipped : r.outcome.ok() ? "-" : no_answer(r.outcome);
@@ -92,6 +132,18 @@ std::string note_text(const audit::Report& report, const audit::TestRecord& t, s
   return "";
 }
 
+std::string_view verdict_name(audit::Verdict v) {
+  switch (v) {
+    case audit::Verdict::agrees: return "agrees";
+    case audit::Verdict::disagrees: return "disagrees";
+    case audit::Verdict::limits: return "limits";
+    case audit::Verdict::killed: return "killed";
+    case audit::Verdict::survives: return "survives";
+    case audit::Verdict::inseparable: return "inseparable";
+  }
+  return "agrees";
+}
+
 std::string verdict_text(const audit::ProgramVerdict& v) {
   using audit::Held;
   using audit::Verdict;
@@ -117,6 +169,20 @@ std::string verdict_text(const audit::ProgramVerdict& v) {
   return "";
 }
 
+std::string_view judged_name(audit::Judged j) {
+  switch (j) {
+    case audit::Judged::none: return "";
+    case audit::Judged::accepted: return "AC";
+    case audit::Judged::wrong_answer: return "WA";
+    case audit::Judged::run_time_error: return "RTE";
+    case audit::Judged::time_limit: return "TLE";
+    case audit::Judged::memory_limit: return "MLE";
+    case audit::Judged::output_limit: return "OLE";
+    case audit::Judged::judge_error: return "JE";
+  }
+  return "";
+}
+
 std::string solution_text(const audit::SolutionVerdict& v) {
   const std::string& expected = v.expected.name;
   if (v.met && v.needed_by.empty()) return "as expected (" + expected + ")";
@@ -126,7 +192,7 @@ std::string solution_text(const audit::SolutionVerdict& v) {
   }
   if (!v.shown_by.empty()) {
     const std::string rule = v.broken ? solutions::rule_text(*v.broken, false) : "permitted by nothing";
-    return "MISSED " + expected + ": " + std::string(audit::judged_name(v.seen)) + " on " + v.shown_by + " (" + rule +
+    return "MISSED " + expected + ": " + std::string(judged_name(v.seen)) + " on " + v.shown_by + " (" + rule +
            ")";
   }
   if (!v.broken) return "MISSED " + expected;
@@ -156,7 +222,7 @@ std::string short_message(const std::string& message) {
 
 std::string checker_word(const audit::Run& run) {
   // Not a limit's verdict: the checker's word explains only its own.
-  const bool its_verdict = run.checker && run.judged == run.checker->judged &&
+  const bool its_verdict = audit::checker_gave_verdict(run) &&
                            (run.judged == audit::Judged::wrong_answer || run.judged == audit::Judged::judge_error);
   return its_verdict ? run.checker->message : std::string();
 }
@@ -173,6 +239,20 @@ std::string solution_text(const audit::Report& report, std::size_t s) {
     break;
   }
   return text;
+}
+
+std::string_view hole_kind_name(audit::HoleKind k) {
+  switch (k) {
+    case audit::HoleKind::accepts_invalid_probe: return "accepts-invalid-probe";
+    case audit::HoleKind::rejects_valid_probe: return "rejects-valid-probe";
+    case audit::HoleKind::accepts_invalid_test: return "accepts-invalid-test";
+    case audit::HoleKind::rejects_valid_test: return "rejects-valid-test";
+    case audit::HoleKind::accepts_invalid_case: return "accepts-invalid-case";
+    case audit::HoleKind::accepts_wrong_output: return "accepts-wrong-output";
+    case audit::HoleKind::rejects_right_output: return "rejects-right-output";
+    case audit::HoleKind::fails: return "fails";
+  }
+  return "fails";
 }
 
 std::string hole_kind_text(audit::HoleKind k) {
@@ -257,11 +337,23 @@ std::string checker_judges_text(const audit::Report& report) {
          "comparison (" + compare_name(report.compare) + ")";
 }
 
+std::string_view time_from_name(audit::TimeFrom f) {
+  switch (f) {
+    case audit::TimeFrom::none: return "";
+    case audit::TimeFrom::option: return "--time-limit";
+    case audit::TimeFrom::problem_yaml: return "problem.yaml";
+    case audit::TimeFrom::problem_xml: return "problem.xml";
+    case audit::TimeFrom::inferred: return "inferred: the slowest lower-bounding run x ac_to_time_limit";
+    case audit::TimeFrom::legacy_multiplier: return "legacy: the slowest accepted run x time_multiplier";
+  }
+  return "";
+}
+
 std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
   std::vector<std::string> lines;
   const auto s = [](double seconds) { return seconds_text(seconds); };
   if (t.seconds) {
-    lines.push_back("time limit " + s(*t.seconds) + " CPU (" + std::string(audit::time_from_name(t.from)) + "); margins: accepted runs x " +
+    lines.push_back("time limit " + s(*t.seconds) + " CPU (" + std::string(time_from_name(t.from)) + "); margins: accepted runs x " +
                     fixed(t.ac_to_time_limit, 1) + " must fit it, time_limit_exceeded solutions must exceed it x " +
                     fixed(t.time_limit_to_tle, 1));
   } else {
@@ -287,15 +379,15 @@ std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
   }
   if (!t.margin_ok) {
     lines.push_back("WARNING: the slowest accepted run x " + fixed(t.ac_to_time_limit, 1) + " = " +
-                    s(t.slowest_seconds * t.ac_to_time_limit) + " exceeds the time limit");
+                    s(audit::ac_margin_seconds(t)) + " exceeds the time limit");
   }
   for (const std::string& name : t.not_clearly_slow) {
     lines.push_back("WARNING: " + name + " (time_limit_exceeded) never exceeds the limit x " +
-                    fixed(t.time_limit_to_tle, 1) + " = " + s(*t.seconds * t.time_limit_to_tle));
+                    fixed(t.time_limit_to_tle, 1) + " = " + s(audit::tle_margin_seconds(t)));
   }
   for (const std::string& name : t.sensitive) {
     lines.push_back("WARNING: " + name + " is sensitive to the time limit: TLE at " + s(*t.seconds) +
-                    ", not at " + s(*t.seconds * t.time_limit_to_tle));
+                    ", not at " + s(audit::tle_margin_seconds(t)));
   }
   if (t.retimed) {
     lines.push_back(plural(static_cast<std::int64_t>(t.retimed), "run", "runs") +
