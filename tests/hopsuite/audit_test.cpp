@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "report_package.hpp"
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/audit/fix.hpp"
 #include "hopsuite/package/write.hpp"
@@ -82,9 +83,9 @@ audit::TestRecord record(const std::string& name, const std::string& input,
 
 audit::Report judged(std::vector<audit::TestRecord> tests, Compare compare) {
   audit::Report r;
-  r.compare = compare;
+  r.settings.compare = compare;
   r.tests = std::move(tests);
-  audit::judge(r, {});
+  audit::judge(r);
   return r;
 }
 
@@ -287,9 +288,9 @@ TEST(AuditJudge, ListedInputsFailOnlyByADisagreement) {
   }
   const auto listed = [](std::vector<audit::TestRecord> ts) {
     audit::Report r;
-    r.mode = package::Mode::listed;
+    package_of(r).mode = package::Mode::listed;
     r.tests = std::move(ts);
-    audit::judge(r, {});
+    audit::judge(r);
     return r;
   };
   const audit::Report clean = listed(tests);
@@ -317,7 +318,7 @@ TEST(AuditJudge, PackageFactsGroupsAndAnswerLint) {
   audit::Report r;
   r.tests = {a, b, c};
   r.groups = {{{"secret/g1", {}, {}, {}}, {}, {}, {}, {}}, {{"secret/g2", {}, {}, {}}, {}, {}, {}, {}}};
-  audit::judge(r, {});
+  audit::judge(r);
   EXPECT_EQ(r.tests[1].answer_status, audit::AnswerStatus::untidy);
   EXPECT_EQ(r.groups[0].tests, (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(r.groups[1].tests, (std::vector<std::size_t>{2}));
@@ -330,16 +331,16 @@ TEST(AuditJudge, PackageFactsGroupsAndAnswerLint) {
   // The untidy answer alone never fails a loose audit.
   audit::Report tidy = r;
   tidy.tests[1].answer_bytes = tidy.tests[1].reference()->out;
-  audit::judge(tidy, {});
+  audit::judge(tidy);
   EXPECT_EQ(tidy.tests[1].answer_status, audit::AnswerStatus::right);
   EXPECT_EQ(r.exit_status, tidy.exit_status);
-  r.strict = true;
-  audit::judge(r, {});
+  r.settings.strict = true;
+  audit::judge(r);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(audit::table(r).find("answer file not canonical"), std::string::npos);
-  r.strict = false;
+  r.settings.strict = false;
   r.package_errors = {"data/secret/g2/02.ans has no .in"};
-  audit::judge(r, {});
+  audit::judge(r);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(audit::table(r).find("package FAULT: data/secret/g2/02.ans has no .in"), std::string::npos);
 }

@@ -63,7 +63,7 @@ audit::Report judged(const solutions::Expectation& expected, const std::vector<D
     t.solution_runs.push_back({.outcome = outcome_of(did[i])});
     r.tests.push_back(std::move(t));
   }
-  audit::judge(r, {});
+  audit::judge(r);
   return r;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "report_package.hpp"
 #include "hopsuite/core/executables.hpp"
 #include "hopsuite/render/drawing.hpp"
 #include "hopsuite/audit/audit.hpp"
@@ -226,10 +227,10 @@ audit::Report audit_report() {
   set_outcome(large, "hopsweep", answer("2\n"));
   set_outcome(large, "cheapfirst", answer("1"));
   audit::Report r;
-  r.folder = "tests/" + kImageName;
-  r.ignored = {"notes.txt", kScriptName};
+  package_of(r).path = "tests/" + kImageName;
+  package_of(r).ignored = {"notes.txt", kScriptName};
   r.tests = {first, hostile, large};
-  audit::judge(r, {});
+  audit::judge(r);
   r.added = {{kScriptName + "2.in", kImageName + "2", {"gatescan-capped"}}};
   return r;
 }
@@ -449,7 +450,7 @@ TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
     t.problem = row.problem;
     report.tests.push_back(t);
   }
-  audit::judge(report, {});
+  audit::judge(report);
 
   hopsuite::PageOptions o;
   const std::map<std::size_t, std::string> graphs = hopsuite::page_graphs(report, o);
@@ -492,7 +493,7 @@ TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
 TEST(AuditPage, RendersReportsWithPartsMissing) {
   hopsuite::PageOptions o;
   audit::Report empty;
-  audit::judge(empty, {});
+  audit::judge(empty);
   audit::Report short_runs = audit_report();
   short_runs.tests[0].runs.resize(2);
   for (const audit::Report& r : {empty, short_runs}) {
@@ -523,8 +524,8 @@ audit::Report package_report() {
       {"secret/none/01", "secret/none", "2 1 1\n1 2 3\n", "3\n"},  // no variant goes wrong here
   };
   audit::Report r;
-  r.layout = package::Layout::package;
-  r.folder = "pkg";
+  package_of(r).layout = package::Layout::package;
+  package_of(r).path = "pkg";
   for (const Made& m : made) {
     audit::TestRecord t = record(m.name, "data/" + m.name + ".in", m.input, "data/" + m.name + ".ans", m.answer);
     t.files.group = m.group;
@@ -538,7 +539,7 @@ audit::Report package_report() {
               {{"secret/weak", "", "", {}}, {}, {}, {}, {}},
               {{"secret/none", "", "", {}}, {}, {}, {}, {}}};
   r.package_errors = {"data/secret/" + kScriptName + ".ans has no .in"};
-  audit::judge(r, {});
+  audit::judge(r);
   r.identical = {{"sample/01", hostile + "/02", "secret/weak/01"}};
   audit::Added added{"added/" + kScriptName + ".in", "added/03.a", {"cheapfirst"}};
   added.name = "tests/05";
@@ -681,8 +682,8 @@ TEST(AuditPage, APackageShowsEachGroupWithItsTestsKillsAndFaults) {
   // Under --strict the untidy answer is a fault; a flat folder has no groups
   // but still the notes on bounds reached.
   audit::Report strict = report;
-  strict.strict = true;
-  audit::judge(strict, {});
+  strict.settings.strict = true;
+  audit::judge(strict);
   const std::string strict_page = hopsuite::audit_page(strict, {});
   at = 0;
   const auto strict_faults = between(strict_page, at, "<ul class=\"faults\">", "</ul>");
@@ -704,7 +705,7 @@ TEST(AuditPage, APackageShowsEachGroupWithItsTestsKillsAndFaults) {
 audit::Report solutions_report() {
   const std::string right = "sols/right.cpp", wrong = kImageName + "/wrong.cpp";
   audit::Report r;
-  r.folder = "tests";
+  package_of(r).path = "tests";
   r.time.seconds = 1.0;
   r.time.from = audit::TimeFrom::option;
   for (const std::string& name : {right, wrong}) {
@@ -728,7 +729,7 @@ audit::Report solutions_report() {
   r.time.retimed = 1;
   r.unsupported = {{"submissions/other/" + kScriptName + ".kt", *hopsuite::solutions::expectation_named("accepted"),
                     false, "Kotlin is not supported"}};
-  audit::judge(r, {});
+  audit::judge(r);
   return r;
 }
 
@@ -843,7 +844,7 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
   limit_only.solutions.clear();
   limit_only.unsupported.clear();
   for (audit::TestRecord& t : limit_only.tests) t.solution_runs.clear();
-  audit::judge(limit_only, {});
+  audit::judge(limit_only);
   const std::string limit_page = hopsuite::audit_page(limit_only, {});
   EXPECT_NE(limit_page.find("<h2 id=\"time-limit\">Time limit</h2>"), std::string::npos);
   EXPECT_EQ(limit_page.find("<h2 id=\"solutions\">"), std::string::npos);
@@ -947,7 +948,7 @@ TEST(AuditPage, ThePackagesValidatorsAndCheckerWithTheirHoles) {
   none.package_programs.clear();
   none.checker_judges = false;
   none.tests[0].solution_runs[0].checker.reset();
-  audit::judge(none, {});
+  audit::judge(none);
   const std::string plain = hopsuite::audit_page(none, {});
   for (const char* word : {"package-programs", "ul.holes", "hole-", "checker"}) {
     EXPECT_EQ(plain.find(word), std::string::npos) << word;

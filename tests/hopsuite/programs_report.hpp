@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "report_package.hpp"
 #include "hopsuite/audit/audit.hpp"
 
 namespace hop::test {
@@ -34,8 +35,8 @@ inline hopsuite::audit::Report programs_report() {
   t.solution_runs = {mine};
 
   audit::Report r;
-  r.folder = "pkg";
-  r.layout = hopsuite::package::Layout::package;
+  package_of(r).path = "pkg";
+  package_of(r).layout = hopsuite::package::Layout::package;
   r.tests = {t};
   audit::SolutionVerdict off;
   off.name = "submissions/accepted/off.cpp";
@@ -72,7 +73,7 @@ inline hopsuite::audit::Report programs_report() {
   ctd.not_run = *ctd.program.not_run;
   r.package_programs = {strict, checker, ctd};
   r.checker_judges = true;
-  audit::judge(r, {});
+  audit::judge(r);
   return r;
 }
 

@@ -373,7 +373,7 @@ TEST(PackageProgramsReport, JsonHoldsProgramsHolesAndTheCheckersWord) {
   none.package_programs.clear();
   none.checker_judges = false;
   none.tests[0].solution_runs[0].checker.reset();
-  hopsuite::audit::judge(none, {});
+  hopsuite::audit::judge(none);
   const nlohmann::json plain = hopsuite::audit::to_json(none);
   EXPECT_EQ(plain.at("package_programs"), nlohmann::json::array());
   EXPECT_EQ(plain.at("checker_judges"), false);

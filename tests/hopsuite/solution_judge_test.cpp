@@ -65,7 +65,7 @@ audit::Report report_of(std::string_view expected, const std::vector<Did>& did, 
     t.solution_runs.push_back({.outcome = outcome_of(did[i])});
     r.tests.push_back(std::move(t));
   }
-  audit::judge(r, {});
+  audit::judge(r);
   return r;
 }
 
@@ -107,7 +107,7 @@ TEST(SolutionJudge, TheCheckersWordStandsOnlyWhereNoLimitOverrulesIt) {
     SCOPED_TRACE(c.what);
     audit::Report r = report_of("accepted", {c.did}, 1.0);
     if (c.said) r.tests[0].solution_runs[0].checker = audit::CheckerSaid{*c.said, "expected 7"};
-    audit::judge(r, {});
+    audit::judge(r);
     const audit::Run& run = r.tests[0].solution_runs[0];
     EXPECT_EQ(render::judged_name(run.judged), c.judged);
     EXPECT_EQ(audit::checker_gave_verdict(run), c.its_verdict);

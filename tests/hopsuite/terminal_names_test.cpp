@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "report_package.hpp"
 #include "hopsuite/audit/audit.hpp"
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/html.hpp"
@@ -50,8 +51,8 @@ hopsuite::Outcome answer(std::string out) {
 // line that can name something has something to name.
 audit::Report package_report() {
   audit::Report r;
-  r.folder = "pkg";
-  r.layout = package::Layout::package;
+  package_of(r).path = "pkg";
+  package_of(r).layout = package::Layout::package;
   audit::TestRecord t;
   t.files = {"secret/01", "data/secret/01.in", "data/secret/01.ans", "secret", false};
   t.n = 3;
@@ -97,7 +98,7 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
   };
   const auto test = [](audit::Report& r) -> audit::TestRecord& { return r.tests[0]; };
   const std::vector<Row> rows = {
-      {"folder", [](audit::Report& r, const std::string& n) { r.folder = n; }, "audit of @ (package): 1 test"},
+      {"folder", [](audit::Report& r, const std::string& n) { package_of(r).path = n; }, "audit of @ (package): 1 test"},
       {"test in the verdict matrix", [&](audit::Report& r, const std::string& n) { test(r).files.name = n; },
        "\n  @  AC "},
       {"test in the problems", [&](audit::Report& r, const std::string& n) {
@@ -164,7 +165,7 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
        "identical inputs: secret/01 = @"},
       {"test adding nothing", [](audit::Report& r, const std::string& n) { r.adds_nothing = {n}; },
        "leave alive: @\n"},
-      {"ignored file", [](audit::Report& r, const std::string& n) { r.ignored = {"notes.txt", n}; },
+      {"ignored file", [](audit::Report& r, const std::string& n) { package_of(r).ignored = {"notes.txt", n}; },
        "ignored (not tests): notes.txt @\n"},
       {"added input", [](audit::Report& r, const std::string& n) {
          r.added = {{n, "data/secret/02.ans", {"cheapfirst"}}};
@@ -181,7 +182,7 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
       {"leftover removed", [](audit::Report& r, const std::string& n) { r.removed = {n}; },
        "\n--fix: removed @, left by"},
       {"input of a run", [&](audit::Report& r, const std::string& n) {
-         r.mode = package::Mode::listed;
+         package_of(r).mode = package::Mode::listed;
          test(r).files.name = n;
        }, "@: valid, n = 3, m = 2, k = 2; reference answer 7", true},
   };

@@ -21,7 +21,7 @@ std::int32_t clamp32(std::int64_t v, std::int64_t lo, std::int64_t hi) {
 // Every program in memory on one candidate, judged as the audit would.
 Report evaluate(const Problem& p, const Bounds& bounds, Compare compare) {
   Report r;
-  r.compare = compare;
+  r.settings.compare = compare;
   TestRecord t;
   t.files = {"new", "new.in", "new.ans", {}, false};
   const std::string text = to_text(p);
@@ -30,7 +30,7 @@ Report evaluate(const Problem& p, const Bounds& bounds, Compare compare) {
   for (const Program& prog : hop::solvers::all_programs()) t.runs.push_back({.outcome = run(prog, Input{text, {}})});
   if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
   r.tests.push_back(std::move(t));
-  judge(r, ReferenceLimits{});
+  judge(r);
   return r;
 }
 
@@ -147,7 +147,8 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
       found = find_killer(name, shape, target.bounds, options.compare, seed, kBudget);
       if (!found) break;
       Report real;
-      real.compare = options.compare;
+      real.settings.compare = options.compare;
+      real.settings.reference_limits = options.reference_limits;
       TestRecord t;
       t.files = {"new", "new.in", "new.ans", {}, false};
       const std::string text = to_text(*found);
@@ -155,7 +156,7 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
       for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({.outcome = confirm(p, Input{text, {}})});
       if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;
       real.tests.push_back(std::move(t));
-      judge(real, options.reference_limits);
+      judge(real);
       if (!sound_kill(real, name)) {
         found.reset();
         continue;
@@ -196,7 +197,7 @@ void merge_added(Report& report, const Folder& folder, const FixResult& fixed, c
       return package::natural_less(a.files.name, b.files.name);
     });
   }
-  judge(report, options.reference_limits);
+  judge(report);
 }
 
 }  // namespace hopsuite::audit

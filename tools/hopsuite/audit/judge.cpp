@@ -82,14 +82,14 @@ void judge_variant(const Program& p, Run& r, const Outcome* answer, const Report
     return;
   }
   if (r.started) r.against = against_reference(*answer, r.outcome);
-  if (!same(*answer, r.outcome, report.compare)) {
+  if (!same(*answer, r.outcome, report.settings.compare)) {
     r.fault = r.outcome.ok() ? Fault::wrong_answer : fault_of(r.outcome);
   }
-  if (!separable(p.name, report.compare)) {
+  if (!separable(p.name, report.settings.compare)) {
     r.cell = Cell::inseparable;
   } else if (r.fault == Fault::none) {
     r.cell = Cell::same;
-  } else if (r.fault == Fault::wrong_answer || r.fault == Fault::own_failure || report.limits_kill) {
+  } else if (r.fault == Fault::wrong_answer || r.fault == Fault::own_failure || report.settings.limits_kill) {
     r.cell = Cell::kills;
   } else {
     r.cell = r.fault == Fault::crash ? Cell::crash : Cell::limits;
@@ -100,7 +100,7 @@ void judge_variant(const Program& p, Run& r, const Outcome* answer, const Report
 void judge_run(const TestRecord& t, std::size_t i, Run& r, const Outcome* answer, const Report& report,
                const ReferenceLimits& limits) {
   const Program& p = hop::solvers::all_programs()[i];
-  const Compare compare = report.compare;
+  const Compare compare = report.settings.compare;
   r.exemption = Exemption::none;
   r.against = Against::none;
   r.fault = Fault::none;
@@ -160,7 +160,7 @@ ProgramVerdict verdict_of(const Report& report, std::size_t i) {
         v.tests = of(Cell::not_held);
       }
     }
-  } else if (!separable(p.name, report.compare)) {
+  } else if (!separable(p.name, report.settings.compare)) {
     v.verdict = Verdict::inseparable;
   } else if (!of(Cell::kills).empty()) {
     named(Verdict::killed, Cell::kills);
@@ -435,10 +435,10 @@ bool clean(const Report& report) {
   for (const GroupReport& g : report.groups) {
     if (!g.group.narrowing.errors.empty()) return false;
   }
-  const Rules rules = rules_of(report.mode);
+  const Rules rules = rules_of(report.package->mode);
   for (const TestRecord& t : report.tests) {
     if (rules.invalid_input_fails && !t.valid()) return false;
-    if (rules.answer_files && !answer_passes(t.answer_status, report.strict)) return false;
+    if (rules.answer_files && !answer_passes(t.answer_status, report.settings.strict)) return false;
   }
   for (const SolutionVerdict& v : report.solutions) {
     if (!v.met) return false;
@@ -498,16 +498,17 @@ void judge_runs(Report& report) {
       t.runs[i].judged = judged_program(t.runs[i], report.time.seconds);
     }
     for (Run& r : t.solution_runs) {
-      r.judged = r.started ? judged_solution(t, r, report.compare, report.time.seconds) : Judged::none;
+      r.judged = r.started ? judged_solution(t, r, report.settings.compare, report.time.seconds) : Judged::none;
     }
   }
 }
 
 }  // namespace
 
-void judge(Report& report, const ReferenceLimits& reference_limits) {
+void judge(Report& report) {
+  const ReferenceLimits& reference_limits = report.settings.reference_limits;
   const auto all = hop::solvers::all_programs();
-  const Rules rules = rules_of(report.mode);
+  const Rules rules = rules_of(report.package->mode);
   for (TestRecord& t : report.tests) {
     const Outcome* answer = t.reference();
     t.answer_status = answer_status_of(t, rules);
@@ -531,7 +532,7 @@ void judge(Report& report, const ReferenceLimits& reference_limits) {
   report.programs.clear();
   for (std::size_t i = 0; i < all.size(); ++i) report.programs.push_back(verdict_of(report, i));
   judge_groups(report);
-  if (report.mode == Mode::folder) report.adds_nothing = adding_nothing(report);
+  if (report.package->mode == Mode::folder) report.adds_nothing = adding_nothing(report);
   report.exit_status = clean(report) ? kDone : kNegative;
 }
 

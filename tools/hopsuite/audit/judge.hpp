@@ -8,8 +8,9 @@
 
 namespace hopsuite::audit {
 
-// Fills in the cells, the answer statuses, the verdicts and the exit status.
-void judge(Report& report, const ReferenceLimits& reference_limits);
+// Fills in the cells, the answer statuses, the verdicts and the exit status,
+// under the report's settings.
+void judge(Report& report);
 
 // Whether the program can be told apart from the reference by some test under `mode`.
 bool separable(std::string_view program, Compare mode);

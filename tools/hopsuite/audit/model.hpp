@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,9 +171,10 @@ struct SolutionVerdict {
 // time_multiplier, up to whole seconds).
 enum class TimeFrom { none, option, problem_yaml, problem_xml, inferred, legacy_multiplier };
 
-// The time limit and the margin rules around it. In legacy packages
-// ac_to_time_limit is time_multiplier and time_limit_to_tle time_safety_margin.
-struct TimeLimit {
+// The time limit and the margin rules around it, as the audit is asked. In
+// legacy packages ac_to_time_limit is time_multiplier and time_limit_to_tle
+// time_safety_margin.
+struct TimeRules {
   std::optional<double> seconds;  // none: no TLE by CPU time
   TimeFrom from = TimeFrom::none;
   bool legacy = false;  // the legacy rules: lower bounds from accepted solutions only
@@ -180,6 +182,17 @@ struct TimeLimit {
   double ac_to_time_limit = package::kCurrentTiming.ac_to_time_limit;
   double time_limit_to_tle = package::kCurrentTiming.time_limit_to_tle;
   double resolution = package::kCurrentTiming.resolution;
+  std::int64_t solution_memory_mib = 0;  // the package's memory limit for solutions; 0: the runs' own
+  // With solutions: a run of one stops at this wall time, and past this
+  // CPU time (0: none), where its verdict can no longer change; and how
+  // setters' programs were walled off and measured.
+  double solution_wall_seconds = 0, solution_cpu_seconds = 0;
+  std::string isolation;
+};
+
+// The rules, and what the judge found of the time limit (an inferred limit
+// replaces seconds and from).
+struct TimeLimit : TimeRules {
   bool stand_ins = false;          // no accepted solution: hopheap and hopsweep stand in
   std::string slowest, slowest_test;  // the slowest accepted run
   double slowest_seconds = 0;
@@ -188,12 +201,6 @@ struct TimeLimit {
   std::vector<std::string> not_clearly_slow;  // upper-bounding solutions never over seconds * time_limit_to_tle
   std::vector<std::string> sensitive;         // a verdict that differs between seconds and seconds * time_limit_to_tle
   std::size_t retimed = 0;                    // runs timed again alone
-  std::int64_t solution_memory_mib = 0;       // the package's memory limit for solutions; 0: the runs' own
-  // With solutions: a run of one stops at this wall time, and past this
-  // CPU time (0: none), where its verdict can no longer change; and how
-  // setters' programs were walled off and measured.
-  double solution_wall_seconds = 0, solution_cpu_seconds = 0;
-  std::string isolation;
 };
 
 
@@ -243,18 +250,22 @@ struct ProgramReport {
   double seconds = 0;  // wall time of all its runs
 };
 
-struct Report {
-  Mode mode = Mode::folder;
-  Layout layout = Layout::flat;
-  std::string folder;
+// What an audit is asked, inputs only; the report holds what it found.
+struct Settings {
   bool strict = false;  // a right answer file must be canonical
   Compare compare = Compare::tokens;
   bool limits_kill = false;  // a variant's limits and crashes count as kills
   Limits limits;
   ReferenceLimits reference_limits;
-  std::vector<std::string> ignored;
+  TimeRules time;
+};
+
+struct Report {
+  // What was audited, as it was read (never null), and how.
+  std::shared_ptr<const package::Package> package = std::make_shared<const package::Package>();
+  Settings settings;
   std::vector<TestRecord> tests;
-  std::vector<std::string> package_errors;  // faults of the package itself
+  std::vector<std::string> package_errors;  // faults of the package: those read, then those the audit found
   std::vector<GroupReport> groups;          // a package's groups, in order of their first test
   Bounds bounds;                            // in force for tests outside any group
   std::vector<BoundReach> reached;          // which of those bounds all valid tests reach

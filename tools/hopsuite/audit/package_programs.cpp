@@ -461,7 +461,7 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
           variants.emplace_back(std::string(all[p].name), t.runs[p].outcome.out);
         }
       }
-      for (OutputProbe& probe : output_probes(right->value, report.compare, variants)) {
+      for (OutputProbe& probe : output_probes(right->value, report.settings.compare, variants)) {
         output_runs.push_back({i, *right, std::move(probe), {}});
       }
     }

@@ -139,25 +139,20 @@ JobOrder job_order(const ReferenceLimits& limits) {
 
 class Engine {
  public:
-  Engine(const Folder& folder, const Options& options, const Runner& runner)
-      : folder_(folder), options_(options), runner_(runner), order_(job_order(options.reference_limits)),
-        slots_(folder.tests.size()) {
+  Engine(std::shared_ptr<const Folder> package, const Options& options, const Runner& runner)
+      : folder_(*package), options_(options), runner_(runner), order_(job_order(options.reference_limits)),
+        slots_(package->tests.size()) {
+    const Folder& folder = *package;
     const auto all = hop::solvers::all_programs();
-    report_.mode = folder.mode;
-    report_.layout = folder.layout;
-    report_.folder = folder.path;
-    report_.strict = options.bounds.strict;
+    report_.package = std::move(package);
+    report_.settings = {options.bounds.strict, options.compare, options.limits_kill, options.limits,
+                        options.reference_limits, options.time};
     report_.bounds = options.bounds;
     report_.package_errors = folder.errors;
     for (const Group& g : folder.groups) {
       report_.groups.push_back({g, narrowed(options.bounds, g.narrowing), {}, {}, {}});
     }
-    report_.compare = options.compare;
-    report_.limits_kill = options.limits_kill;
-    report_.limits = options.limits;
-    report_.reference_limits = options.reference_limits;
-    report_.ignored = folder.ignored;
-    report_.time = options.time;
+    static_cast<TimeRules&>(report_.time) = options.time;
     for (const Submission& s : folder.submissions) {
       if (!s.supported) report_.unsupported.push_back(s);
     }
@@ -200,7 +195,7 @@ class Engine {
     report_.time.retimed += retimed_before_;
     if (storing()) options_.store->trim();
     if (options_.before_judging) options_.before_judging(report_);
-    judge(report_, options_.reference_limits);
+    judge(report_);
     return std::move(report_);
   }
 
@@ -526,8 +521,12 @@ Runner in_memory() {
           false, solutions_under(Limits{})};
 }
 
+Report run_audit(std::shared_ptr<const Folder> folder, const Options& options, const Runner& runner) {
+  return Engine(std::move(folder), options, runner).run();
+}
+
 Report run_audit(const Folder& folder, const Options& options, const Runner& runner) {
-  return Engine(folder, options, runner).run();
+  return run_audit(std::make_shared<const Folder>(folder), options, runner);
 }
 
 }  // namespace hopsuite::audit

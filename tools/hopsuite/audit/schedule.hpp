@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,7 @@ struct Options {
   // The setter's solutions, run on every test beside the fifteen.
   std::vector<solutions::Solution> solutions{};
   // The time limit (CPU seconds; none: no TLE by CPU time) and its margins.
-  TimeLimit time{};
+  TimeRules time{};
   // A package's submissions that could not be made runnable, with the reason.
   std::vector<Submission> unprepared{};
   // Runs whose CPU time is within a factor two of the limit are run again
@@ -78,7 +79,9 @@ Runner executables(const std::string& bin, const Limits& limits);
 Runner executables(const std::string& bin, const Limits& limits, const Limits& solution_limits);
 Runner in_memory();
 
-// Validates, runs every program on every test in parallel and judges.
+// Validates, runs every program on every test in parallel and judges. The
+// report refers to the package it was given; the second form shares a copy.
+Report run_audit(std::shared_ptr<const Folder> folder, const Options& options, const Runner& runner);
 Report run_audit(const Folder& folder, const Options& options, const Runner& runner);
 
 // Validation of one input as check does, with the bounds; fills n, m, k,

@@ -43,7 +43,7 @@ namespace {
 // whatever the machine's load), and its CPU time is cut where the verdict
 // can no longer change.
 Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits,
-                           const audit::TimeLimit& t) {
+                           const audit::TimeRules& t) {
   Limits l = limits;
   if (t.seconds) {
     // Past this it is TLE and clearly slow, whatever it would still use.
@@ -68,7 +68,7 @@ solutions::SandboxMode sandbox_mode_named(const std::string& name) {
 
 Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o) {
   const package::Package& p = folder;
-  audit::TimeLimit& t = o.time;
+  audit::TimeRules& t = o.time;
   if (c.time_limit > 0) {
     t.seconds = c.time_limit;
     t.from = audit::TimeFrom::option;

@@ -249,7 +249,7 @@ std::string summary(const Report& r) {
   }
   for (const TestRecord& t : r.tests) {
     if (t.answer_status == audit::AnswerStatus::untidy) {
-      (r.strict ? faults : warnings)
+      (r.settings.strict ? faults : warnings)
           .push_back("answer file " + t.files.answer.value_or("") + " is not canonical: " + kUntidy);
     }
     if (!t.valid()) faults.push_back("input " + t.files.input + " is outside the data model");
@@ -312,7 +312,7 @@ std::string first_faults(const Report& r) {
   for (std::size_t i = 0; i < r.tests.size(); ++i) {
     const audit::AnswerStatus a = r.tests[i].answer_status;
     const bool bad = a == audit::AnswerStatus::wrong || a == audit::AnswerStatus::missing ||
-                     (r.strict && a == audit::AnswerStatus::untidy);
+                     (r.settings.strict && a == audit::AnswerStatus::untidy);
     if (first(bad, "#test-" + std::to_string(i + 1), "answer file at fault")) break;
   }
   using audit::Verdict;
@@ -682,7 +682,7 @@ std::string group_sections(const Report& r) {
 // What the tests reach together, which are the same, and which add nothing.
 std::string coverage_notes(const Report& r) {
   std::string s;
-  if (r.mode == audit::Mode::folder && !r.tests.empty()) {
+  if (r.package->mode == audit::Mode::folder && !r.tests.empty()) {
     s += "<h2 id=\"reached\">Bounds reached by all tests</h2>\n";
     if (!r.groups.empty()) s += "<p class=\"note\">Under the bounds outside the groups.</p>\n";
     s += "<div class=\"reach-all\">\n" + reach_paragraphs(r.reached) + "</div>\n";
@@ -715,7 +715,7 @@ std::string optional_text(const std::optional<T>& v) {
 }
 
 std::string tests_table(const Report& r) {
-  const bool package = r.layout != audit::Layout::flat;
+  const bool package = r.package->layout != audit::Layout::flat;
   std::string s =
       "<h2 id=\"tests\">Tests</h2>\n<table class=\"tests\">\n<thead><tr><th>Test</th>" +
       std::string(package ? "<th>Group</th>" : "") + "<th>Input</th>"
@@ -740,7 +740,7 @@ std::string tests_table(const Report& r) {
          "</td><td class=\"num\">" + optional_text(t.k) + "</td><td>" + valid + "</td><td>" +
          (t.unit_weights ? "yes" : "no") + "</td><td class=\"mono\">" +
          html_escaped(ref ? joined_tokens(ref->out) : "") +
-         "</td><td class=\"" + answer_status_class(t.answer_status, r.strict) + "\">" +
+         "</td><td class=\"" + answer_status_class(t.answer_status, r.settings.strict) + "\">" +
          std::string(render::answer_status_name(t.answer_status)) + "</td></tr>\n";
   }
   return s + "</tbody>\n</table>\n";
@@ -795,9 +795,9 @@ std::string added_and_ignored(const Report& r) {
     }
     s += "</ul>\n";
   }
-  if (!r.ignored.empty()) {
+  if (!r.package->ignored.empty()) {
     s += "<h2 id=\"ignored\">Ignored files</h2>\n<ul class=\"ignored\">\n";
-    for (const std::string& f : r.ignored) s += "<li class=\"mono\">" + html_escaped(f) + "</li>\n";
+    for (const std::string& f : r.package->ignored) s += "<li class=\"mono\">" + html_escaped(f) + "</li>\n";
     s += "</ul>\n";
   }
   return s;
@@ -864,22 +864,22 @@ std::map<std::size_t, std::string> page_graphs(const Report& r, const PageOption
 
 std::string audit_page(const Report& r, const PageOptions& o) {
   std::string s = kHead;
-  s += "<title>hopsuite audit: " + html_escaped(r.folder) + "</title>\n";
+  s += "<title>hopsuite audit: " + html_escaped(r.package->path) + "</title>\n";
   s += kStyle;
   const bool programs_shown = !r.package_programs.empty() || r.checker_judges;
   if (programs_shown) s += kProgramsStyle;
   s += "</head>\n<body>\n";
-  s += "<h1>hopsuite audit of <code>" + html_escaped(r.folder) + "</code>" +
-       (r.layout == audit::Layout::flat ? "" : " (" + std::string(audit::layout_name(r.layout)) + ")") + "</h1>\n";
+  s += "<h1>hopsuite audit of <code>" + html_escaped(r.package->path) + "</code>" +
+       (r.package->layout == audit::Layout::flat ? "" : " (" + std::string(audit::layout_name(r.package->layout)) + ")") + "</h1>\n";
   s += summary(r);
   if (r.store_used) {
     s += "<p class=\"reuse\">" + plural(static_cast<std::int64_t>(r.runs_reused), "run", "runs") +
          " reused from earlier audits (their times and memory are those runs'), " + std::to_string(r.runs_made) +
          " run</p>\n";
   }
-  s += "<p class=\"setting\">Answers compared by " + std::string(r.compare == Compare::exact ? "exact" : "tokens") +
-       "; limits per run: " + number_text(r.limits.seconds) + " s, " + number_text(r.limits.memory_mib) +
-       " MiB" + (r.strict ? "; answer files must be canonical (--strict)" : "") + ".</p>\n";
+  s += "<p class=\"setting\">Answers compared by " + std::string(r.settings.compare == Compare::exact ? "exact" : "tokens") +
+       "; limits per run: " + number_text(r.settings.limits.seconds) + " s, " + number_text(r.settings.limits.memory_mib) +
+       " MiB" + (r.settings.strict ? "; answer files must be canonical (--strict)" : "") + ".</p>\n";
   if (!r.time.isolation.empty()) s += "<p class=\"setting\">Setters' programs: " + html_escaped(r.time.isolation) + ".</p>\n";
   std::string mine;
   if (!r.solutions.empty()) mine += folded(solutions_table(r)) + folded(solution_matrix(r));

@@ -231,7 +231,7 @@ std::string problems(const Report& raw, const Report& r) {
     switch (t.answer_status) {
       case AnswerStatus::right: break;
       case AnswerStatus::untidy:
-        lines.push_back(*t.files.answer + (r.strict ? ": NOT CANONICAL: " : ": warning, not canonical: ") +
+        lines.push_back(*t.files.answer + (r.settings.strict ? ": NOT CANONICAL: " : ": warning, not canonical: ") +
                         "the right answer, but not written as the decimal answer and one line end");
         break;
       case AnswerStatus::wrong:
@@ -271,7 +271,7 @@ std::string outcome_line(const Report& r) {
   std::size_t invalid = 0, wrong = 0, missing = 0, unchecked = 0, untidy = 0;
   for (const TestRecord& t : r.tests) {
     invalid += !t.valid();
-    untidy += r.strict && t.answer_status == AnswerStatus::untidy;
+    untidy += r.settings.strict && t.answer_status == AnswerStatus::untidy;
     wrong += t.answer_status == AnswerStatus::wrong;
     missing += t.answer_status == AnswerStatus::missing;
     unchecked += t.answer_status == AnswerStatus::unchecked;
@@ -279,8 +279,8 @@ std::string outcome_line(const Report& r) {
   const auto count = [](std::size_t n, const char* one, const char* many) {
     return plural(static_cast<std::int64_t>(n), one, many);
   };
-  const Rules rules = rules_of(r.mode);
-  const bool listed = r.mode == Mode::listed;
+  const Rules rules = rules_of(r.package->mode);
+  const bool listed = r.package->mode == Mode::listed;
   const std::string tool = listed ? "run" : "audit";
   if (!rules.invalid_input_fails) invalid = 0;  // reported, but they fail only an audit
   std::size_t package_errors = r.package_errors.size();
@@ -375,8 +375,10 @@ Report with_shown_names(const Report& r) {
       if (b.reached_by) show(*b.reached_by);
     }
   };
-  show(s.folder);
-  show_all(s.ignored);
+  auto package = std::make_shared<package::Package>(*r.package);
+  show(package->path);
+  show_all(package->ignored);
+  s.package = std::move(package);
   for (Added& a : s.added) {
     show(a.input);
     show(a.answer);
@@ -605,7 +607,7 @@ std::string package_sections(const Report& r, std::size_t width) {
   for (const std::string& e : r.package_errors) s += "package FAULT: " + shown_text(e, 300) + "\n";
   if (!r.package_errors.empty()) s += "\n";
   // Nothing to say when no test reaches a bound and only the data model's own are in force.
-  if (const std::string reach = reach_text(r.reached, "  "); r.mode == Mode::folder && !reach.empty()) {
+  if (const std::string reach = reach_text(r.reached, "  "); r.package->mode == Mode::folder && !reach.empty()) {
     s += "bounds reached by all tests" + std::string(r.groups.empty() ? "" : " (under the bounds outside the groups)") +
          ":\n" + reach + "\n";
   }
@@ -647,15 +649,15 @@ namespace {
 // them as they are for the names made from others.
 std::string table_of(const Report& raw, std::size_t width) {
   const Report r = with_shown_names(raw);
-  const std::string layout = r.layout == Layout::flat ? "" : " (" + std::string(layout_name(r.layout)) + ")";
+  const std::string layout = r.package->layout == Layout::flat ? "" : " (" + std::string(layout_name(r.package->layout)) + ")";
   const std::string groups =
       r.groups.empty() ? "" : " in " + plural(static_cast<std::int64_t>(r.groups.size()), "group", "groups");
-  std::string s = (r.mode == Mode::listed ? "run of " + plural(static_cast<std::int64_t>(r.tests.size()), "input", "inputs")
-                            : "audit of " + r.folder + layout + ": " +
+  std::string s = (r.package->mode == Mode::listed ? "run of " + plural(static_cast<std::int64_t>(r.tests.size()), "input", "inputs")
+                            : "audit of " + r.package->path + layout + ": " +
                                   plural(static_cast<std::int64_t>(r.tests.size()), "test", "tests") + groups) +
                   ", answers compared by " +
-                  compare_name(r.compare) + ", limits " + fixed(r.limits.seconds, 1) + " s and " +
-                  std::to_string(r.limits.memory_mib) + " MiB per run\n";
+                  compare_name(r.settings.compare) + ", limits " + fixed(r.settings.limits.seconds, 1) + " s and " +
+                  std::to_string(r.settings.limits.memory_mib) + " MiB per run\n";
   if (r.store_used) {
     s += plural(static_cast<std::int64_t>(r.runs_reused), "run", "runs") + " reused, " + std::to_string(r.runs_made) +
          " run\n";
@@ -684,9 +686,9 @@ std::string table_of(const Report& raw, std::size_t width) {
     s += fitted_table(own, width) + "\n" + solution_sections(raw, r, width) + package_program_sections(r) +
          package_sections(r, width) + problems_text + "\n" + fitted_table(rows, width);
   }
-  if (!r.ignored.empty()) {
+  if (!r.package->ignored.empty()) {
     s += "ignored (not tests):";
-    for (const std::string& f : r.ignored) {
+    for (const std::string& f : r.package->ignored) {
       s += ' ';
       s += f;
     }
@@ -913,17 +915,17 @@ json group_json(const Report& r, const GroupReport& g) {
 nlohmann::json to_json(const Report& r) {
   json doc;
   doc["schema_version"] = kJsonSchemaVersion;
-  doc["tool"] = r.mode == Mode::listed ? "hopsuite run" : "hopsuite audit";
-  doc["folder"] = json_name(r.folder);
-  doc["layout"] = std::string(layout_name(r.layout));
-  doc["compare"] = r.compare == Compare::exact ? "exact" : "tokens";
-  doc["strict"] = r.strict;
-  doc["limits"] = {{"seconds", r.limits.seconds}, {"memory_mib", r.limits.memory_mib}};
+  doc["tool"] = r.package->mode == Mode::listed ? "hopsuite run" : "hopsuite audit";
+  doc["folder"] = json_name(r.package->path);
+  doc["layout"] = std::string(layout_name(r.package->layout));
+  doc["compare"] = r.settings.compare == Compare::exact ? "exact" : "tokens";
+  doc["strict"] = r.settings.strict;
+  doc["limits"] = {{"seconds", r.settings.limits.seconds}, {"memory_mib", r.settings.limits.memory_mib}};
   doc["exit_status"] = r.exit_status;
   // null: no store of runs was in use.
   doc["runs_reused"] = r.store_used ? json(r.runs_reused) : json(nullptr);
   doc["runs_made"] = r.store_used ? json(r.runs_made) : json(nullptr);
-  doc["ignored"] = names_in_json(r.ignored);
+  doc["ignored"] = names_in_json(r.package->ignored);
   doc["added"] = json::array();
   for (const Added& a : r.added) {
     doc["added"].push_back({{"input", json_name(a.input)},

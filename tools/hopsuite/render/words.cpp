@@ -104,7 +104,7 @@ std::string no_answer(const Outcome& o) {
 std::string note_text(const audit::Report& report, const audit::TestRecord& t, std::size_t program) {
   const audit::Run& r = t.runs[program];
   const std::string_view name = hop::solvers::all_programs()[program].name;
-  const std::string skipped = exemption_text(audit::why_skipped(r), name, t, report.reference_limits);
+  const std::string skipped = exemption_text(audit::why_skipped(r), name, t, report.settings.reference_limits);
   switch (r.cell) {
     case Cell::invalid:
       return !r.started ? skipped : r.outcome.ok() ? "-" : no_answer(r.outcome);
@@ -117,7 +117,7 @@ std::string note_text(const audit::Report& report, const audit::TestRecord& t, s
       return r.outcome.ok() ? "DISAGREES" : "DISAGREES: " + no_answer(r.outcome);
     case Cell::not_held: {
       if (!r.started) return skipped;
-      const std::string why = exemption_text(r.exemption, name, t, report.reference_limits);
+      const std::string why = exemption_text(r.exemption, name, t, report.settings.reference_limits);
       if (r.outcome.ok()) return why;
       // A variant without a reference answer says only why it gave none.
       if (hop::solvers::all_programs()[program].role == Role::variant) return no_answer(r.outcome);
@@ -334,7 +334,7 @@ std::string holes_text(const audit::Report& report) {
 std::string checker_judges_text(const audit::Report& report) {
   if (!report.checker_judges) return "";
   return "your solutions' answers are judged by the package's checker; the fifteen programs' kills by hopsuite's own "
-         "comparison (" + compare_name(report.compare) + ")";
+         "comparison (" + compare_name(report.settings.compare) + ")";
 }
 
 std::string_view time_from_name(audit::TimeFrom f) {
