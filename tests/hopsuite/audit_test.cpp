@@ -327,7 +327,7 @@ TEST(AuditJudge, PackageFactsGroupsAndAnswerLint) {
   // The third test is the first one again: it adds nothing.
   ASSERT_FALSE(r.adds_nothing.empty());
   EXPECT_EQ(r.adds_nothing.back(), "secret/g2/01");
-  EXPECT_NE(audit::table(r).find("02.ans: warning, not canonical"), std::string::npos);
+  EXPECT_NE(render::table(r).find("02.ans: warning, not canonical"), std::string::npos);
   // The untidy answer alone never fails a loose audit.
   audit::Report tidy = r;
   tidy.tests[1].answer_bytes = tidy.tests[1].reference()->out;
@@ -337,12 +337,12 @@ TEST(AuditJudge, PackageFactsGroupsAndAnswerLint) {
   r.settings.strict = true;
   audit::judge(r);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_NE(audit::table(r).find("answer file not canonical"), std::string::npos);
+  EXPECT_NE(render::table(r).find("answer file not canonical"), std::string::npos);
   r.settings.strict = false;
   r.package_errors = {"data/secret/g2/02.ans has no .in"};
   audit::judge(r);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_NE(audit::table(r).find("package FAULT: data/secret/g2/02.ans has no .in"), std::string::npos);
+  EXPECT_NE(render::table(r).find("package FAULT: data/secret/g2/02.ans has no .in"), std::string::npos);
 }
 
 TEST(AuditFolder, FindsTestsInBothNamingsAndListsTheRest) {

@@ -59,7 +59,7 @@ TEST(Dot, TheWalkMatchesHopheap) {
     p.n = g.n;
     p.k = g.k;
     for (const Triple& e : g.edges) p.edges.push_back({e.u, e.v, e.w});
-    const hopsuite::BestWalk walk = hopsuite::best_walk(p);
+    const hopsuite::render::BestWalk walk = hopsuite::render::best_walk(p);
     const std::string want = run_entry(solvers::hopheap, to_input(g));
     RC_ASSERT(std::to_string(walk.bottleneck) + "\n" == want);
     if (walk.bottleneck < 0) return RC_ASSERT(walk.edges.empty());

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace audit = hopsuite::audit;
+namespace render = hopsuite::render;
 namespace package = hopsuite::package;
 namespace solutions = hopsuite::solutions;
 using hopsuite::OutcomeKind;
@@ -73,7 +74,7 @@ std::string text_of(std::string_view name, const std::vector<Did>& did) {
   const audit::Report r = judged(*e, did);
   const std::string text = hopsuite::render::solution_text(r.solutions[0]);
   // A miss fails the audit, and the table says which solution missed.
-  const bool named = audit::table(r).find("solutions miss their expected verdict (mine.cpp)") != std::string::npos;
+  const bool named = render::table(r).find("solutions miss their expected verdict (mine.cpp)") != std::string::npos;
   EXPECT_EQ(named, !r.solutions[0].met) << text;
   if (!r.solutions[0].met) {
     EXPECT_EQ(r.exit_status, 1) << text;

@@ -46,9 +46,9 @@ std::string chromium() {
 }
 
 // Page options with the report's small tests laid out by `dot`, as the audit does.
-hopsuite::PageOptions laid_out_by(const audit::Report& report, const std::string& dot, double seconds = 10) {
-  hopsuite::PageOptions o;
-  o.drawings = audit::drawings(dot, hopsuite::page_graphs(report, o), seconds);
+hopsuite::render::PageOptions laid_out_by(const audit::Report& report, const std::string& dot, double seconds = 10) {
+  hopsuite::render::PageOptions o;
+  o.drawings = audit::drawings(dot, hopsuite::render::page_graphs(report, o), seconds);
   return o;
 }
 
@@ -244,10 +244,10 @@ TEST(AuditPage, RendersInHeadlessChromium) {
   ASSERT_FALSE(dot.empty()) << "this test needs Graphviz's dot: install the Debian package graphviz "
                                "(bash scripts/install-deps.sh does)";
   const audit::Report report = audit_report();
-  const hopsuite::PageOptions options = laid_out_by(report, dot);
+  const hopsuite::render::PageOptions options = laid_out_by(report, dot);
   TempDir dir;
   const std::string page = dir / "audit.html";
-  spit(page, hopsuite::audit_page(report, options));
+  spit(page, hopsuite::render::audit_page(report, options));
 
   const RunResult r = dump_dom(browser, page);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -392,9 +392,9 @@ TEST(AuditPage, SelfContainedAndSaysWhyATestIsNotDrawn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.dot);
-    const hopsuite::PageOptions o =
-        row.dot.empty() ? hopsuite::PageOptions{} : laid_out_by(report, row.dot, row.seconds);
-    const std::string page = hopsuite::audit_page(report, o);
+    const hopsuite::render::PageOptions o =
+        row.dot.empty() ? hopsuite::render::PageOptions{} : laid_out_by(report, row.dot, row.seconds);
+    const std::string page = hopsuite::render::audit_page(report, o);
     EXPECT_NE(page.find(row.says), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
     for (const char* outside : {"<img", "<link", "url(", "@import", "<iframe", "<object", "<embed"}) {
@@ -452,21 +452,21 @@ TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
   }
   audit::judge(report);
 
-  hopsuite::PageOptions o;
-  const std::map<std::size_t, std::string> graphs = hopsuite::page_graphs(report, o);
+  hopsuite::render::PageOptions o;
+  const std::map<std::size_t, std::string> graphs = hopsuite::render::page_graphs(report, o);
   std::map<std::size_t, audit::Svg> svgs;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
-    EXPECT_EQ(hopsuite::page_draws(report.tests[i], o), rows[i].drawn);
+    EXPECT_EQ(hopsuite::render::page_draws(report.tests[i], o), rows[i].drawn);
     EXPECT_EQ(graphs.count(i), rows[i].drawn ? 1u : 0u);
     if (!graphs.count(i)) continue;
     // The graph is the one `hopsuite dot` would write, without its comments.
     const hopsuite::Problem& p = *rows[i].problem;
-    EXPECT_EQ(graphs.at(i), hopsuite::dot_graph(p, hopsuite::best_walk(p), {}));
+    EXPECT_EQ(graphs.at(i), hopsuite::render::dot_graph(p, hopsuite::render::best_walk(p), {}));
     svgs[i] = i == 0 ? audit::Svg{"", "dot: <no answer>"} : audit::Svg{"<svg>drawing " + rows[i].name + "</svg>", ""};
   }
   o.drawings = svgs;
-  const std::string page = hopsuite::audit_page(report, o);
+  const std::string page = hopsuite::render::audit_page(report, o);
   std::map<std::string, std::string> figures;
   for (const auto& [test, body] : elements(page, "<figure data-test=\"", "</figure>")) figures[test] = body;
   std::set<std::string> drawn, want;
@@ -481,9 +481,9 @@ TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
   // Drawings that name no drawn test change nothing; none at all: dot was not found.
   o.drawings->emplace(rows.size() + 5, audit::Svg{"<svg>stray</svg>", ""});
   o.drawings->emplace(1, audit::Svg{"<svg>not kept</svg>", ""});
-  EXPECT_EQ(hopsuite::audit_page(report, o), page);
+  EXPECT_EQ(hopsuite::render::audit_page(report, o), page);
   o.drawings.reset();
-  const std::string without = hopsuite::audit_page(report, o);
+  const std::string without = hopsuite::render::audit_page(report, o);
   EXPECT_EQ(without.find("<figure"), std::string::npos);
   EXPECT_NE(without.find("<p class=\"note no-dot\">"), std::string::npos);
 }
@@ -491,17 +491,17 @@ TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
 // A report with nothing in it, or with tests that hold fewer runs than
 // there are programs, still makes a whole page.
 TEST(AuditPage, RendersReportsWithPartsMissing) {
-  hopsuite::PageOptions o;
+  hopsuite::render::PageOptions o;
   audit::Report empty;
   audit::judge(empty);
   audit::Report short_runs = audit_report();
   short_runs.tests[0].runs.resize(2);
   for (const audit::Report& r : {empty, short_runs}) {
-    const std::string page = hopsuite::audit_page(r, o);
+    const std::string page = hopsuite::render::audit_page(r, o);
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
   }
-  EXPECT_NE(hopsuite::audit_page(short_runs, o).find("<td class=\"c-none\" data-program=\"subsettable\" data-cell=\"\">"),
+  EXPECT_NE(hopsuite::render::audit_page(short_runs, o).find("<td class=\"c-none\" data-program=\"subsettable\" data-cell=\"\">"),
             std::string::npos);
 }
 
@@ -577,7 +577,7 @@ TEST(AuditPage, APackageShowsEachGroupWithItsTestsKillsAndFaults) {
 
   TempDir dir;
   const std::string page = dir / "audit.html";
-  spit(page, hopsuite::audit_page(report, {}));
+  spit(page, hopsuite::render::audit_page(report, {}));
   const RunResult run = dump_dom(browser, page);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string& dom = run.out;
@@ -684,13 +684,13 @@ TEST(AuditPage, APackageShowsEachGroupWithItsTestsKillsAndFaults) {
   audit::Report strict = report;
   strict.settings.strict = true;
   audit::judge(strict);
-  const std::string strict_page = hopsuite::audit_page(strict, {});
+  const std::string strict_page = hopsuite::render::audit_page(strict, {});
   at = 0;
   const auto strict_faults = between(strict_page, at, "<ul class=\"faults\">", "</ul>");
   ASSERT_TRUE(strict_faults);
   EXPECT_NE(strict_faults->find("is not canonical"), std::string::npos);
   EXPECT_EQ(strict_page.find("<ul class=\"warnings\">"), std::string::npos);
-  const std::string flat = hopsuite::audit_page(audit_report(), {});
+  const std::string flat = hopsuite::render::audit_page(audit_report(), {});
   EXPECT_EQ(flat.find("<section class=\"group\""), std::string::npos);
   EXPECT_EQ(flat.find("<table class=\"kills-per-group\""), std::string::npos);
   EXPECT_NE(flat.find("<h1>hopsuite audit of <code>tests/"), std::string::npos);
@@ -748,7 +748,7 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
 
   TempDir dir;
   const std::string page = dir / "audit.html";
-  spit(page, hopsuite::audit_page(report, {}));
+  spit(page, hopsuite::render::audit_page(report, {}));
   const RunResult run = dump_dom(browser, page);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string& dom = run.out;
@@ -845,7 +845,7 @@ TEST(AuditPage, SolutionsTheirVerdictsPerTestAndTheTimeLimit) {
   limit_only.unsupported.clear();
   for (audit::TestRecord& t : limit_only.tests) t.solution_runs.clear();
   audit::judge(limit_only);
-  const std::string limit_page = hopsuite::audit_page(limit_only, {});
+  const std::string limit_page = hopsuite::render::audit_page(limit_only, {});
   EXPECT_NE(limit_page.find("<h2 id=\"time-limit\">Time limit</h2>"), std::string::npos);
   EXPECT_EQ(limit_page.find("<h2 id=\"solutions\">"), std::string::npos);
   EXPECT_EQ(limit_page.find("data-solution="), std::string::npos);
@@ -859,7 +859,7 @@ TEST(AuditPage, ThePackagesValidatorsAndCheckerWithTheirHoles) {
   const audit::Report report = programs_report();
   TempDir dir;
   const std::string page = dir / "audit.html";
-  spit(page, hopsuite::audit_page(report, {}));
+  spit(page, hopsuite::render::audit_page(report, {}));
   const RunResult run = dump_dom(browser, page);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string& dom = run.out;
@@ -949,7 +949,7 @@ TEST(AuditPage, ThePackagesValidatorsAndCheckerWithTheirHoles) {
   none.checker_judges = false;
   none.tests[0].solution_runs[0].checker.reset();
   audit::judge(none);
-  const std::string plain = hopsuite::audit_page(none, {});
+  const std::string plain = hopsuite::render::audit_page(none, {});
   for (const char* word : {"package-programs", "ul.holes", "hole-", "checker"}) {
     EXPECT_EQ(plain.find(word), std::string::npos) << word;
   }
@@ -969,7 +969,7 @@ TEST(AuditPage, EscapesMarkupAndReplacesBytesThatAreNotUtf8) {
       {"tab\tline\n", "tab\tline\n"},
   };
   for (const auto& [raw, want] : cases) {
-    EXPECT_EQ(hopsuite::html_escaped(raw), want) << raw;
+    EXPECT_EQ(hopsuite::render::html_escaped(raw), want) << raw;
   }
 }
 

@@ -237,7 +237,7 @@ TEST(PackageProgramsReport, TerminalNamesEachProgramAndHole) {
   ASSERT_EQ(report.solutions.size(), 1u);
   ASSERT_FALSE(report.solutions[0].met);
   ASSERT_EQ(report.exit_status, 1);
-  const std::string out = hopsuite::audit::table(report, 0);
+  const std::string out = hopsuite::render::table(report, 0);
   const std::vector<std::string> block = {
       "input validator input_validators/strict (built: C++ from the folder): accepts 1 of 1 test; rejects 40 of 41 "
       "invalid inputs; accepts 5 of 6 valid inputs at the bounds",
@@ -274,7 +274,7 @@ TEST(PackageProgramsReport, TerminalNamesEachProgramAndHole) {
   one.package_programs[0].holes.clear();
   one.package_programs[1].holes.clear();
   one.package_programs[0].holes.push_back(report.package_programs[1].holes[0]);
-  EXPECT_NE(hopsuite::audit::table(one, 0).find("audit FAILED: 1 hole in the package's validators and checker; "),
+  EXPECT_NE(hopsuite::render::table(one, 0).find("audit FAILED: 1 hole in the package's validators and checker; "),
             std::string::npos);
 }
 
@@ -298,10 +298,10 @@ std::string rejoined(const std::string& out, const std::string& start) {
 
 TEST(PackageProgramsReport, TerminalFitsTheWidthAndLosesNoByteOfAHole) {
   const hopsuite::audit::Report report = programs_report();
-  const std::string whole = hopsuite::audit::table(report, 0);
+  const std::string whole = hopsuite::render::table(report, 0);
   for (const std::size_t width : {40u, 80u, 120u}) {
     SCOPED_TRACE(width);
-    const std::string out = hopsuite::audit::table(report, width);
+    const std::string out = hopsuite::render::table(report, width);
     EXPECT_LE(widest_line(out), width) << out;
     // A hole goes on under its own indent, broken at single blanks only.
     for (const char* start : {"  HOLE: accepts an invalid input", "  HOLE: rejects a valid input",
@@ -315,7 +315,7 @@ TEST(PackageProgramsReport, TerminalFitsTheWidthAndLosesNoByteOfAHole) {
 
 TEST(PackageProgramsReport, JsonHoldsProgramsHolesAndTheCheckersWord) {
   const hopsuite::audit::Report report = programs_report();
-  const nlohmann::json doc = hopsuite::audit::to_json(report);
+  const nlohmann::json doc = hopsuite::render::to_json(report);
   EXPECT_EQ(doc.at("schema_version"), 1);
   EXPECT_EQ(doc.at("checker_judges"), true);
   const nlohmann::json& programs = doc.at("package_programs");
@@ -374,11 +374,11 @@ TEST(PackageProgramsReport, JsonHoldsProgramsHolesAndTheCheckersWord) {
   none.checker_judges = false;
   none.tests[0].solution_runs[0].checker.reset();
   hopsuite::audit::judge(none);
-  const nlohmann::json plain = hopsuite::audit::to_json(none);
+  const nlohmann::json plain = hopsuite::render::to_json(none);
   EXPECT_EQ(plain.at("package_programs"), nlohmann::json::array());
   EXPECT_EQ(plain.at("checker_judges"), false);
   EXPECT_TRUE(plain.at("tests")[0].at("solution_runs")[0].at("checker").is_null());
-  const std::string out = hopsuite::audit::table(none, 120);
+  const std::string out = hopsuite::render::table(none, 120);
   for (const char* word : {"HOLE", "validator", "checker", "holes"}) {
     EXPECT_EQ(out.find(word), std::string::npos) << word;
   }
@@ -393,7 +393,7 @@ TEST(PackageProgramsReport, PageFitsTheWindow) {
   report.package_programs[0].holes[1].input = "1000 999 998\n" + std::string(3000, '7') + "\n";
   TempDir dir;
   const std::string page = dir / "audit.html";
-  spit(page, hopsuite::audit_page(report, {}));
+  spit(page, hopsuite::render::audit_page(report, {}));
   const nlohmann::json m = measured(browser, page, 1366);
   ASSERT_TRUE(m.is_object()) << m;
   const double client = m.at("client");

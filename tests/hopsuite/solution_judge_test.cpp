@@ -161,7 +161,7 @@ TEST(SolutionJudge, ExpectationsAreMetOrMissedByTheFirstTestThatShowsIt) {
     EXPECT_EQ(render::solution_text(r.solutions[0]), c.text);
     if (!c.met) {
       EXPECT_EQ(r.exit_status, 1);
-      EXPECT_NE(audit::table(r).find("solutions miss their expected verdict (mine.cpp)"), std::string::npos);
+      EXPECT_NE(render::table(r).find("solutions miss their expected verdict (mine.cpp)"), std::string::npos);
     }
   }
 }
@@ -175,7 +175,7 @@ TEST(SolutionJudge, TheTimeLimitIsHeldToItsMargins) {
   ASSERT_TRUE(r.time.suggested);
   EXPECT_DOUBLE_EQ(*r.time.suggested, 2.0);
   EXPECT_TRUE(r.solutions[0].met) << "a margin is a warning, not a fault";
-  const std::string table = audit::table(r);
+  const std::string table = render::table(r);
   EXPECT_EQ(table.find("solutions miss"), std::string::npos) << table;
   EXPECT_NE(table.find("WARNING: the slowest accepted run x 2.0 = 1.4 s exceeds the time limit"), std::string::npos)
       << table;

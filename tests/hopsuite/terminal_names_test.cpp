@@ -17,6 +17,7 @@ namespace hop::test {
 namespace {
 
 namespace audit = hopsuite::audit;
+namespace render = hopsuite::render;
 namespace package = hopsuite::package;
 
 // A byte a terminal could act on, or one that is not text: none may reach it.
@@ -192,13 +193,13 @@ TEST(TerminalNames, EveryLineThatNamesSomethingShowsItEscaped) {
       SCOPED_TRACE(row.what + " " + h.shown);
       audit::Report r = package_report();
       row.set(r, name);
-      const std::string out = row.listed ? audit::run_table(r) : audit::table(r);
+      const std::string out = row.listed ? render::run_table(r) : render::table(r);
       EXPECT_EQ(first_raw_byte(out), "") << out;
       std::string want = row.want;
       want.replace(want.find('@'), 1, "\"a" + h.shown + "z" + row.made + "\"");
       EXPECT_TRUE(has(out, want)) << want << "\n" << out;
       // The page turns the same bytes into U+FFFD and keeps the markup.
-      const std::string page = hopsuite::audit_page(r, {});
+      const std::string page = hopsuite::render::audit_page(r, {});
       EXPECT_TRUE(hopsuite::valid_utf8(page));
       for (const char c : page) {
         const auto b = static_cast<unsigned char>(c);

@@ -154,7 +154,7 @@ int run(const AuditCli& c) {
   if (!c.json.empty()) check_report_target(c.json, true);
   if (!c.html.empty()) check_report_target(c.html, false);
 
-  PageOptions page;
+  render::PageOptions page;
   ProgressBar progress(stderr_is_terminal());
   audit::Options o{.compare = compare_named(c.compare),
                    .limits_kill = c.limits_kill,
@@ -205,17 +205,17 @@ int run(const AuditCli& c) {
     report.leftover_notes = package::leftover_notes(folder);
   }
   progress.finish();
-  emit(audit::table(report, c.wide ? 0 : audit::report_width()));
+  emit(render::table(report, c.wide ? 0 : render::report_width()));
   if (!c.json.empty()) {
-    write_report(c.json, audit::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+    write_report(c.json, render::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
                  true);
   }
   if (!c.html.empty()) {
     // dot lays out the small tests before the page is rendered.
     if (const std::string dot = find_on_path("dot"); !dot.empty()) {
-      page.drawings = audit::drawings(dot, page_graphs(report, page));
+      page.drawings = audit::drawings(dot, render::page_graphs(report, page));
     }
-    write_report(c.html, audit_page(report, page), false);
+    write_report(c.html, render::audit_page(report, page), false);
   }
   return report.exit_status;
 }

@@ -24,16 +24,16 @@ bool hopheap_answer(const std::string& input, std::int64_t& answer) {
   return r.ec == std::errc();
 }
 
-std::string render(const std::string& name, const Checked& c, const BestWalk& walk) {
+std::string drawn(const std::string& name, const Checked& c, const render::BestWalk& walk) {
   const Problem& p = *c.problem;
   std::vector<std::string> comments = {
       "hopsuite dot: " + name,
-      "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) + "; " + walk_title(p, walk)};
+      "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) + "; " + render::walk_title(p, walk)};
   for (const Violation& v : c.violations) {
     comments.push_back("warning: " + std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " +
                        v.message);
   }
-  return dot_graph(p, walk, comments);
+  return render::dot_graph(p, walk, comments);
 }
 
 }  // namespace
@@ -73,9 +73,9 @@ void add_dot(CLI::App& app, int& status) {
                       std::to_string(e.v) + " with n = " + std::to_string(c.problem->n));
       }
     }
-    BestWalk walk;
+    render::BestWalk walk;
     try {
-      walk = best_walk(*c.problem);
+      walk = render::best_walk(*c.problem);
     } catch (const std::length_error&) {
       throw Trouble(name + ": too large to draw ((k + 1) x n above 2^27)");
     }
@@ -84,7 +84,7 @@ void add_dot(CLI::App& app, int& status) {
       throw Trouble(name + ": the drawn walk has bottleneck " +
                     std::to_string(walk.bottleneck) + " but hopheap answers " + std::to_string(answer));
     }
-    emit(render(name, c, walk));
+    emit(drawn(name, c, walk));
     status = kDone;
   });
 }

@@ -56,11 +56,11 @@ int run(const RunCli& c) {
   const audit::Report report = audit::run_audit(inputs, o, audit::executables(bin, o.limits, solution_limits));
   progress.finish();
   if (c.format == "csv") {
-    emit(audit::csv(report));
+    emit(render::csv(report));
   } else if (c.format == "json") {
-    emit(audit::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    emit(render::to_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   } else {
-    emit(audit::run_table(report, c.wide ? 0 : audit::report_width()));
+    emit(render::run_table(report, c.wide ? 0 : render::report_width()));
   }
   return report.exit_status;
 }

@@ -7,7 +7,7 @@
 
 #include "hop/contract.hpp"
 
-namespace hopsuite {
+namespace hopsuite::render {
 
 BestWalk best_walk(const Problem& p, std::size_t max_entries) {
   BestWalk best;
@@ -47,4 +47,4 @@ BestWalk best_walk(const Problem& p, std::size_t max_entries) {
   return best;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::render

@@ -7,7 +7,7 @@
 
 #include "hopsuite/input/problem.hpp"
 
-namespace hopsuite {
+namespace hopsuite::render {
 
 struct BestWalk {
   std::int32_t bottleneck = -1;    // -1 when there is no such walk
@@ -20,4 +20,4 @@ struct BestWalk {
 // table of (k + 1) x n entries would exceed `max_entries`.
 BestWalk best_walk(const Problem& p, std::size_t max_entries = std::size_t{1} << 27);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::render

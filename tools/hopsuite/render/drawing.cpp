@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-namespace hopsuite {
+namespace hopsuite::render {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string dot_graph(const Problem& p, const BestWalk& walk, const std::vector<
   return s;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::render

@@ -9,7 +9,7 @@
 #include "hopsuite/render/best_walk.hpp"
 #include "hopsuite/input/problem.hpp"
 
-namespace hopsuite {
+namespace hopsuite::render {
 
 // "k = 2: bottleneck 7 along 1 -> 2 -> 3", or why there is no walk.
 std::string walk_title(const Problem& p, const BestWalk& walk);
@@ -18,4 +18,4 @@ std::string walk_title(const Problem& p, const BestWalk& walk);
 // Every vertex number must lie in 1 to n.
 std::string dot_graph(const Problem& p, const BestWalk& walk, const std::vector<std::string>& comments);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::render

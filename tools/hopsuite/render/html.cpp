@@ -13,7 +13,7 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/words.hpp"
 
-namespace hopsuite {
+namespace hopsuite::render {
 
 namespace {
 
@@ -899,4 +899,4 @@ std::string audit_page(const Report& r, const PageOptions& o) {
   return s;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::render

@@ -13,7 +13,7 @@
 #include "hopsuite/audit/drawings.hpp"
 #include "hopsuite/audit/model.hpp"
 
-namespace hopsuite {
+namespace hopsuite::render {
 
 struct PageOptions {
   // The drawing of each test the page draws, by its index in the report's
@@ -39,4 +39,4 @@ std::string audit_page(const audit::Report& report, const PageOptions& options);
 // other than tab and line end, and bytes that are not UTF-8, become U+FFFD.
 std::string html_escaped(std::string_view text);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::render

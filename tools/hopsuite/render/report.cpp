@@ -14,11 +14,39 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/render/words.hpp"
 
-namespace hopsuite::audit {
+namespace hopsuite::render {
 
-using render::note_text;
-using render::problem_lines;
-using render::verdict_text;
+using audit::Added;
+using audit::Against;
+using audit::AnswerStatus;
+using audit::Cell;
+using audit::CheckerSaid;
+using audit::Exemption;
+using audit::Fault;
+using audit::Group;
+using audit::GroupReport;
+using audit::Held;
+using audit::Hole;
+using audit::HoleKind;
+using audit::Judged;
+using audit::Layout;
+using audit::Mode;
+using audit::ProgramReport;
+using audit::ProgramVerdict;
+using audit::Report;
+using audit::Rules;
+using audit::Run;
+using audit::SolutionVerdict;
+using audit::Submission;
+using audit::TestFiles;
+using audit::TestRecord;
+using audit::TimeFrom;
+using audit::TimeLimit;
+using audit::Verdict;
+using audit::rules_of;
+using package::expected_answer_file;
+using package::layout_name;
+
 
 namespace {
 
@@ -999,4 +1027,4 @@ std::string csv(const Report& r) {
   return s;
 }
 
-}  // namespace hopsuite::audit
+}  // namespace hopsuite::render

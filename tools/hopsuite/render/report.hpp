@@ -8,16 +8,16 @@
 
 #include "hopsuite/audit/audit.hpp"
 
-namespace hopsuite::audit {
+namespace hopsuite::render {
 
 // One row per program, then the problems per test and the outcome; with
 // the setter's solutions, they and the time limit come first. No line is
 // wider than `width` (0: one line per row however wide, for scripts).
-std::string table(const Report& report, std::size_t width = 0);
+std::string table(const audit::Report& report, std::size_t width = 0);
 
 // hopsuite run's table: one section per input (answer, line end, outcome,
 // time, memory and the cell's note per program), then the table above.
-std::string run_table(const Report& report, std::size_t width = 0);
+std::string run_table(const audit::Report& report, std::size_t width = 0);
 
 // The width the report fits: COLUMNS when it is a number, else the
 // terminal's on standard output, else 120; never more than 160 nor less
@@ -29,12 +29,12 @@ std::size_t report_width();
 constexpr int kJsonSchemaVersion = 1;
 
 // One row per input and program, with the program's verdict on every row.
-std::string csv(const Report& report);
+std::string csv(const audit::Report& report);
 
 // The document with the agreed field names (see the README's audit section).
-nlohmann::json to_json(const Report& report);
+nlohmann::json to_json(const audit::Report& report);
 
 // How a program's answer shows in a sentence: its tokens, quoted when odd.
 std::string shown_answer(const std::string& out);
 
-}  // namespace hopsuite::audit
+}  // namespace hopsuite::render
