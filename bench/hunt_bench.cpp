@@ -8,9 +8,9 @@ namespace {
 
 void BM_Hunt(benchmark::State& state, const char* program) {
   const hopsuite::Judge judge(*hopsuite::program_named(program), hopsuite::Compare::exact);
-  hopsuite::HuntOptions options;
+  hopsuite::stress::HuntOptions options;
   options.bounds.weights.unit = hopsuite::held_on_unit_weights_only(program);
-  hopsuite::Hunt hunt(judge, options);
+  hopsuite::stress::Hunt hunt(judge, options);
   std::uint64_t differed = 0;
   for (auto _ : state) differed += hunt.step();
   benchmark::DoNotOptimize(differed);

@@ -135,7 +135,7 @@ TEST(Shrink, EndsAtTheSmallestInputThatStillShowsWhatItShowed) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_TRUE(row.keeps(row.start));
-    const hs::Problem end = hs::shrink(row.start, row.keeps, row.bounds);
+    const hs::Problem end = hs::stress::shrink(row.start, row.keeps, row.bounds);
     EXPECT_TRUE(row.keeps(end)) << hs::to_text(end);
     EXPECT_EQ(size_of(end), row.expected) << hs::to_text(end);
   }
@@ -166,14 +166,14 @@ RC_GTEST_PROP(Shrink, KeepsTheDifferenceWithinTheBoundsDownToALocalMinimum, ()) 
     if (!fits && stray.empty()) stray = hs::to_text(c);
     return differs(judge, c);
   };
-  const hs::Problem end = hs::shrink(start, keeps, bounds);
+  const hs::Problem end = hs::stress::shrink(start, keeps, bounds);
   RC_LOG() << name << " from\n" << hs::to_text(start) << "to\n" << hs::to_text(end);
   RC_ASSERT(stray == "");
   RC_ASSERT(differs(judge, end));
   RC_ASSERT(end.n <= start.n);
   RC_ASSERT(end.k <= start.k);
   RC_ASSERT(end.edges.size() <= start.edges.size());
-  RC_ASSERT(hs::to_text(hs::shrink(end, keeps, bounds)) == hs::to_text(end));
+  RC_ASSERT(hs::to_text(hs::stress::shrink(end, keeps, bounds)) == hs::to_text(end));
 }
 
 // A folder's bounds narrow what hunt draws; weights nobody asked for move
@@ -221,7 +221,7 @@ TEST(HuntBounds, IntoNarrowsToTheTargetsBoundsOrRefuses) {
     hs::SmallBounds b;
     b.min_k = row.min_k;
     if (row.error.empty()) {
-      EXPECT_EQ(hs::fit_into(row.target, "X", row.weights_given, b), row.note);
+      EXPECT_EQ(hs::stress::fit_into(row.target, "X", row.weights_given, b), row.note);
       // Drawn within the note's ranges, so every test drawn is valid there.
       EXPECT_LE(b.max_n, row.target.max_n);
       EXPECT_GE(b.weights.lowest(), row.target.min_weight);
@@ -229,7 +229,7 @@ TEST(HuntBounds, IntoNarrowsToTheTargetsBoundsOrRefuses) {
       EXPECT_EQ(b.weights.unit, b.weights.highest() == 1);
     } else {
       try {
-        hs::fit_into(row.target, "X", row.weights_given, b);
+        hs::stress::fit_into(row.target, "X", row.weights_given, b);
         ADD_FAILURE() << "not refused";
       } catch (const hs::Trouble& t) {
         EXPECT_EQ(std::string(t.what()), row.error);
@@ -242,7 +242,7 @@ TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
   for (const std::string& name : separable_variants()) {
     // The input hunt prints is where the shrinker stops: shrinking it again changes nothing.
     const hs::Judge judge(*hs::program_named(name), hs::Compare::tokens);
-    hs::Hunt model(judge, hs::HuntOptions{});
+    hs::stress::Hunt model(judge, hs::stress::HuntOptions{});
     for (const char* seed : {"1", "7"}) {
       SCOPED_TRACE(name + " seed " + seed);
       const RunResult r = hopsuite({"hunt", name, "--compare", "tokens", "--seed", seed});
@@ -369,9 +369,9 @@ TEST(Hunt, TheConfirmationSharesOneDeadline) {
 // Shrinking stops when it is told to: the deadline holds there too.
 TEST(Hunt, ShrinkingStopsAtOnceWhenTimeIsUp) {
   const hopsuite::Judge judge(*hopsuite::program_named("cheapfirst"), hopsuite::Compare::tokens);
-  hopsuite::HuntOptions o;
+  hopsuite::stress::HuntOptions o;
   o.seed = 3;
-  hopsuite::Hunt hunt(judge, o);
+  hopsuite::stress::Hunt hunt(judge, o);
   bool found = false;
   for (int i = 0; i < 100000 && !found; ++i) found = hunt.step();
   ASSERT_TRUE(found);

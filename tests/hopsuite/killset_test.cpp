@@ -116,12 +116,12 @@ TEST(Killset, ItsTestsKillEveryVariantWhenTheRealProgramsRunOnThem) {
 
 // ---- the model, in memory ----
 
-using hopsuite::KillTest;
-using hopsuite::Mask;
+using hopsuite::stress::KillTest;
+using hopsuite::stress::Mask;
 
 Mask mask_of(const std::set<std::string>& names) {
   Mask m = 0;
-  for (const std::string& n : names) m |= hopsuite::bit_of(n);
+  for (const std::string& n : names) m |= hopsuite::stress::bit_of(n);
   return m;
 }
 
@@ -182,7 +182,7 @@ TEST(KillsetModel, JudgesEachProgramAgainstTheReference) {
         t.outcomes.push_back(answer(name == "depthcheck" ? "1\n" : p.role == solvers::Role::reference ? "2\n" : "2"));
       }
     }
-    hopsuite::judge(t);
+    hopsuite::stress::judge(t);
     EXPECT_EQ(t.token_kills, mask_of(row.token));
     EXPECT_EQ(t.exact_kills, mask_of(row.exact));
     EXPECT_EQ(t.disagreeing, mask_of(row.disagreeing));
@@ -193,7 +193,7 @@ KillTest pool_test(std::int32_t size, const std::set<std::string>& kills, bool d
   KillTest t;
   t.problem.n = size;
   t.token_kills = mask_of(kills);
-  t.disagreeing = disagreeing ? hopsuite::bit_of("hopsweep") : 0;
+  t.disagreeing = disagreeing ? hopsuite::stress::bit_of("hopsweep") : 0;
   return t;
 }
 
@@ -225,7 +225,7 @@ TEST(KillsetModel, GreedyCoverTakesTheLargestKillThenTheSmallestTest) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const auto got = hopsuite::greedy_cover(row.pool, hopsuite::variant_mask());
+    const auto got = hopsuite::stress::greedy_cover(row.pool, hopsuite::stress::variant_mask());
     ASSERT_EQ(got.size(), row.chosen.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].test, row.chosen[i].first);
@@ -248,7 +248,7 @@ TEST(KillsetModel, DropsTestsWhoseKillsTheOthersCover) {
   for (const Row& row : rows) {
     std::vector<KillTest> tests;
     for (std::size_t i = 0; i < row.kills.size(); ++i) tests.push_back(pool_test(static_cast<std::int32_t>(i + 1), row.kills[i]));
-    hopsuite::drop_redundant(tests);
+    hopsuite::stress::drop_redundant(tests);
     std::vector<std::int32_t> kept;
     for (const KillTest& t : tests) kept.push_back(t.problem.n);
     EXPECT_EQ(kept, row.kept) << ::testing::PrintToString(row.kept);
@@ -260,9 +260,9 @@ TEST(KillsetModel, ConfirmationJudgesTheRealOutcomesAndNamesEveryMismatch) {
   p.n = 3;
   p.k = 2;
   p.edges = {{1, 2, 1}, {2, 3, 1}};
-  std::vector<KillTest> tests{hopsuite::evaluate(p)};
+  std::vector<KillTest> tests{hopsuite::stress::evaluate(p)};
   ASSERT_EQ(tests[0].disagreeing, 0u);
-  const auto mismatches = hopsuite::confirm(tests, [](const solvers::Program& prog, const std::string& input) {
+  const auto mismatches = hopsuite::stress::confirm(tests, [](const solvers::Program& prog, const std::string& input) {
     if (prog.name == "hopsweep") return answer("5\n");
     if (prog.name == "hopheap-bare") return failure();
     return hopsuite::outcome_in_memory(prog, input);
@@ -282,7 +282,7 @@ TEST(KillsetModel, ConfirmationJudgesTheRealOutcomesAndNamesEveryMismatch) {
 TEST(KillsetModel, BuildsAValidCoverOfTheVariants) {
   for (const std::uint64_t seed : {1, 2, 3}) {
     SCOPED_TRACE(seed);
-    const hopsuite::KillSet set = hopsuite::build_kill_set({.seed = seed, .pool = 1500, .bounds = hopsuite::kill_bounds(6)});
+    const hopsuite::stress::KillSet set = hopsuite::stress::build_kill_set({.seed = seed, .pool = 1500, .bounds = hopsuite::stress::kill_bounds(6)});
     EXPECT_EQ(set.fault_count, 0u);
     ASSERT_FALSE(set.tests.empty());
     Mask killed = 0;
@@ -297,7 +297,7 @@ TEST(KillsetModel, BuildsAValidCoverOfTheVariants) {
       EXPECT_NE(t.token_kills & ~others, 0u) << "redundant: " << t.input;
       killed |= t.token_kills;
     }
-    EXPECT_EQ(killed, hopsuite::variant_mask() & ~mask_of({"hopheap-bare", "hopsweep-bare"}));
+    EXPECT_EQ(killed, hopsuite::stress::variant_mask() & ~mask_of({"hopheap-bare", "hopsweep-bare"}));
   }
 }
 

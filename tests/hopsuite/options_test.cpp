@@ -118,7 +118,7 @@ TEST(Options, AReaderThatLeavesEarlyEndsTheCommandQuietly) {
 TEST(Options, TheExecutablesFolderMustHoldEveryProgram) {
   const auto refusal = [](const std::string& folder) -> std::string {
     try {
-      hopsuite::folder_of_all_programs(folder, "; nothing was written");
+      hopsuite::cli::folder_of_all_programs(folder, "; nothing was written");
       return "";
     } catch (const hopsuite::Trouble& e) {
       return e.what();
@@ -126,7 +126,7 @@ TEST(Options, TheExecutablesFolderMustHoldEveryProgram) {
   };
   TempDir all;
   link_real_programs(all, {});
-  EXPECT_EQ(hopsuite::folder_of_all_programs(all.path().string()), all.path().string());
+  EXPECT_EQ(hopsuite::cli::folder_of_all_programs(all.path().string()), all.path().string());
   EXPECT_EQ(refusal(all.path().string()), "");
 
   // A file that cannot be run counts as missing; the missing ones in table order.

@@ -339,7 +339,7 @@ TEST(HuntWorkers, CountsExactlyTheTestsAskedFor) {
 TEST(HuntWorkers, SlowDifferencesStillComeFirst) {
   // Right but on every input whose hash is 0 mod 4, where it is also slow:
   // later tests finish first.
-  const RunJudged run = [](std::string_view input) -> std::optional<Outcome> {
+  const stress::RunJudged run = [](std::string_view input) -> std::optional<Outcome> {
     Outcome o = outcome_in_memory(reference_program(), input);
     if (std::hash<std::string_view>{}(input) % 4 == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -348,19 +348,19 @@ TEST(HuntWorkers, SlowDifferencesStillComeFirst) {
     return o;
   };
   const Judge judge(Compare::exact);
-  HuntOptions options;
+  stress::HuntOptions options;
   options.seed = 5;
   const auto never = [] { return false; };
   const auto ignore = [](std::uint64_t) {};
   // The first two differences a single worker finds, and where.
-  Hunt alone(judge, run, options);
+  stress::Hunt alone(judge, run, options);
   ASSERT_TRUE(alone.search(1000, 1, never, ignore));
   const std::uint64_t first = alone.tests();
   const std::string first_input = to_text(alone.last());
   ASSERT_TRUE(alone.search(1000, 1, never, ignore));
   ASSERT_GT(first, 1u);
   for (const unsigned workers : {2u, 4u, 8u}) {
-    Hunt hunt(judge, run, options);
+    stress::Hunt hunt(judge, run, options);
     ASSERT_TRUE(hunt.search(1000, workers, never, ignore));
     EXPECT_EQ(hunt.tests(), first) << workers << " workers";
     EXPECT_EQ(to_text(hunt.last()), first_input) << workers << " workers";

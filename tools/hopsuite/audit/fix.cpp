@@ -102,7 +102,7 @@ std::optional<Problem> find_killer(std::string_view target, const SmallBounds& s
     return c.k >= shape.min_k && c.k <= shape.max_k && sound_kill(evaluate(c, bounds, compare), target);
   };
   for (std::uint64_t i = 0; i < budget; ++i) {
-    random_problem(rng, draw, p, order);
+    stress::random_problem(rng, draw, p, order);
     p.k = std::clamp(p.k, shape.min_k, shape.max_k);
     // The reference and the target alone first: most candidates end here.
     const std::string text = to_text(p);
@@ -110,7 +110,7 @@ std::optional<Problem> find_killer(std::string_view target, const SmallBounds& s
       continue;
     }
     if (!keeps(p)) continue;
-    return shrink(p, keeps, shape);
+    return stress::shrink(p, keeps, shape);
   }
   return std::nullopt;
 }

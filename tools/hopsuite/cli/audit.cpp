@@ -30,7 +30,7 @@
 #include "hopsuite/render/html.hpp"
 #include "hopsuite/core/text.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 namespace {
 
@@ -280,4 +280,4 @@ void add_audit(CLI::App& app, int& status) {
   cmd->callback([c, &status] { status = run(*c); });
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

@@ -13,7 +13,7 @@
 #include "hopsuite/input/reach.hpp"
 #include "hopsuite/input/validate.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 namespace {
 
@@ -179,4 +179,4 @@ void add_check(CLI::App& app, int& status) {
   });
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

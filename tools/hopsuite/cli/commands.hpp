@@ -8,7 +8,7 @@ namespace CLI {
 class App;
 }
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 // Each adds its subcommand; the callback stores its exit status in `status`.
 void add_gen(CLI::App& app, int& status);
@@ -19,4 +19,4 @@ void add_killset(CLI::App& app, int& status);
 void add_dot(CLI::App& app, int& status);
 void add_audit(CLI::App& app, int& status);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

@@ -12,7 +12,7 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/input/validate.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 namespace {
 
@@ -89,4 +89,4 @@ void add_dot(CLI::App& app, int& status) {
   });
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

@@ -8,7 +8,7 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/input/generator.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 void add_gen(CLI::App& app, int& status) {
   auto o = std::make_shared<GenOptions>();
@@ -54,4 +54,4 @@ void add_gen(CLI::App& app, int& status) {
   });
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

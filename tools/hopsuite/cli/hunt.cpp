@@ -28,14 +28,14 @@
 #include "hopsuite/stress/hunt.hpp"
 #include "hopsuite/stress/hunt_bounds.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 namespace {
 
 struct HuntCommand {
   std::string program;  // one of the fifteen, or a solution's PATH[=EXPECTED]
   std::string compare;  // empty: exact for one of the fifteen, tokens for a solution
-  HuntOptions hunt;
+  stress::HuntOptions hunt;
   bool weights_given = false;  // --min-weight, --max-weight or --unit
   std::uint64_t max_tests = 2'000'000;
   double max_seconds = 0;
@@ -79,7 +79,7 @@ Judged judged_named(const std::string& arg) {
 }
 
 // Random tests until one differs (true), --tests run out or time is up.
-bool search(Hunt& hunt, const HuntCommand& c, HuntProgress& progress, const std::function<bool()>& out_of_time) {
+bool search(stress::Hunt& hunt, const HuntCommand& c, HuntProgress& progress, const std::function<bool()>& out_of_time) {
   bool found = false;
   try {
     found = hunt.search(c.max_tests, c.jobs, out_of_time, [&](std::uint64_t tests) { progress.tick(tests); });
@@ -115,9 +115,9 @@ int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<p
     const double seconds = c.max_seconds > 0 ? std::max(1.0, c.max_seconds - seconds_used) : 120;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     // A solution already ran as a process: only hopheap's answer is left to confirm.
-    std::vector<ExpectedRun> runs{{&reference_program(), &reference}};
+    std::vector<stress::ExpectedRun> runs{{&reference_program(), &reference}};
     if (judged.program) runs.emplace_back(judged.program, &got);
-    const std::string trouble = confirm_executables(bin, runs, input, deadline);
+    const std::string trouble = stress::confirm_executables(bin, runs, input, deadline);
     if (trouble.empty()) {
       s += judged.program ? "confirmed by the executables in " + bin + "\n"
                           : "hopheap's answer confirmed by its executable in " + bin + "\n";
@@ -154,7 +154,7 @@ int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<p
 
 int run_hunt(HuntCommand& c) {
   Judged judged = judged_named(c.program);
-  std::string notes = settle_bounds(judged.program, c.hunt.bounds);
+  std::string notes = stress::settle_bounds(judged.program, c.hunt.bounds);
   if (!c.out.empty()) {
     try {
       check_new_file(c.out);  // before the search, not after it
@@ -165,7 +165,7 @@ int run_hunt(HuntCommand& c) {
   std::optional<package::Into> into = into_of(c);
   if (into) {
     notes += render::into_cleared(into->cleared) +
-             fit_into(into->target.bounds, into->where, c.weights_given, c.hunt.bounds);
+             stress::fit_into(into->target.bounds, into->where, c.weights_given, c.hunt.bounds);
   }
   if (judged.named) {
     solutions::isolate(sandbox_mode_named(c.sandbox));
@@ -197,7 +197,7 @@ int run_hunt(HuntCommand& c) {
     if (cut && o.kind == OutcomeKind::timeout) return std::nullopt;
     return o;
   };
-  Hunt hunt = judged.program ? Hunt(judge, c.hunt) : Hunt(judge, run_solution, c.hunt);
+  stress::Hunt hunt = judged.program ? stress::Hunt(judge, c.hunt) : stress::Hunt(judge, run_solution, c.hunt);
   const bool found = search(hunt, c, progress, out_of_time);
   const double search_seconds = progress.seconds();
   const std::string rate = judged.program ? "" : render::speed(hunt.tests(), search_seconds);
@@ -237,9 +237,9 @@ void add_hunt(CLI::App& app, int& status) {
       "solver a difference is a fault, reported as such. Exit status 0 when a difference was "
       "found (and confirmed), 1 when none was found, 2 on trouble. Bounds: each test is "
       "small, and the exhaustive solvers are held to the n their cost allows (subsettable "
-      "costs " + std::string(cost_cap("subsettable").growth) + " steps and as much memory: n <= " +
-      std::to_string(cost_cap("subsettable").max_n) + "; lexorders " + std::string(cost_cap("lexorders").growth) +
-      " steps: n <= " + std::to_string(cost_cap("lexorders").max_n) +
+      "costs " + std::string(stress::cost_cap("subsettable").growth) + " steps and as much memory: n <= " +
+      std::to_string(stress::cost_cap("subsettable").max_n) + "; lexorders " + std::string(stress::cost_cap("lexorders").growth) +
+      " steps: n <= " + std::to_string(stress::cost_cap("lexorders").max_n) +
       "), so one test takes well under a second and --seconds holds as a hard "
       "wall-clock limit over the search and the shrinking; the confirmation runs each "
       "executable once under the remaining time (at least 1 s) and a 2048 MiB memory limit. "
@@ -310,4 +310,4 @@ void add_hunt(CLI::App& app, int& status) {
   });
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

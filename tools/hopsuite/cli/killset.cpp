@@ -14,7 +14,7 @@
 #include "hopsuite/render/stress_text.hpp"
 #include "hopsuite/stress/killset.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 namespace {
 
@@ -23,7 +23,7 @@ struct KillsetOptions {
   std::string layout = "flat";  // or "package"
   bool force = false;
   std::string bin;
-  KillsetSettings settings;
+  stress::KillsetSettings settings;
   std::int32_t max_n = 6;  // the bounds follow from it
   Limits limits = [] {
     Limits l;
@@ -39,13 +39,13 @@ int run_killset(const KillsetOptions& o) {
   const package::OwnedTests where{o.out, o.layout == "package", o.force};
   const std::vector<std::string> leftovers = package::open_owned_tests(where).leftovers();
 
-  KillsetSettings settings = o.settings;
-  settings.bounds = kill_bounds(o.max_n);
-  const ConfirmedKillSet confirmed = confirmed_kill_set(settings, [&](const Program& p, const std::string& input) {
+  stress::KillsetSettings settings = o.settings;
+  settings.bounds = stress::kill_bounds(o.max_n);
+  const stress::ConfirmedKillSet confirmed = stress::confirmed_kill_set(settings, [&](const Program& p, const std::string& input) {
     return run_supervised(executable_path(bin, p.name), p.name, input, o.limits);
   });
   std::vector<package::NewTest> tests;
-  for (const KillTest& t : confirmed.set.tests) tests.push_back({t.input, t.outcomes[reference_index()].out});
+  for (const stress::KillTest& t : confirmed.set.tests) tests.push_back({t.input, t.outcomes[reference_index()].out});
   package::WrittenTests w = package::write_owned_tests(where, tests, o.settings.seed, [&](const auto& names) {
     return render::killset_expectations(names, o.settings.seed);
   });
@@ -54,8 +54,8 @@ int run_killset(const KillsetOptions& o) {
   emit(render::killset_text(confirmed, w, o.out, bin));
   const std::string trouble = render::mismatch_text(confirmed.mismatches, w.names);
   if (!trouble.empty()) note("hopsuite: killset: executables: " + trouble);
-  const bool unexpected = !render::unexpected_survivors(token_survivors(confirmed.set.tests)).empty();
-  if (confirmed.set.fault_count || disagreeing(confirmed.set.tests) || unexpected) return kNegative;
+  const bool unexpected = !render::unexpected_survivors(stress::token_survivors(confirmed.set.tests)).empty();
+  if (confirmed.set.fault_count || stress::disagreeing(confirmed.set.tests) || unexpected) return kNegative;
   return trouble.empty() ? kDone : kTrouble;
 }
 
@@ -93,7 +93,7 @@ void add_killset(CLI::App& app, int& status) {
                 "write into a folder that holds files hopsuite did not write: they are left "
                 "alone and the tests take free numbers");
   add_seed_option(cmd, o->settings.seed, "seed of the random candidate tests");
-  add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, kill_max_n());
+  add_whole_option(cmd, "--max-n", o->max_n, "largest vertex count of a candidate test", 2, stress::kill_max_n());
   add_whole_option(cmd, "--pool", o->settings.pool, "number of random candidate tests", 1, 1000000);
   add_bin_option(cmd, o->bin);
   add_timeout_option(cmd, o->limits.seconds, "seconds each executable may take when the tests are confirmed");
@@ -101,4 +101,4 @@ void add_killset(CLI::App& app, int& status) {
   cmd->callback([o, &status] { status = run_killset(*o); });
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

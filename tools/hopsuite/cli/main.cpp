@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("hopsuite ") + hop::kVersion);
   app.require_subcommand(1);
   int status = hopsuite::kDone;
-  for (const auto add : {hopsuite::add_gen, hopsuite::add_check, hopsuite::add_run, hopsuite::add_hunt,
-                         hopsuite::add_killset, hopsuite::add_dot, hopsuite::add_audit}) {
+  for (const auto add : {hopsuite::cli::add_gen, hopsuite::cli::add_check, hopsuite::cli::add_run, hopsuite::cli::add_hunt,
+                         hopsuite::cli::add_killset, hopsuite::cli::add_dot, hopsuite::cli::add_audit}) {
     add(app, status);
   }
   try {

@@ -14,7 +14,7 @@
 #include "hopsuite/core/executables.hpp"
 #include "hopsuite/core/suite.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 namespace {
 
@@ -227,4 +227,4 @@ void add_bound_options(CLI::App& cmd, Bounds& b) {
   });
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

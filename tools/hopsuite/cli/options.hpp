@@ -10,7 +10,7 @@
 
 #include "hopsuite/input/validate.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 // A finite number of seconds above 0 (at most a million).
 CLI::Validator positive_seconds();
@@ -66,4 +66,4 @@ std::string folder_of_all_programs(const std::string& bin, const std::string& af
 // its maximum) end the parse with a usage error.
 void add_bound_options(CLI::App& cmd, Bounds& bounds);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

@@ -7,7 +7,7 @@
 
 #include "hopsuite/core/io.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 ProgressBar::ProgressBar(bool on) : on_(on), start_(std::chrono::steady_clock::now()) {
   if (on_) thread_ = std::thread([this] { loop(); });
@@ -81,4 +81,4 @@ void HuntProgress::done() {
   dirty_ = false;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

@@ -13,7 +13,7 @@
 
 #include "hopsuite/audit/schedule.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 class ProgressBar {
  public:
@@ -59,4 +59,4 @@ class HuntProgress {
   bool dirty_ = false;
 };
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

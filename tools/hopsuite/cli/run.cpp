@@ -16,7 +16,7 @@
 #include "hopsuite/cli/solutions.hpp"
 #include "hopsuite/core/text.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 namespace {
 
@@ -102,4 +102,4 @@ void add_run(CLI::App& app, int& status) {
   cmd->callback([c, &status] { status = run(*c); });
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

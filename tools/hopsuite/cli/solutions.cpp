@@ -8,7 +8,7 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/core/trouble.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 void add_solution_options(CLI::App* cmd, SolutionCli& c) {
   CLI::Option_group* g = cmd->add_option_group("Solutions", "the setter's own programs and the time limit");
@@ -130,4 +130,4 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
   return limits;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

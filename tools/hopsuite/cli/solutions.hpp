@@ -9,7 +9,7 @@
 
 #include "hopsuite/audit/schedule.hpp"
 
-namespace hopsuite {
+namespace hopsuite::cli {
 
 struct SolutionCli {
   std::vector<std::string> solutions;  // PATH[=EXPECTED], as given
@@ -33,4 +33,4 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c);
 // cannot be prepared, and under --sandbox require without a sandbox.
 Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::cli

@@ -9,6 +9,19 @@
 
 namespace hopsuite::render {
 
+using stress::ConfirmedKillSet;
+using stress::Hunt;
+using stress::KillSet;
+using stress::KillTest;
+using stress::Mask;
+using stress::Mismatch;
+using stress::bit_of;
+using stress::disagreeing;
+using stress::random_problem;
+using stress::shown_outcome;
+using stress::shrink;
+using stress::token_survivors;
+
 std::string describe(const Problem& p) {
   return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) +
          ", k = " + std::to_string(p.k);

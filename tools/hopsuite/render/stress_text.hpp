@@ -22,7 +22,7 @@ std::string describe(const Problem& p);
 
 // No difference within the tests run, and why a token comparison may never
 // find one for `name`.
-std::string nothing_found(const Hunt& hunt, const Judge& judge, const std::string& name, const std::string& against);
+std::string nothing_found(const stress::Hunt& hunt, const Judge& judge, const std::string& name, const std::string& against);
 
 // The difference found: where, the input shrunk to, both outcomes, and
 // what the target had to write.
@@ -33,7 +33,7 @@ struct Difference {
   const Outcome& reference;
   const Outcome& got;
 };
-std::string difference_text(const Hunt& hunt, const Judge& judge, const std::string& name, const std::string& against,
+std::string difference_text(const stress::Hunt& hunt, const Judge& judge, const std::string& name, const std::string& against,
                             const Difference& d);
 
 // "1 234 tests in 2.0 s, 617 tests a second"
@@ -52,16 +52,16 @@ std::string into_added(const std::string& folder, const audit::Added& a, const s
 std::string killset_expectations(const std::vector<std::string>& names, std::uint64_t seed);
 
 // Where the executables wrote other than in memory, a line each.
-std::string mismatch_text(const std::vector<Mismatch>& found, const std::vector<std::string>& names);
+std::string mismatch_text(const std::vector<stress::Mismatch>& found, const std::vector<std::string>& names);
 
 // Survivors of a token check other than the twins only the line end tells
 // apart; empty when there are none.
-std::string unexpected_survivors(Mask survivors);
+std::string unexpected_survivors(stress::Mask survivors);
 
 // The whole report: reference faults, where the tests went and what changed
 // there, the kill matrix with its verdicts (from the executables in `bin`)
 // and what no test can change.
-std::string killset_text(const ConfirmedKillSet& confirmed, const package::WrittenTests& written,
+std::string killset_text(const stress::ConfirmedKillSet& confirmed, const package::WrittenTests& written,
                          const std::string& out, const std::string& bin);
 
 }  // namespace hopsuite::render

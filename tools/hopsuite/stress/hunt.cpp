@@ -14,7 +14,7 @@
 #include "hopsuite/core/executables.hpp"
 #include "hopsuite/core/text.hpp"
 
-namespace hopsuite {
+namespace hopsuite::stress {
 
 void random_problem(Rng& rng, const SmallBounds& b, Problem& p, std::vector<std::int32_t>& order) {
   p.n = static_cast<std::int32_t>(rng.between(std::max({1, b.min_n, b.min_k}), b.max_n));
@@ -250,4 +250,4 @@ std::string confirm_executables(const std::string& bin, const std::vector<Expect
   return trouble;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::stress

@@ -19,7 +19,7 @@
 #include "hopsuite/stress/shrink.hpp"
 #include "hopsuite/core/suite.hpp"
 
-namespace hopsuite {
+namespace hopsuite::stress {
 
 struct HuntOptions {
   std::uint64_t seed = 1;
@@ -108,4 +108,4 @@ using ExpectedRun = std::pair<const Program*, const Outcome*>;
 std::string confirm_executables(const std::string& bin, const std::vector<ExpectedRun>& runs, const std::string& input,
                                 std::chrono::steady_clock::time_point deadline);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::stress

@@ -8,7 +8,7 @@
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/stress/hunt.hpp"
 
-namespace hopsuite {
+namespace hopsuite::stress {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::string fit_into(const Bounds& t, const std::string& where, bool weights_giv
   return s + ", weights " + range(b.weights.lowest(), b.weights.highest()) + ")\n";
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::stress

@@ -8,7 +8,7 @@
 #include "hopsuite/input/small_bounds.hpp"
 #include "hopsuite/input/validate.hpp"
 
-namespace hopsuite {
+namespace hopsuite::stress {
 
 // Refuses bounds no valid input meets, caps n at what the target's cost
 // allows (target: one of the fifteen, or none for a setter's solution), and
@@ -23,4 +23,4 @@ std::string settle_bounds(const Program* target, SmallBounds& b);
 // ranges drawn from.
 std::string fit_into(const Bounds& target, const std::string& where, bool weights_given, SmallBounds& b);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::stress

@@ -10,7 +10,7 @@
 #include "hopsuite/stress/hunt.hpp"
 #include "hopsuite/stress/shrink.hpp"
 
-namespace hopsuite {
+namespace hopsuite::stress {
 
 namespace {
 
@@ -176,4 +176,4 @@ Mask disagreeing(const std::vector<KillTest>& tests) {
   return mask;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::stress

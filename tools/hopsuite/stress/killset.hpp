@@ -13,7 +13,7 @@
 #include "hopsuite/input/small_bounds.hpp"
 #include "hopsuite/core/suite.hpp"
 
-namespace hopsuite {
+namespace hopsuite::stress {
 
 using Mask = std::uint32_t;  // one bit per program, in registry order
 
@@ -99,4 +99,4 @@ Mask token_survivors(const std::vector<KillTest>& tests);
 // The reference solvers that disagree on some test.
 Mask disagreeing(const std::vector<KillTest>& tests);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::stress

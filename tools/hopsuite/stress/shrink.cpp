@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-namespace hopsuite {
+namespace hopsuite::stress {
 
 namespace {
 
@@ -154,4 +154,4 @@ Problem shrink(Problem p, const std::function<bool(const Problem&)>& keeps,
   return Shrinker(std::move(p), keeps, bounds).run();
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::stress

@@ -8,7 +8,7 @@
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/small_bounds.hpp"
 
-namespace hopsuite {
+namespace hopsuite::stress {
 
 // `keeps` must hold for `p`; the result is a problem for which it still
 // holds and from which no single step below makes it smaller. Every step
@@ -17,4 +17,4 @@ namespace hopsuite {
 Problem shrink(Problem p, const std::function<bool(const Problem&)>& keeps,
                const SmallBounds& bounds);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::stress
