@@ -609,7 +609,7 @@ TEST(AuditCommand, FixRemovesTheLeftoversOfAnInterruptedRunOnly) {
   spit(dir.path() / stale, "7");
   // The journal the run wrote first vouches for the temporary file.
   spit(dir.path() / (".hopsuite-journal-" + std::to_string(gone) + "-1"),
-       hopsuite::render_journal({{"03.ans", hopsuite::sha256_hex("7")}, {"03.in", hopsuite::sha256_hex(kTypical)}}));
+       hopsuite::folder::render_journal({{"03.ans", hopsuite::folder::sha256_hex("7")}, {"03.in", hopsuite::folder::sha256_hex(kTypical)}}));
   spit(dir.path() / live, "3 0 1");
   const RunResult r = hopsuite({"audit", dir.path().string(), "--fix"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -449,9 +449,9 @@ TEST(Killset, RefusesUpFrontAndWritesNothing) {
 }
 
 std::string manifest_of(const std::map<std::string, std::string>& files) {
-  hopsuite::Manifest m;
-  for (const auto& [name, bytes] : files) m.emplace(name, hopsuite::sha256_hex(bytes));
-  return hopsuite::render_manifest(m);
+  hopsuite::folder::Manifest m;
+  for (const auto& [name, bytes] : files) m.emplace(name, hopsuite::folder::sha256_hex(bytes));
+  return hopsuite::folder::render_manifest(m);
 }
 
 // A manifest edited by hand must not turn a setter's file into one that
@@ -572,8 +572,8 @@ TEST(Killset, AFifoOrAGiantInTheFolderIsRefusedAtOnce) {
   {
     // Sparse: no disk, but far past what a record of hopsuite's ever holds.
     TempDir dir;
-    spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::kManifestMarker) + "\n");
-    std::filesystem::resize_file(dir / "hopsuite-manifest.txt", hopsuite::kMaxManifestBytes + 1);
+    spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::folder::kManifestMarker) + "\n");
+    std::filesystem::resize_file(dir / "hopsuite-manifest.txt", hopsuite::folder::kMaxManifestBytes + 1);
     const RunResult r = hopsuite({"killset", "--out", dir.path().string(), "--pool", "500"}, "", 30);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");

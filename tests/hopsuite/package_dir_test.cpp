@@ -15,11 +15,12 @@ namespace hop::test {
 namespace {
 
 namespace fs = std::filesystem;
-using hopsuite::OwnedFolder;
+namespace folder = hopsuite::folder;
+using hopsuite::folder::OwnedFolder;
 using hopsuite::package::TestNaming;
 using hopsuite::Trouble;
 
-std::vector<std::string> listing(const TempDir& dir) { return hopsuite::folder_names(dir.path().string()); }
+std::vector<std::string> listing(const TempDir& dir) { return hopsuite::folder::folder_names(dir.path().string()); }
 
 // The names these tests write: NN.in.
 bool writes_tests(const std::string& name) { return name.size() == 5 && name.ends_with(".in"); }
@@ -27,7 +28,7 @@ bool writes_tests(const std::string& name) { return name.size() == 5 && name.end
 TEST(WriteNewFile, WritesOnceAndNeverReplacesAnything) {
   TempDir dir;
   const std::string d = dir.path().string();
-  hopsuite::write_new_file(d, "01.in", "3 2 2\n1 2 5\n2 3 7\n");
+  hopsuite::folder::write_new_file(d, "01.in", "3 2 2\n1 2 5\n2 3 7\n");
   EXPECT_EQ(slurp(dir / "01.in"), "3 2 2\n1 2 5\n2 3 7\n");
   EXPECT_EQ(fs::status(dir / "01.in").permissions() & fs::perms::owner_read, fs::perms::owner_read);
 
@@ -39,7 +40,7 @@ TEST(WriteNewFile, WritesOnceAndNeverReplacesAnything) {
   for (const char* name : {"01.in", "link", "dangling", "sub"}) {
     SCOPED_TRACE(name);
     try {
-      hopsuite::write_new_file(d, name, "new bytes");
+      hopsuite::folder::write_new_file(d, name, "new bytes");
       ADD_FAILURE() << "replaced " << name;
     } catch (const Trouble& t) {
       EXPECT_NE(std::string(t.what()).find("already exists"), std::string::npos) << t.what();
@@ -52,23 +53,23 @@ TEST(WriteNewFile, WritesOnceAndNeverReplacesAnything) {
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"01.in", "dangling", "link", "sub", "target"}));
 
   for (const char* bad : {"", ".", "..", "a/b"}) {
-    EXPECT_THROW(hopsuite::write_new_file(d, bad, "x"), Trouble) << bad;
+    EXPECT_THROW(hopsuite::folder::write_new_file(d, bad, "x"), Trouble) << bad;
   }
-  EXPECT_THROW(hopsuite::write_new_file(dir / "missing", "01.in", "x"), Trouble);
+  EXPECT_THROW(hopsuite::folder::write_new_file(dir / "missing", "01.in", "x"), Trouble);
 }
 
 TEST(WriteNewFile, ReplaceFileSwapsTheWholeFile) {
   TempDir dir;
-  hopsuite::write_new_file(dir.path().string(), "a", std::string(100000, 'x'));
-  hopsuite::replace_file(dir.path().string(), "a", "short");
+  hopsuite::folder::write_new_file(dir.path().string(), "a", std::string(100000, 'x'));
+  hopsuite::folder::replace_file(dir.path().string(), "a", "short");
   EXPECT_EQ(slurp(dir / "a"), "short");
   EXPECT_EQ(listing(dir), std::vector<std::string>{"a"});
 }
 
 TEST(Sha256, MatchesTheStandardVectorsAndSha256sum) {
-  EXPECT_EQ(hopsuite::sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(hopsuite::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(hopsuite::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+  EXPECT_EQ(hopsuite::folder::sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(hopsuite::folder::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(hopsuite::folder::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
   // Every length around the padding boundaries, against the system's tool.
   TempDir dir;
@@ -78,7 +79,7 @@ TEST(Sha256, MatchesTheStandardVectorsAndSha256sum) {
     spit(dir / "f", bytes);
     const RunResult r = run_process("/usr/bin/sha256sum", {dir / "f"}, "");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, 64), hopsuite::sha256_hex(bytes)) << size;
+    EXPECT_EQ(r.out.substr(0, 64), hopsuite::folder::sha256_hex(bytes)) << size;
   }
 }
 
@@ -116,25 +117,25 @@ TEST(Naming, FollowsTheFolderAndTakesTheNextFreeNumber) {
 
 TEST(Manifest, RoundTripsAndRejectsWhatItDidNotWrite) {
   rc::check([](const std::vector<std::string>& contents) {
-    hopsuite::Manifest m;
+    hopsuite::folder::Manifest m;
     for (std::size_t i = 0; i < contents.size(); ++i) {
       std::string name = std::to_string(i % 3);  // a name listed up to three times
       name += ".in";
-      m.emplace(name, hopsuite::sha256_hex(contents[i]));
+      m.emplace(name, hopsuite::folder::sha256_hex(contents[i]));
     }
-    RC_ASSERT(hopsuite::parse_manifest(hopsuite::render_manifest(m)) == m);
+    RC_ASSERT(hopsuite::folder::parse_manifest(hopsuite::folder::render_manifest(m)) == m);
   });
-  const std::string sum = hopsuite::sha256_hex("x");
-  const std::string head = std::string(hopsuite::kManifestMarker) + "\n";
-  EXPECT_TRUE(hopsuite::parse_manifest(head + sum + "  name with blanks.in\n"));
-  EXPECT_TRUE(hopsuite::parse_manifest(head + sum + "  data/secret/01.in\n"));
+  const std::string sum = hopsuite::folder::sha256_hex("x");
+  const std::string head = std::string(hopsuite::folder::kManifestMarker) + "\n";
+  EXPECT_TRUE(hopsuite::folder::parse_manifest(head + sum + "  name with blanks.in\n"));
+  EXPECT_TRUE(hopsuite::folder::parse_manifest(head + sum + "  data/secret/01.in\n"));
   for (const std::string& bad : std::vector<std::string>{"", "# hopsuite manifest 2\n", sum + "  01.in\n",
                                  head + sum + "  01.in", head + sum + " 01.in\n", head + sum + "  \n",
                                  head + sum.substr(1) + "x  01.in\n", head + "Z" + sum.substr(1) + "  01.in\n",
                                  head + sum + "  ../01.in\n", head + sum + "  /01.in\n", head + sum + "  data//01.in\n",
                                  head + sum + "  data/../01.in\n", head + sum + "  data/./01.in\n",
                                  head + sum + "  data/\n"}) {
-    EXPECT_FALSE(hopsuite::parse_manifest(bad)) << bad;
+    EXPECT_FALSE(hopsuite::folder::parse_manifest(bad)) << bad;
   }
 }
 
@@ -142,16 +143,16 @@ TEST(OwnedFolder, ReplacesOnlyWhatItWroteAndStillHolds) {
   TempDir root;
   const std::string d = root / "tests";
   {
-    OwnedFolder fresh(d, writes_tests);
+    folder::OwnedFolder fresh(d, writes_tests);
     EXPECT_FALSE(fresh.exists());
     fresh.write({{"01.in", "a"}, {"02.in", "b"}, {"03.in", "c"}});
   }
   EXPECT_EQ(slurp(root / "tests/hopsuite-manifest.txt"),
-            std::string(hopsuite::kManifestMarker) + "\n" + hopsuite::sha256_hex("a") + "  01.in\n" +
-                hopsuite::sha256_hex("b") + "  02.in\n" + hopsuite::sha256_hex("c") + "  03.in\n");
+            std::string(hopsuite::folder::kManifestMarker) + "\n" + hopsuite::folder::sha256_hex("a") + "  01.in\n" +
+                hopsuite::folder::sha256_hex("b") + "  02.in\n" + hopsuite::folder::sha256_hex("c") + "  03.in\n");
   spit(root / "tests/02.in", "edited by the setter");
   spit(root / "tests/notes.txt", "mine");
-  OwnedFolder again(d, writes_tests);
+  folder::OwnedFolder again(d, writes_tests);
   EXPECT_TRUE(again.is_ours("01.in"));
   EXPECT_FALSE(again.is_ours("02.in"));
   EXPECT_FALSE(again.may_write("02.in"));
@@ -161,29 +162,29 @@ TEST(OwnedFolder, ReplacesOnlyWhatItWroteAndStillHolds) {
   EXPECT_EQ(slurp(root / "tests/02.in"), "edited by the setter");
 
   // 01.in replaced, 03.in (ours, unchanged, not written again) removed, the rest untouched.
-  const hopsuite::FolderChanges changes = again.write({{"01.in", "A"}, {"04.in", "D"}});
+  const hopsuite::folder::FolderChanges changes = again.write({{"01.in", "A"}, {"04.in", "D"}});
   EXPECT_EQ(changes.replaced, std::vector<std::string>{"01.in"});
   EXPECT_EQ(changes.removed, std::vector<std::string>{"03.in"});
-  EXPECT_EQ(hopsuite::folder_names(d),
+  EXPECT_EQ(hopsuite::folder::folder_names(d),
             (std::vector<std::string>{"01.in", "02.in", "04.in", "hopsuite-manifest.txt", "notes.txt"}));
   EXPECT_EQ(slurp(root / "tests/01.in"), "A");
   EXPECT_EQ(slurp(root / "tests/02.in"), "edited by the setter");
   EXPECT_EQ(slurp(root / "tests/notes.txt"), "mine");
-  EXPECT_EQ(slurp(root / "tests/hopsuite-manifest.txt"), std::string(hopsuite::kManifestMarker) + "\n" +
-                                                             hopsuite::sha256_hex("A") + "  01.in\n" +
-                                                             hopsuite::sha256_hex("D") + "  04.in\n");
+  EXPECT_EQ(slurp(root / "tests/hopsuite-manifest.txt"), std::string(hopsuite::folder::kManifestMarker) + "\n" +
+                                                             hopsuite::folder::sha256_hex("A") + "  01.in\n" +
+                                                             hopsuite::folder::sha256_hex("D") + "  04.in\n");
 
   // A link under a listed name is never ours, whatever it points to.
   spit(root / "elsewhere", "D");
   fs::remove(root / "tests/04.in");
   fs::create_symlink(root / "elsewhere", root / "tests/04.in");
-  EXPECT_FALSE(OwnedFolder(d, writes_tests).is_ours("04.in"));
+  EXPECT_FALSE(folder::OwnedFolder(d, writes_tests).is_ours("04.in"));
 
   // A manifest hopsuite did not write makes the folder unusable, not ignorable.
   spit(root / "tests/hopsuite-manifest.txt", "my own notes\n");
-  EXPECT_THROW((OwnedFolder{d, writes_tests}), Trouble);
+  EXPECT_THROW((folder::OwnedFolder{d, writes_tests}), Trouble);
   spit(root / "plain", "x");
-  EXPECT_THROW((OwnedFolder{root / "plain", writes_tests}), Trouble);
+  EXPECT_THROW((folder::OwnedFolder{root / "plain", writes_tests}), Trouble);
 }
 
 // The setter edits a file of ours after the folder was read and before
@@ -204,8 +205,8 @@ TEST(OwnedFolder, AFileEditedAfterTheFolderWasReadIsNeitherReplacedNorRemoved) {
     SCOPED_TRACE(row.edited + " " + ::testing::PrintToString(row.files));
     TempDir dir;
     const std::string d = dir.path().string();
-    OwnedFolder(d, writes_tests).write({{"01.in", "a"}, {"02.in", "b"}, {"03.in", "c"}});
-    OwnedFolder folder(d, writes_tests);
+    folder::OwnedFolder(d, writes_tests).write({{"01.in", "a"}, {"02.in", "b"}, {"03.in", "c"}});
+    folder::OwnedFolder folder(d, writes_tests);
     ASSERT_TRUE(folder.is_ours(row.edited));
     spit(dir / row.edited, "the setter's own");
     try {
@@ -217,7 +218,7 @@ TEST(OwnedFolder, AFileEditedAfterTheFolderWasReadIsNeitherReplacedNorRemoved) {
     }
     EXPECT_EQ(slurp(dir / row.edited), "the setter's own");
     // The record never claims it: the next run sees a file that is no longer ours.
-    OwnedFolder next(d, writes_tests);
+    folder::OwnedFolder next(d, writes_tests);
     EXPECT_FALSE(next.is_ours(row.edited));
     EXPECT_FALSE(next.may_write(row.edited));
   }
@@ -229,20 +230,20 @@ TEST(OwnedFolder, RefusesAManifestListingANameTheCommandNeverWrites) {
   TempDir dir;
   const std::string d = dir.path().string();
   spit(dir / "solution.cpp", "int main() {}\n");
-  spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::kManifestMarker) + "\n" +
-                                          hopsuite::sha256_hex("int main() {}\n") + "  solution.cpp\n");
+  spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::folder::kManifestMarker) + "\n" +
+                                          hopsuite::folder::sha256_hex("int main() {}\n") + "  solution.cpp\n");
   try {
-    OwnedFolder{d, writes_tests};
+    folder::OwnedFolder{d, writes_tests};
     ADD_FAILURE() << "took solution.cpp for its own";
   } catch (const Trouble& t) {
     EXPECT_EQ(std::string(t.what()).rfind(dir / "hopsuite-manifest.txt" + " lists \"solution.cpp\", a file hopsuite "
                                           "never writes there", 0), 0u) << t.what();
   }
   // A name it does write is taken as before.
-  spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::kManifestMarker) + "\n" +
-                                          hopsuite::sha256_hex("int main() {}\n") + "  01.in\n");
+  spit(dir / "hopsuite-manifest.txt", std::string(hopsuite::folder::kManifestMarker) + "\n" +
+                                          hopsuite::folder::sha256_hex("int main() {}\n") + "  01.in\n");
   spit(dir / "01.in", "int main() {}\n");
-  EXPECT_TRUE(OwnedFolder(d, writes_tests).is_ours("01.in"));
+  EXPECT_TRUE(folder::OwnedFolder(d, writes_tests).is_ours("01.in"));
   EXPECT_EQ(slurp(dir / "solution.cpp"), "int main() {}\n");
 }
 

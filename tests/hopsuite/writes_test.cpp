@@ -55,7 +55,7 @@ void flat_folder(const TempDir& dir) {
   spit(dir.path() / "notes.txt", "my generator's notes\n");
 }
 
-std::vector<hopsuite::UnitFile> a_test(const TempDir& dir) {
+std::vector<hopsuite::folder::UnitFile> a_test(const TempDir& dir) {
   const std::string d = dir.path().string();
   return {{d, "04.ans", "7\n"}, {d, "04.yaml", "description: \"kills x\"\n"}, {d, "04.in", kTypical}};
 }
@@ -81,14 +81,14 @@ TEST(TestUnit, AStopSignalUndoesAHalfPublishedTest) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      hopsuite::install_stop_handlers();
-      hopsuite::set_publish_hook([&](std::size_t index) {
+      hopsuite::folder::install_stop_handlers();
+      hopsuite::folder::set_publish_hook([&](std::size_t index) {
         if (index != row.before) return;
         if (row.edit_first) spit(dir.path() / "04.ans", "8\n");
         raise(row.signal);
       });
       try {
-        hopsuite::publish_unit(a_test(dir));
+        hopsuite::folder::publish_unit(a_test(dir));
       } catch (...) {
       }
       _exit(0);  // the signal did not end it
@@ -109,15 +109,15 @@ TEST(TestUnit, AFailureRemovesOnlyTheFilesThatStillHoldWhatWasWritten) {
   for (const bool edit_first : {false, true}) {
     SCOPED_TRACE(edit_first ? "first edited" : "untouched");
     TempDir dir;
-    hopsuite::set_publish_hook([&](std::size_t index) {
+    hopsuite::folder::set_publish_hook([&](std::size_t index) {
       if (index != 1) return;
       if (edit_first) spit(dir.path() / "04.ans", "8\n");
       spit(dir.path() / "04.yaml", "theirs\n");  // the second file's name is taken meanwhile
     });
     try {
-      hopsuite::publish_unit(a_test(dir));
+      hopsuite::folder::publish_unit(a_test(dir));
       ADD_FAILURE() << "published over 04.yaml";
-    } catch (const hopsuite::NameTaken& t) {
+    } catch (const hopsuite::folder::NameTaken& t) {
       EXPECT_FALSE(edit_first) << t.what();
       EXPECT_EQ(std::string(t.what()), dir / "04.yaml" + " already exists; hopsuite never replaces a file it did not write");
     } catch (const hopsuite::Trouble& t) {
@@ -126,7 +126,7 @@ TEST(TestUnit, AFailureRemovesOnlyTheFilesThatStillHoldWhatWasWritten) {
                 std::string::npos)
           << t.what();
     }
-    hopsuite::set_publish_hook({});
+    hopsuite::folder::set_publish_hook({});
     std::map<std::string, std::string> expected{{"04.yaml", "theirs\n"}};
     if (edit_first) expected["04.ans"] = "8\n";
     EXPECT_EQ(tree(dir.path()), expected);
@@ -145,11 +145,11 @@ TEST(TestUnit, ATestWhoseNumberIsTakenMeanwhileTakesTheNext) {
       hopsuite::package::discover(dir.path().string(), *hopsuite::package::layout_choice_named("package"));
   hopsuite::package::Target target = hopsuite::package::target_of(folder, {}, "");
   int calls = 0;
-  hopsuite::set_publish_hook([&](std::size_t index) {
+  hopsuite::folder::set_publish_hook([&](std::size_t index) {
     if (index == 0 && calls++ == 0) spit(dir.path() / "data/secret/02.ans", "the other run's\n");
   });
   const hopsuite::package::Added a = hopsuite::package::add_test(folder, target, kUnit, "1\n", {"x"}, "hopsuite hunt");
-  hopsuite::set_publish_hook({});
+  hopsuite::folder::set_publish_hook({});
   EXPECT_EQ(a.input, "data/secret/03.in");
   const auto files = tree(dir.path());
   EXPECT_EQ(files.at("data/secret/02.ans"), "the other run's\n");
@@ -216,7 +216,7 @@ TEST(TestUnit, AHuntStoppedAtAnyMomentLeavesOnlyWholeTests) {
         << status;
   }
   std::map<std::string, int> parts;
-  for (const std::string& name : hopsuite::folder_names(pkg + "/data/secret")) {
+  for (const std::string& name : hopsuite::folder::folder_names(pkg + "/data/secret")) {
     EXPECT_NE(name.front(), '.') << name;
     parts[name.substr(0, name.find('.'))] += 1;
   }
@@ -239,8 +239,8 @@ TEST(Leftovers, OnlyWhatARecordOfOursVouchesForIsRemoved) {
   const std::string gone = std::to_string(gone_pid());
   const std::string journal = ".hopsuite-journal-" + gone + "-0";
   const std::string temp = ".03.in.hopsuite-" + gone + "-2";
-  spit(dir.path() / journal, hopsuite::render_journal({{"03.ans", hopsuite::sha256_hex("7\n")},
-                                                      {"03.in", hopsuite::sha256_hex(kTypical)}}));
+  spit(dir.path() / journal, hopsuite::folder::render_journal({{"03.ans", hopsuite::folder::sha256_hex("7\n")},
+                                                      {"03.in", hopsuite::folder::sha256_hex(kTypical)}}));
   spit(dir.path() / "03.ans", "7\n");
   spit(dir.path() / temp, kTypical);
   // Named like a temporary of that run, but not with bytes it wrote.

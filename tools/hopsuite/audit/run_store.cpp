@@ -104,7 +104,7 @@ std::string run_key(std::string_view program, std::string_view input, std::strin
     text += part;
     text += "\n";
   }
-  return sha256_hex(text);
+  return folder::sha256_hex(text);
 }
 
 std::string entry_text(const std::string& key, const StoredRun& run) {
@@ -118,7 +118,7 @@ std::string entry_text(const std::string& key, const StoredRun& run) {
   s += "retimed " + std::string(run.retimed ? "1" : "0") + "\n";
   s += "reason " + std::to_string(o.reason.size()) + "\n" + o.reason + "\n";
   s += "out " + std::to_string(o.out.size()) + "\n" + o.out + "\n";
-  return s + "sha256 " + sha256_hex(s) + "\n";
+  return s + "sha256 " + folder::sha256_hex(s) + "\n";
 }
 
 std::optional<StoredRun> entry_of(const std::string& key, std::string_view text) {
@@ -126,7 +126,7 @@ std::optional<StoredRun> entry_of(const std::string& key, std::string_view text)
   constexpr std::size_t kSumLine = 7 + 64 + 1;  // "sha256 " + digest + "\n"
   if (text.size() < kSumLine) return std::nullopt;
   const std::string_view body = text.substr(0, text.size() - kSumLine);
-  if (text.substr(body.size()) != "sha256 " + sha256_hex(body) + "\n") return std::nullopt;
+  if (text.substr(body.size()) != "sha256 " + folder::sha256_hex(body) + "\n") return std::nullopt;
   Reader r(body);
   if (!r.literal(kMarker) || r.field("key") != key) return std::nullopt;
   StoredRun run;
@@ -176,7 +176,7 @@ void RunStore::keep(const std::string& key, const StoredRun& run) const {
   try {
     std::error_code ec;
     fs::create_directories(dir_, ec);
-    replace_file(dir_, key, entry_text(key, run));
+    folder::replace_file(dir_, key, entry_text(key, run));
   } catch (const Trouble&) {
     // A store that cannot be written keeps nothing; the audit goes on.
   }

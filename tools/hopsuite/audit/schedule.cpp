@@ -212,7 +212,7 @@ class Engine {
   void identify_programs() {
     const auto hash_of = [](const std::string& path) {
       try {
-        return sha256_hex(read_input(path));
+        return folder::sha256_hex(read_input(path));
       } catch (const Trouble&) {
         return std::string();
       }
@@ -309,7 +309,7 @@ class Engine {
     validate(rec, bytes, bounds_of(rec.files), options_.keep_problem_max_n, options_.keep_problem_max_m);
     rec.input_size = bytes.size();
     rec.input_hash = std::hash<std::string_view>{}(bytes);
-    if (storing()) slot.input_hash = sha256_hex(bytes);
+    if (storing()) slot.input_hash = folder::sha256_hex(bytes);
     slot.bytes = std::move(bytes);
   }
 

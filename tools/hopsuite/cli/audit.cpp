@@ -109,7 +109,7 @@ void check_report_target(const std::string& path, bool json) {
   }
   // The report goes under a temporary name first, longer than its own.
   try {
-    check_can_write(target.has_parent_path() ? target.parent_path().string() : ".", target.filename().string());
+    folder::check_can_write(target.has_parent_path() ? target.parent_path().string() : ".", target.filename().string());
   } catch (const Trouble& t) {
     throw Trouble(std::string(t.what()) + " (" + option + " is written under a longer temporary name in its "
                   "folder first; checked before the audit, nothing was run)");
@@ -126,9 +126,9 @@ void write_report(const std::string& path, const std::string& text, bool json) {
   const std::string name = target.filename().string();
   std::error_code ec;
   if (fs::exists(fs::symlink_status(target, ec))) {
-    replace_file(dir, name, text);
+    folder::replace_file(dir, name, text);
   } else {
-    write_new_file(dir, name, text);
+    folder::write_new_file(dir, name, text);
   }
 }
 

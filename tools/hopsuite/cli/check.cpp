@@ -87,7 +87,7 @@ int check_one(const std::string& path, const CheckOptions& o) {
   const Checked c = check_input(input, o.bounds, o.max_reports);
   // Written for an invalid input too: it says which values equal a bound.
   if (!o.bounds_report.empty()) {
-    write_new_file(folder_of(o.bounds_report), name_in_folder(o.bounds_report),
+    folder::write_new_file(folder::folder_of(o.bounds_report), folder::name_in_folder(o.bounds_report),
                    reach_lines(bounds_reached(o.bounds, {reach_of(name, c)})));
   }
   std::string report;
@@ -171,7 +171,7 @@ void add_check(CLI::App& app, int& status) {
       }
       if (o->bounds_report.empty()) throw CLI::ValidationError("--bounds-report", "names no file");
       // Refused before the input is read: an existing file is never written over.
-      check_new_file(o->bounds_report);
+      folder::check_new_file(o->bounds_report);
     }
     // Every file is checked; trouble with any of them outranks an invalid one.
     status = kDone;

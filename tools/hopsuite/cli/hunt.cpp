@@ -128,8 +128,8 @@ int confirm_and_keep(const HuntCommand& c, const Judged& judged, std::optional<p
   }
   if (!c.out.empty()) {
     try {
-      check_new_file(c.out);  // again: it may have appeared during the search
-      write_new_file(folder_of(c.out), name_in_folder(c.out), input);
+      folder::check_new_file(c.out);  // again: it may have appeared during the search
+      folder::write_new_file(folder::folder_of(c.out), folder::name_in_folder(c.out), input);
     } catch (const Trouble& t) {
       emit(s);
       throw Trouble(std::string("--out: ") + t.what());
@@ -157,7 +157,7 @@ int run_hunt(HuntCommand& c) {
   std::string notes = stress::settle_bounds(judged.program, c.hunt.bounds);
   if (!c.out.empty()) {
     try {
-      check_new_file(c.out);  // before the search, not after it
+      folder::check_new_file(c.out);  // before the search, not after it
     } catch (const Trouble& t) {
       throw Trouble(std::string("--out: ") + t.what());
     }

@@ -71,7 +71,7 @@ void add_killset(CLI::App& app, int& status) {
       "reference or variant), and print the kill matrix with the verdicts of an exact-output "
       "and of a token-comparing check.\n"
       "The folder is the setter's: hopsuite records what it wrote in " +
-      std::string(kManifestName) +
+      std::string(folder::kManifestName) +
       " (a checksum and a name per line) and later replaces or removes only those files, only "
       "while they are unchanged, and names each one it replaced or removed; a record listing a "
       "name killset never writes (its own are NN.in, NN.ans and expectations.txt) is refused. "

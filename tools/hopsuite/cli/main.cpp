@@ -60,7 +60,7 @@ void say(const std::string& line) {
 int main(int argc, char** argv) {
   // A closed pipe must show up as a failed write, never end the tool.
   std::signal(SIGPIPE, SIG_IGN);
-  hopsuite::install_stop_handlers();
+  hopsuite::folder::install_stop_handlers();
   CLI::App app{
       "hopsuite: the workbench for the fifteen exact-hop bottleneck programs.\n"
       "Generates and validates inputs, runs all programs side by side, hunts for\n"

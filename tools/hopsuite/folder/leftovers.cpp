@@ -17,7 +17,7 @@
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 
-namespace hopsuite {
+namespace hopsuite::folder {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::string removal_command(const std::string& dir, const std::vector<std::strin
   return s;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::folder

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace hopsuite {
+namespace hopsuite::folder {
 
 // ".NAME.hopsuite-PID-N", N counting up in this process.
 std::string temporary_name(const std::string& name);
@@ -51,4 +51,4 @@ Leftovers stale_leftovers(const std::string& dir, bool remove, const Vouches& vo
 // each path quoted for a POSIX shell.
 std::string removal_command(const std::string& dir, const std::vector<std::string>& names);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::folder

@@ -10,7 +10,7 @@
 
 #include "hopsuite/core/trouble.hpp"
 
-namespace hopsuite {
+namespace hopsuite::folder {
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -38,4 +38,4 @@ void check_new_file(const std::string& path) {
   }
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::folder

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace hopsuite {
+namespace hopsuite::folder {
 
 // Throws Trouble when `path` exists (or is a dangling link) or its folder
 // does not: checked before any work is done.
@@ -14,4 +14,4 @@ void check_new_file(const std::string& path);
 std::string folder_of(const std::string& path);
 std::string name_in_folder(const std::string& path);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::folder

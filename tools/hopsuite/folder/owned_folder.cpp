@@ -23,7 +23,7 @@
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/leftovers.hpp"
 
-namespace hopsuite {
+namespace hopsuite::folder {
 
 namespace fs = std::filesystem;
 
@@ -493,4 +493,4 @@ FolderChanges OwnedFolder::write(const Files& files, const std::set<std::string>
   return changes;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::folder

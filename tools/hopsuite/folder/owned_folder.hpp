@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace hopsuite {
+namespace hopsuite::folder {
 
 // Writes `bytes` to dir/name as a new file. The bytes go to a temporary file
 // in the same folder first, which is then linked under `name`, so the name
@@ -140,4 +140,4 @@ class OwnedFolder {
   bool manifest_present_ = false;
 };
 
-}  // namespace hopsuite
+}  // namespace hopsuite::folder

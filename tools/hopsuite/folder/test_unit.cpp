@@ -19,7 +19,7 @@
 #include "hopsuite/folder/owned_folder.hpp"
 #include "process/supervise.hpp"
 
-namespace hopsuite {
+namespace hopsuite::folder {
 
 namespace {
 
@@ -269,4 +269,4 @@ void publish_unit(const std::vector<UnitFile>& files) {
   slot_count = 0;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::folder

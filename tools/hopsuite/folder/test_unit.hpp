@@ -8,7 +8,7 @@
 
 #include "hopsuite/core/trouble.hpp"
 
-namespace hopsuite {
+namespace hopsuite::folder {
 
 struct UnitFile {
   std::string dir, name, bytes;  // name: a plain name in dir
@@ -45,4 +45,4 @@ void roll_back_unit();
 // process as it would have. A signal ignored from the start (nohup) stays so.
 void install_stop_handlers();
 
-}  // namespace hopsuite
+}  // namespace hopsuite::folder

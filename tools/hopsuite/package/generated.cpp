@@ -80,7 +80,7 @@ class Maker {
         return std::nullopt;
       }
       input = *made;
-      t.input = cached(sha256_hex(input) + ".in", input);
+      t.input = cached(folder::sha256_hex(input) + ".in", input);
     }
     if (!t.answer) {
       std::string answer;
@@ -88,7 +88,7 @@ class Maker {
         fault = test + ": " + fault;
         if (answer.empty()) return std::nullopt;
       }
-      t.answer = cached(sha256_hex(main_key_ + "\n" + input) + ".a", answer);
+      t.answer = cached(folder::sha256_hex(main_key_ + "\n" + input) + ".a", answer);
     }
     return t;
   }
@@ -98,7 +98,7 @@ class Maker {
   std::string cached(const std::string& name, const std::string& bytes) {
     const std::string path = join_path(cache_canonical_.string(), name);
     const std::optional<std::string> held = read_cache(path);
-    if (!held || *held != bytes) replace_file(cache_canonical_.string(), name, bytes);
+    if (!held || *held != bytes) folder::replace_file(cache_canonical_.string(), name, bytes);
     return fs::path(path).lexically_relative(canonical_).string();
   }
 
@@ -118,7 +118,7 @@ class Maker {
     const std::string name = words.empty() ? "" : words.front();
     const Generator* g = generator(name, fault);
     if (!g) return std::nullopt;
-    const std::string key = sha256_hex(g->key + "\ncmd " + cmd) + ".gen";
+    const std::string key = folder::sha256_hex(g->key + "\ncmd " + cmd) + ".gen";
     if (const std::optional<std::string> held = read_cache(join_path(cache_canonical_.string(), key))) return held;
     solutions::Solution run = g->program;
     run.args.insert(run.args.end(), words.begin() + 1, words.end());
@@ -137,7 +137,7 @@ class Maker {
         return std::nullopt;
       }
     }
-    replace_file(cache_canonical_.string(), key, first);
+    folder::replace_file(cache_canonical_.string(), key, first);
     return first;
   }
 
@@ -164,12 +164,12 @@ class Maker {
       why = "its generator's source " + escaped(source) + " is not a file in the package";
     } else {
       std::vector<std::pair<std::string, std::string>> resources;
-      std::string key = "generator " + sha256_hex(*bytes);
+      std::string key = "generator " + folder::sha256_hex(*bytes);
       for (const std::string& r : folder_.resources) {
         const std::optional<std::string> content = package_file(folder_.path, canonical_, r);
         if (!content) continue;  // the compiler says what is missing
         resources.emplace_back(fs::path(r).filename().string(), *content);
-        key += "\n" + resources.back().first + " " + sha256_hex(*content);
+        key += "\n" + resources.back().first + " " + folder::sha256_hex(*content);
       }
       try {
         g = Generator{solutions::prepare_generator(join_path(folder_.path, source), resources, solutions_cache()),
@@ -204,7 +204,7 @@ class Maker {
         fault = "the main solution " + escaped(path) + " cannot be made: " + t.what();
         return false;
       }
-      main_key_ = "main " + sha256_hex(*bytes);
+      main_key_ = "main " + folder::sha256_hex(*bytes);
     }
     const Outcome o = solutions::run_solution(*main_, input, "", kMakeLimits);
     if (!o.ok()) {

@@ -109,7 +109,7 @@ std::uint64_t next_free_number(const std::vector<std::string>& names, const Test
 }
 
 FreeTest next_free_test(const std::string& dir) {
-  const std::vector<std::string> names = folder_names(dir);
+  const std::vector<std::string> names = folder::folder_names(dir);
   FreeTest t;
   t.naming = naming_of(names);
   t.number = next_free_number(names, t.naming);
@@ -158,7 +158,7 @@ std::string expected_answer_file(const TestFiles& t) {
 }
 
 NewNames next_names(const Package& folder, const std::vector<std::string>& taken) {
-  std::vector<std::string> names = folder_names(folder.path);
+  std::vector<std::string> names = folder::folder_names(folder.path);
   names.insert(names.end(), taken.begin(), taken.end());
   std::sort(names.begin(), names.end());
   bool numbered = !folder.tests.empty();
@@ -188,7 +188,7 @@ NewNames next_names(const Package& folder, const std::vector<std::string>& taken
 }
 
 PackageNames next_package_names(const std::string& dir) {
-  const std::vector<std::string> names = folder_names(dir);
+  const std::vector<std::string> names = folder::folder_names(dir);
   std::size_t width = 2;
   std::uint64_t last = 0;
   for (const std::string& name : names) {

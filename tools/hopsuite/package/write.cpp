@@ -42,9 +42,9 @@ std::string unproven_note(const std::string& dir, const std::string& name) {
 }  // namespace
 
 void write_test_files(const std::string& dir, const std::vector<NewFile>& files) {
-  std::vector<UnitFile> unit;
+  std::vector<folder::UnitFile> unit;
   for (const NewFile& f : files) unit.push_back({dir, f.name, f.bytes});
-  publish_unit(unit);
+  folder::publish_unit(unit);
 }
 
 void write_test(const std::string& dir, const NewNames& names, std::string_view input,
@@ -175,7 +175,7 @@ Added add_polygon_test(Target& target, const Package& folder, const std::string&
   make_parents(target.dir, *ans);
   // One unit, answer first, so an input never shows without it.
   const std::filesystem::path in_path(*in), ans_path(*ans);
-  publish_unit({{join_path(target.dir, ans_path.parent_path().string()), ans_path.filename().string(), answer},
+  folder::publish_unit({{join_path(target.dir, ans_path.parent_path().string()), ans_path.filename().string(), answer},
                 {join_path(target.dir, in_path.parent_path().string()), in_path.filename().string(), input}});
   std::string line = "<test method=\"manual\"";
   if (!target.group.empty()) line += " group=\"" + xml_attribute(target.group) + "\"";
@@ -225,7 +225,7 @@ Added add_test(const Package& folder, Target& target, const std::string& input, 
       write_test_files(target.dir, {{names.answer(), answer}, {names.description(), yaml}, {names.input(), input}});
       return {join_path(target.under, names.input()), join_path(target.under, names.answer()), kills,
               join_path(target.group, names.stem), target.group, join_path(target.under, names.description())};
-    } catch (const NameTaken&) {
+    } catch (const folder::NameTaken&) {
       if (attempt >= 20) throw;
     }
   }
@@ -237,7 +237,7 @@ Cleared clear_leftovers(const Target& target) {
   if (target.dir.empty() || !std::filesystem::is_directory(std::filesystem::symlink_status(target.dir, ec))) {
     return cleared;
   }
-  const Leftovers found = stale_leftovers(target.dir, true);
+  const folder::Leftovers found = folder::stale_leftovers(target.dir, true);
   for (const std::string& name : found.removed) cleared.removed.push_back(join_path(target.under, name));
   for (const std::string& name : found.unproven) cleared.notes.push_back(unproven_note(target.dir, name));
   return cleared;
@@ -259,10 +259,10 @@ std::vector<std::string> leftover_notes(const Package& folder) {
   for (const std::string& dir : dirs) {
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(dir, ec))) continue;
-    const Leftovers found = stale_leftovers(dir, false);
+    const folder::Leftovers found = folder::stale_leftovers(dir, false);
     if (!found.removed.empty()) {
       notes.push_back("left by an interrupted hopsuite run in " + escaped(dir, 200) + ": " +
-                      names_list(found.removed) + "; remove them with: " + removal_command(dir, found.removed));
+                      names_list(found.removed) + "; remove them with: " + folder::removal_command(dir, found.removed));
     }
     for (const std::string& name : found.unproven) notes.push_back(unproven_note(dir, name));
   }
@@ -341,9 +341,9 @@ std::string problem_yaml(std::uint64_t seed) {
 
 }  // namespace
 
-OwnedFolder open_owned_tests(const OwnedTests& o) {
-  OwnedFolder folder = o.package ? OwnedFolder(o.dir, package_writes, {"data", "data/secret"})
-                                 : OwnedFolder(o.dir, flat_writes);
+folder::OwnedFolder open_owned_tests(const OwnedTests& o) {
+  folder::OwnedFolder folder = o.package ? folder::OwnedFolder(o.dir, package_writes, {"data", "data/secret"})
+                                 : folder::OwnedFolder(o.dir, flat_writes);
   const std::vector<std::string> foreign = folder.foreign();
   if (o.package) {
     // Tests straight in data/secret beside its groups would make a package
@@ -380,7 +380,7 @@ OwnedFolder open_owned_tests(const OwnedTests& o) {
 
 WrittenTests write_owned_tests(const OwnedTests& o, const std::vector<NewTest>& tests, std::uint64_t seed,
                                const std::function<std::string(const std::vector<std::string>& names)>& expectations) {
-  OwnedFolder folder = open_owned_tests(o);
+  folder::OwnedFolder folder = open_owned_tests(o);
   const TestNaming naming;
   WrittenTests w;
   w.prefix = o.package ? std::string(kSecret) : "";

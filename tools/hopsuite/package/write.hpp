@@ -29,10 +29,10 @@ struct Added {
 };
 
 
-// Writes one test as a unit (publish_unit): its answer, then its input,
+// Writes one test as a unit (folder::publish_unit): its answer, then its input,
 // each a new file, so the input never shows without its answer; when the
 // input cannot be written, the answer this call created is removed again
-// while it holds what was written. Throws NameTaken or Trouble.
+// while it holds what was written. Throws folder::NameTaken or Trouble.
 void write_test(const std::string& dir, const NewNames& names, std::string_view input,
                 std::string_view answer);
 
@@ -116,7 +116,7 @@ struct OwnedTests {
 // The folder as it stands, refused unless it holds only what hopsuite
 // wrote or `force`, a package's data/secret holds no groups, and it (or its
 // nearest existing parent) can be written. Throws Trouble.
-OwnedFolder open_owned_tests(const OwnedTests& where);
+folder::OwnedFolder open_owned_tests(const OwnedTests& where);
 
 struct NewTest {
   std::string input, answer;
@@ -125,7 +125,7 @@ struct WrittenTests {
   std::vector<std::string> names;  // of the tests, without suffix or folder
   std::string prefix;              // of the test files: "" or "data/secret/"
   std::string beside;              // the file written beside them: the expectations or problem.yaml; may be none
-  FolderChanges changes;           // earlier files of ours replaced or removed
+  folder::FolderChanges changes;           // earlier files of ours replaced or removed
 };
 
 // Names 01, 02, ... passing over every name that is not hopsuite's, the

@@ -210,7 +210,7 @@ std::string range_text(const std::vector<std::string>& names, const std::string&
 }
 
 // Every earlier file of ours that this run changed, by name.
-std::string changes_text(const FolderChanges& changes) {
+std::string changes_text(const folder::FolderChanges& changes) {
   const auto every = [](const std::vector<std::string>& list) {
     std::string out;
     for (const std::string& name : list) out += (out.empty() ? "" : ", ") + name;
@@ -272,7 +272,7 @@ std::string killset_text(const ConfirmedKillSet& confirmed, const package::Writt
   if (set.fault_count || disagreeing(set.tests)) s += faults_text(set);
   s += "kill set: " + plural(static_cast<std::int64_t>(set.tests.size()), "test", "tests") + " in " + out + " (" +
        range_text(w.names, w.prefix) + ", NAME.ans = hopheap's exact output, " +
-       (w.beside.empty() ? std::string() : w.beside + "; ") + std::string(kManifestName) +
+       (w.beside.empty() ? std::string() : w.beside + "; ") + std::string(folder::kManifestName) +
        " lists what hopsuite wrote)\n" + changes_text(w.changes);
   const std::string trouble = mismatch_text(confirmed.mismatches, w.names);
   if (!trouble.empty()) s += "\nexecutables: " + trouble;

@@ -189,7 +189,7 @@ bool intact(const std::string& program) {
   } catch (const Trouble&) {
     return false;
   }
-  if (stored.substr(0, 64) == sha256_hex(bytes)) return true;
+  if (stored.substr(0, 64) == folder::sha256_hex(bytes)) return true;
   said_made_again(program);
   return false;
 }
@@ -199,7 +199,7 @@ bool intact(const std::string& program) {
 void publish(const std::string& built, const std::string& out) {
   const std::string bytes = read_source(built);
   const fs::path target(out);
-  replace_file(target.parent_path().string(), target.filename().string() + ".sha256", sha256_hex(bytes) + "\n");
+  folder::replace_file(target.parent_path().string(), target.filename().string() + ".sha256", folder::sha256_hex(bytes) + "\n");
   std::string temporary = out + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) throw Trouble("cannot write in " + target.parent_path().string() + ": " + std::strerror(errno));
@@ -215,7 +215,7 @@ void publish(const std::string& built, const std::string& out) {
 // The source's copy in the cache, named by its hash: the run's argument
 // names nothing of the setter's.
 std::string copied(const std::string& bytes, const std::string& cache_dir) {
-  const std::string name = sha256_hex("py\n" + bytes) + ".py";
+  const std::string name = folder::sha256_hex("py\n" + bytes) + ".py";
   const std::string copy = cache_dir + "/" + name;
   // Its name is its sum: a copy whose bytes changed is written again.
   std::string held;
@@ -223,7 +223,7 @@ std::string copied(const std::string& bytes, const std::string& cache_dir) {
     held = read_source(copy);
   } catch (const Trouble&) {
   }
-  if (held != bytes) replace_file(cache_dir, name, bytes);
+  if (held != bytes) folder::replace_file(cache_dir, name, bytes);
   return copy;
 }
 
@@ -369,9 +369,9 @@ const SourceFile* file_named(const Sources& s, std::string_view name) {
 std::string key_of(const std::string& how, const std::vector<SourceFile>& files) {
   std::string text = how + "\n";
   for (const SourceFile& f : files) {
-    text += sha256_hex(f.bytes) + (f.executable ? " x " : " - ") + std::to_string(f.name.size()) + ":" + f.name + "\n";
+    text += folder::sha256_hex(f.bytes) + (f.executable ? " x " : " - ") + std::to_string(f.name.size()) + ":" + f.name + "\n";
   }
-  return sha256_hex(text);
+  return folder::sha256_hex(text);
 }
 
 void write_files(const std::string& dir, const std::vector<SourceFile>& files) {
@@ -380,7 +380,7 @@ void write_files(const std::string& dir, const std::vector<SourceFile>& files) {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     if (ec) throw Trouble("cannot make the folder " + to.parent_path().string() + ": " + ec.message());
-    replace_file(to.parent_path().string(), to.filename().string(), f.bytes);
+    folder::replace_file(to.parent_path().string(), to.filename().string(), f.bytes);
     if (chmod(to.c_str(), f.executable ? 0755 : 0644) != 0) {
       throw Trouble("cannot write " + to.string() + ": " + std::strerror(errno));
     }
@@ -420,14 +420,14 @@ void build_step(hop::process::Job job, const std::string& work, const std::strin
 
 // A cache entry of several files is a folder: files/ and their sums in
 // `sums`, a manifest.
-std::optional<Manifest> sums_of(const std::string& dir) {
-  Manifest m;
+std::optional<folder::Manifest> sums_of(const std::string& dir) {
+  folder::Manifest m;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::file_status st = it->symlink_status(ec);
     if (ec) return std::nullopt;
     if (fs::is_directory(st)) continue;
-    const std::optional<std::string> sum = plain_file_sha256(it->path().string());
+    const std::optional<std::string> sum = folder::plain_file_sha256(it->path().string());
     if (!sum) return std::nullopt;
     m.emplace(it->path().lexically_relative(dir).generic_string(), *sum);
   }
@@ -440,12 +440,12 @@ std::optional<Manifest> sums_of(const std::string& dir) {
 bool folder_intact(const std::string& entry) {
   struct stat st {};
   if (lstat(entry.c_str(), &st) != 0) return false;
-  std::optional<Manifest> stored;
+  std::optional<folder::Manifest> stored;
   try {
-    stored = parse_manifest(read_source(entry + "/sums"));
+    stored = folder::parse_manifest(read_source(entry + "/sums"));
   } catch (const Trouble&) {
   }
-  const std::optional<Manifest> found = sums_of(entry + "/files");
+  const std::optional<folder::Manifest> found = sums_of(entry + "/files");
   if (stored && found && *stored == *found) return true;
   said_made_again(entry);
   return false;
@@ -454,13 +454,13 @@ bool folder_intact(const std::string& entry) {
 // Publishes the folder `from` as the entry `entry`, made aside and renamed
 // into place whole: an entry in place is always complete.
 void publish_folder(const std::string& from, const std::string& entry) {
-  const std::optional<Manifest> sums = sums_of(from);
+  const std::optional<folder::Manifest> sums = sums_of(from);
   if (!sums) throw Trouble("cannot keep what was built: only plain files and folders are kept");
   RunFolder staging(entry);
   std::error_code ec;
   fs::copy(from, staging.path() + "/files", fs::copy_options::recursive, ec);
   if (ec) throw Trouble("cannot write in " + staging.path() + ": " + ec.message());
-  replace_file(staging.path(), "sums", render_manifest(*sums));
+  folder::replace_file(staging.path(), "sums", folder::render_manifest(*sums));
   if (rename(staging.path().c_str(), entry.c_str()) == 0) {
     staging.keep();
     return;
