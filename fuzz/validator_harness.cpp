@@ -10,12 +10,12 @@ namespace hop::fuzz {
 namespace {
 
 // Whether every number the programs read parsed as a 32-bit integer.
-bool numbers_read(const hopsuite::Checked& c) {
+bool numbers_read(const hopsuite::input::Checked& c) {
   if (!c.n || !c.m || !c.k) return false;
   return *c.m < 0 || c.problem.has_value();
 }
 
-bool in_file_order(const hopsuite::Checked& c) {
+bool in_file_order(const hopsuite::input::Checked& c) {
   for (std::size_t i = 1; i < c.violations.size(); ++i) {
     const auto& a = c.violations[i - 1].at;
     const auto& b = c.violations[i].at;
@@ -24,7 +24,7 @@ bool in_file_order(const hopsuite::Checked& c) {
   return true;
 }
 
-bool same_problem(const hopsuite::Problem& a, const hopsuite::Problem& b) {
+bool same_problem(const hopsuite::input::Problem& a, const hopsuite::input::Problem& b) {
   if (a.n != b.n || a.k != b.k || a.edges.size() != b.edges.size()) return false;
   for (std::size_t i = 0; i < a.edges.size(); ++i) {
     const auto &x = a.edges[i], &y = b.edges[i];
@@ -36,9 +36,9 @@ bool same_problem(const hopsuite::Problem& a, const hopsuite::Problem& b) {
 }  // namespace
 
 std::string check_validator(std::string_view input, const Validator& validate) {
-  const Validator& check = validate ? validate : [](std::string_view text) { return hopsuite::check_input(text); };
+  const Validator& check = validate ? validate : [](std::string_view text) { return hopsuite::input::check_input(text); };
   static const solvers::Program& hopheap = *solvers::find_program("hopheap");
-  const hopsuite::Checked c = check(input);
+  const hopsuite::input::Checked c = check(input);
   if (c.valid() != c.violations.empty()) return "the verdict and the listed problems disagree";
   if (c.violations.size() > c.total) return "more problems listed than counted";
   if (!in_file_order(c)) return "the problems are not listed in file order";
@@ -47,8 +47,8 @@ std::string check_validator(std::string_view input, const Validator& validate) {
   // Written out from what was read, and read again.
   std::string again;
   if (c.valid()) {
-    again = hopsuite::to_text(*c.problem);
-    const hopsuite::Checked c2 = check(again);
+    again = hopsuite::input::to_text(*c.problem);
+    const hopsuite::input::Checked c2 = check(again);
     if (!c2.valid()) return "valid, but not once written out again: " + again;
     if (!c2.problem || !same_problem(*c.problem, *c2.problem)) return "another problem once written out again";
   }

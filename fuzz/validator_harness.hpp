@@ -11,7 +11,7 @@
 
 namespace hop::fuzz {
 
-using Validator = std::function<hopsuite::Checked(std::string_view)>;
+using Validator = std::function<hopsuite::input::Checked(std::string_view)>;
 
 // Empty when every invariant holds, else the first one broken:
 // - the verdict is consistent: valid exactly when no problem is counted,

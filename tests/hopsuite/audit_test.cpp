@@ -411,12 +411,12 @@ TEST(AuditFix, ATestIsWrittenWholeOrNotAtAll) {
 }
 
 TEST(AuditFix, FindsAValidSmallKillerForEverySeparableVariantWithinTheShape) {
-  hopsuite::Bounds bounds;
+  hopsuite::input::Bounds bounds;
   bounds.max_n = 6;
   bounds.min_k = 2;
   for (const bool unit : {true, false}) {
     audit::Report folder = judged({record("01", unit ? kUnit : kTypical, std::nullopt)}, Compare::tokens);
-    const hopsuite::SmallBounds shape = audit::shape_of(folder, bounds);
+    const hopsuite::input::SmallBounds shape = audit::shape_of(folder, bounds);
     EXPECT_EQ(shape.max_n, 6);
     EXPECT_EQ(shape.weights.min == 1 && shape.weights.max == 1, unit);
     for (const std::string& v : kVariants) {
@@ -427,13 +427,13 @@ TEST(AuditFix, FindsAValidSmallKillerForEverySeparableVariantWithinTheShape) {
       EXPECT_LE(p->n, 6);
       EXPECT_GE(p->k, 2);
       if (unit) {
-        EXPECT_TRUE(hopsuite::unit_weights(*p));
+        EXPECT_TRUE(hopsuite::input::unit_weights(*p));
       }
-      audit::TestRecord t = record("new", hopsuite::to_text(*p), std::nullopt);
-      EXPECT_TRUE(t.valid()) << hopsuite::to_text(*p);
+      audit::TestRecord t = record("new", hopsuite::input::to_text(*p), std::nullopt);
+      EXPECT_TRUE(t.valid()) << hopsuite::input::to_text(*p);
       t.answer_bytes = t.reference()->out;
       const audit::Report r = judged({t}, Compare::tokens);
-      EXPECT_EQ(render::cell_name(r.tests[0].runs[index_of(v)].cell), "kills") << hopsuite::to_text(*p);
+      EXPECT_EQ(render::cell_name(r.tests[0].runs[index_of(v)].cell), "kills") << hopsuite::input::to_text(*p);
       for (const auto& prog : hop::solvers::all_programs()) {
         if (prog.role == hop::solvers::Role::reference) {
           EXPECT_NE(render::cell_name(r.tests[0].runs[index_of(prog.name)].cell), "disagrees") << prog.name;
@@ -690,7 +690,7 @@ TEST(AuditCommand, FixAddsKillingTestsAndKeepsEveryFileThenASecondAuditPasses) {
       const std::string answer = name.substr(0, name.size() - (numbered ? 0 : 3)) + (numbered ? ".a" : ".ans");
       EXPECT_EQ(run_process(program_path("hopheap"), {}, state.bytes).out, after[answer].bytes) << name;
       if (numbered) {
-        EXPECT_TRUE(hopsuite::unit_weights(*hopsuite::check_input(state.bytes).problem)) << name;
+        EXPECT_TRUE(hopsuite::input::unit_weights(*hopsuite::input::check_input(state.bytes).problem)) << name;
       }
     }
     const auto once = snapshot(dir.path());

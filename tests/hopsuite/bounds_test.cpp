@@ -133,7 +133,7 @@ TEST(Bounds, ContradictoryOrOutOfRangeOptionsAreUsageErrors) {
 TEST(Bounds, StrictAcceptsExactlyTheWrittenForm) {
   rc::check([] {
     const auto n = *rc::gen::inRange<std::int32_t>(1, 8);
-    hopsuite::Problem p;
+    hopsuite::input::Problem p;
     p.n = n;
     p.k = *rc::gen::inRange<std::int32_t>(0, n + 2);
     const auto m = *rc::gen::inRange<std::size_t>(0, 8);
@@ -144,11 +144,11 @@ TEST(Bounds, StrictAcceptsExactlyTheWrittenForm) {
                                      rc::gen::element<std::int32_t>(INT32_MIN, hop::INF - 1));
       p.edges.push_back({u, v, w});
     }
-    hopsuite::Bounds strict;
+    hopsuite::input::Bounds strict;
     strict.strict = true;
     strict.allow_cycles = true;
-    const std::string text = hopsuite::to_text(p);
-    const hopsuite::Checked canonical = hopsuite::check_input(text, strict);
+    const std::string text = hopsuite::input::to_text(p);
+    const hopsuite::input::Checked canonical = hopsuite::input::check_input(text, strict);
     RC_ASSERT(canonical.valid());
 
     // One change at one place: a separator widened or swapped, or a number
@@ -176,14 +176,14 @@ TEST(Bounds, StrictAcceptsExactlyTheWrittenForm) {
       const std::size_t at = *rc::gen::elementOf(numbers);
       changed.insert(changed[at] == '-' ? at + 1 : at, "0");
     }
-    const hopsuite::Checked c = hopsuite::check_input(changed, strict);
+    const hopsuite::input::Checked c = hopsuite::input::check_input(changed, strict);
     RC_ASSERT(!c.valid());
     RC_ASSERT(c.violations.front().message.rfind("strict layout: ", 0) == 0);
-    hopsuite::Bounds loose = strict;
+    hopsuite::input::Bounds loose = strict;
     loose.strict = false;
-    const hopsuite::Checked l = hopsuite::check_input(changed, loose);
+    const hopsuite::input::Checked l = hopsuite::input::check_input(changed, loose);
     RC_ASSERT(l.valid());
-    RC_ASSERT(hopsuite::to_text(*l.problem) == text);
+    RC_ASSERT(hopsuite::input::to_text(*l.problem) == text);
   });
 }
 

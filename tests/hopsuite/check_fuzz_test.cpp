@@ -17,7 +17,9 @@
 namespace hop::test {
 namespace {
 
-using hopsuite::Checked;
+namespace input = hopsuite::input;
+
+using hopsuite::input::Checked;
 
 TEST(ValidatorFuzz, EveryCorpusInputKeepsTheInvariants) {
   const std::vector<CorpusInput> corpus = read_corpus(HOP_FUZZ_DIR);
@@ -57,16 +59,16 @@ TEST(ValidatorFuzz, CatchesFaultsPlantedInTheValidator) {
   const std::vector<Row> rows = {
       {"calls everything valid",
        [](std::string_view text) {
-         Checked c = hopsuite::check_input(text);
+         input::Checked c = hopsuite::input::check_input(text);
          c.violations.clear();
          c.total = 0;
-         if (!c.problem) c.problem = hopsuite::Problem{};
+         if (!c.problem) c.problem = hopsuite::input::Problem{};
          return c;
        },
        "3 x 2\n", "called valid, but hopheap fails"},
       {"cannot read a plus sign",
        [](std::string_view text) {
-         Checked c = hopsuite::check_input(text);
+         input::Checked c = hopsuite::input::check_input(text);
          if (text.find('+') != std::string_view::npos) {
            c.violations.insert(c.violations.begin(), {{1, 1}, "not a decimal integer"});
            ++c.total;
@@ -77,21 +79,21 @@ TEST(ValidatorFuzz, CatchesFaultsPlantedInTheValidator) {
        "+3 2 2\n1 2 5\n2 3 7\n", "could not read the numbers, but hopheap answers"},
       {"drops the last triple",
        [](std::string_view text) {
-         Checked c = hopsuite::check_input(text);
+         input::Checked c = hopsuite::input::check_input(text);
          if (c.problem && !c.problem->edges.empty()) c.problem->edges.pop_back();
          return c;
        },
        typical, "another problem once written out again"},
       {"lists problems as found",
        [](std::string_view text) {
-         Checked c = hopsuite::check_input(text);
+         input::Checked c = hopsuite::input::check_input(text);
          std::reverse(c.violations.begin(), c.violations.end());
          return c;
        },
        "0 x 5\n", "the problems are not listed in file order"},
       {"counts a problem it does not list",
        [](std::string_view text) {
-         Checked c = hopsuite::check_input(text);
+         input::Checked c = hopsuite::input::check_input(text);
          c.violations.clear();
          return c;
        },

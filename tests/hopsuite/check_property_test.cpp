@@ -14,7 +14,7 @@ namespace hop::test {
 namespace {
 
 bool refused_as_cyclic(const TestGraph& g) {
-  const auto checked = hopsuite::check_input(to_input(g));
+  const auto checked = hopsuite::input::check_input(to_input(g));
   return std::any_of(checked.violations.begin(), checked.violations.end(), [](const auto& v) {
     return v.message.find("the graph must be acyclic") != std::string::npos;
   });
@@ -41,7 +41,7 @@ RC_GTEST_PROP(CheckProperty, EveryPlantedCycleIsRefused, ()) {
   }
   g.edges = reordered(g.edges);
   RC_ASSERT(refused_as_cyclic(g));
-  RC_ASSERT(!hopsuite::check_input(to_input(g)).valid());
+  RC_ASSERT(!hopsuite::input::check_input(to_input(g)).valid());
 }
 
 }  // namespace

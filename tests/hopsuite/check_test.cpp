@@ -10,6 +10,8 @@
 namespace hop::test {
 namespace {
 
+namespace input = hopsuite::input;
+
 // Each kind of violation, with the line and column where it is reported.
 TEST(Check, ReportsEachViolationWithLineAndColumn) {
   struct Row {
@@ -161,10 +163,10 @@ TEST(Check, RejectsExactlyTheCyclicGraphs) {
     bool cyclic = false;
     for (std::size_t v = 0; v < n; ++v) cyclic = cyclic || reach[v][v];
     RC_CLASSIFY(cyclic);
-    const hopsuite::Checked c = hopsuite::check_input(to_input(g));
+    const hopsuite::input::Checked c = hopsuite::input::check_input(to_input(g));
     RC_ASSERT(c.valid() == !cyclic);
     if (cyclic) {
-      for (const hopsuite::Violation& v : c.violations) {
+      for (const hopsuite::input::Violation& v : c.violations) {
         RC_ASSERT(v.message.find("the graph must be acyclic") != std::string::npos);
       }
     }
@@ -177,7 +179,7 @@ TEST(Check, AcceptedInputsAreAnsweredAlikeByTheReferences) {
     GraphShape shape;
     shape.acyclic = *rc::gen::arbitrary<bool>();
     const std::string input = to_input(*gen_graph(shape));
-    if (!hopsuite::check_input(input).valid()) return;
+    if (!hopsuite::input::check_input(input).valid()) return;
     const std::string want = run_entry(solvers::hopheap, input);
     RC_ASSERT(want.rfind("error", 0) != 0);
     RC_ASSERT(run_entry(solvers::hopsweep, input) == want);

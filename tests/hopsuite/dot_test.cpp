@@ -10,6 +10,8 @@
 namespace hop::test {
 namespace {
 
+namespace input = hopsuite::input;
+
 TEST(Dot, HighlightsAnOptimalWalk) {
   const RunResult r = hopsuite({"dot", source_path("examples/heavier-first.in")});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -55,7 +57,7 @@ TEST(Dot, TheWalkMatchesHopheap) {
     GraphShape shape;
     shape.acyclic = *rc::gen::arbitrary<bool>();
     const TestGraph g = *gen_graph(shape);
-    hopsuite::Problem p;
+    hopsuite::input::Problem p;
     p.n = g.n;
     p.k = g.k;
     for (const Triple& e : g.edges) p.edges.push_back({e.u, e.v, e.w});

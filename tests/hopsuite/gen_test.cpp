@@ -14,7 +14,9 @@
 namespace hop::test {
 namespace {
 
-using hopsuite::GenOptions;
+namespace input = hopsuite::input;
+
+using hopsuite::input::GenOptions;
 
 TEST(Gen, WritesTheGoldenBytesForFixedSeeds) {
   struct Row {
@@ -81,13 +83,13 @@ TEST(Gen, SameSeedSameBytesOtherSeedOtherBytes) {
 // machine. They were computed apart from this code, from the published
 // definitions of splitmix64 and xoshiro256**.
 TEST(Gen, RandomDrawsAreFixedArithmetic) {
-  hopsuite::Rng raw(1);
+  hopsuite::input::Rng raw(1);
   EXPECT_EQ(raw.next(), 0xb3f2af6d0fc710c5ULL);
   EXPECT_EQ(raw.next(), 0x853b559647364ceaULL);
   EXPECT_EQ(raw.next(), 0x92f89756082a4514ULL);
-  EXPECT_EQ(hopsuite::Rng(0).next(), 0x99ec5f36cb75f2b4ULL);
+  EXPECT_EQ(hopsuite::input::Rng(0).next(), 0x99ec5f36cb75f2b4ULL);
 
-  hopsuite::Rng rng(1);
+  hopsuite::input::Rng rng(1);
   std::vector<std::uint64_t> draws;
   for (int i = 0; i < 4; ++i) draws.push_back(rng.below(1000));
   EXPECT_EQ(draws, (std::vector<std::uint64_t>{557, 522, 900, 383}));
@@ -99,14 +101,14 @@ TEST(Gen, RandomDrawsAreFixedArithmetic) {
   EXPECT_EQ(small, (std::vector<std::int64_t>{-2, 2, 2, 3, 1, -2, -3, 2}));
 }
 
-std::string hopheap_on(const hopsuite::Problem& p) {
-  return run_entry(solvers::hopheap, hopsuite::to_text(p));
+std::string hopheap_on(const hopsuite::input::Problem& p) {
+  return run_entry(solvers::hopheap, hopsuite::input::to_text(p));
 }
 
 TEST(Gen, KeepsEveryPromiseOfItsOptions) {
-  hopsuite::Rng pick(2024);
+  hopsuite::input::Rng pick(2024);
   for (int round = 0; round < 400; ++round) {
-    GenOptions o;
+    input::GenOptions o;
     o.seed = pick.next();
     o.n = static_cast<std::int32_t>(pick.between(1, 12));
     o.cycles = pick.chance(1, 3);
@@ -125,7 +127,7 @@ TEST(Gen, KeepsEveryPromiseOfItsOptions) {
     SCOPED_TRACE(::testing::Message() << "seed " << o.seed << " n " << o.n << " m " << o.m << " k " << o.k
                                       << " cycles " << o.cycles << " loops " << o.self_loops
                                       << " parallel " << o.parallel << " plant " << o.plant);
-    const hopsuite::Problem p = hopsuite::generate(o);
+    const hopsuite::input::Problem p = hopsuite::input::generate(o);
     ASSERT_EQ(p.edges.size(), static_cast<std::size_t>(o.m));
     EXPECT_EQ(p.n, o.n);
     EXPECT_EQ(p.k, o.k);
@@ -146,24 +148,24 @@ TEST(Gen, KeepsEveryPromiseOfItsOptions) {
     if (!o.parallel) {
       EXPECT_EQ(pairs.size(), p.edges.size()) << "parallel edges";
     }
-    hopsuite::Bounds bounds;
+    hopsuite::input::Bounds bounds;
     bounds.min_weight = o.weights.unit ? 1 : o.weights.min;
     bounds.max_weight = o.weights.unit ? 1 : o.weights.max;
     if (!o.cycles && !o.self_loops) {
-      EXPECT_TRUE(hopsuite::check_input(hopsuite::to_text(p), bounds).valid()) << hopsuite::to_text(p);
+      EXPECT_TRUE(hopsuite::input::check_input(hopsuite::input::to_text(p), bounds).valid()) << hopsuite::input::to_text(p);
     }
     if (o.plant && !o.cycles && o.k < o.n) {
-      EXPECT_NE(hopheap_on(p), "-1\n") << hopsuite::to_text(p);
+      EXPECT_NE(hopheap_on(p), "-1\n") << hopsuite::input::to_text(p);
     }
   }
 }
 
 TEST(Gen, VertexNumbersDoNotFollowTheHiddenOrder) {
-  GenOptions o;
+  input::GenOptions o;
   o.n = 40;
   o.m = 200;
   int backwards = 0;
-  for (const auto& e : hopsuite::generate(o).edges) backwards += e.u > e.v;
+  for (const auto& e : hopsuite::input::generate(o).edges) backwards += e.u > e.v;
   EXPECT_GT(backwards, 40);
   EXPECT_LT(backwards, 160);
 }

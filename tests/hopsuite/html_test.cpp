@@ -415,7 +415,7 @@ TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
   // A chain 1 -> 2 -> ... of `m` edges over `n` vertices (m < n), or with
   // one edge's head replaced.
   const auto chain = [](std::int32_t n, std::int32_t m, std::int32_t head = 0) {
-    hopsuite::Problem p;
+    hopsuite::input::Problem p;
     p.n = n;
     p.k = 1;
     for (std::int32_t i = 1; i <= m; ++i) p.edges.push_back({i, i + 1, i});
@@ -423,13 +423,13 @@ TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
     return p;
   };
   // Past the edge limit: 61 edges among 30 vertices.
-  hopsuite::Problem dense = chain(30, 29);
+  hopsuite::input::Problem dense = chain(30, 29);
   for (std::int32_t i = 0; i < 32; ++i) dense.edges.push_back({1, 2, i});
-  hopsuite::Problem at_edge_limit = dense;
+  hopsuite::input::Problem at_edge_limit = dense;
   at_edge_limit.edges.resize(60);
   struct Row {
     std::string name;
-    std::optional<hopsuite::Problem> problem;
+    std::optional<hopsuite::input::Problem> problem;
     bool drawn;
   };
   const std::vector<Row> rows = {
@@ -461,7 +461,7 @@ TEST(AuditPage, DrawsTheTestsItWasGivenGraphsForAndOnlyThose) {
     EXPECT_EQ(graphs.count(i), rows[i].drawn ? 1u : 0u);
     if (!graphs.count(i)) continue;
     // The graph is the one `hopsuite dot` would write, without its comments.
-    const hopsuite::Problem& p = *rows[i].problem;
+    const hopsuite::input::Problem& p = *rows[i].problem;
     EXPECT_EQ(graphs.at(i), hopsuite::render::dot_graph(p, hopsuite::render::best_walk(p), {}));
     svgs[i] = i == 0 ? audit::Svg{"", "dot: <no answer>"} : audit::Svg{"<svg>drawing " + rows[i].name + "</svg>", ""};
   }
@@ -534,7 +534,7 @@ audit::Report package_report() {
   }
   r.groups = {{{"sample", "", "", {}}, {}, {}, {}, {}},
               {{hostile, "--max-n 10 --frobnicate " + kScriptName + " --max-k x", "data/" + hostile + "/test_group.yaml",
-                hopsuite::parse_bound_args("--max-n 10 --frobnicate " + kScriptName + " --max-k x")},
+                hopsuite::input::parse_bound_args("--max-n 10 --frobnicate " + kScriptName + " --max-k x")},
                {}, {}, {}, {}},
               {{"secret/weak", "", "", {}}, {}, {}, {}, {}},
               {{"secret/none", "", "", {}}, {}, {}, {}, {}}};

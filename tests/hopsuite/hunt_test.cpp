@@ -38,29 +38,29 @@ std::string minimal_input(const std::string& out) {
 namespace hs = hopsuite;
 
 // An input as hunt prints it, read back.
-hs::Problem parse(const std::string& input) {
+hs::input::Problem parse(const std::string& input) {
   std::istringstream in(input);
-  hs::Problem p;
+  hs::input::Problem p;
   std::size_t m = 0;
   in >> p.n >> m >> p.k;
   for (std::size_t i = 0; i < m; ++i) {
-    hs::Triple t{};
+    hs::input::Triple t{};
     in >> t.u >> t.v >> t.w;
     p.edges.push_back(t);
   }
   return p;
 }
 
-TestGraph graph_of(const hs::Problem& p) {
+TestGraph graph_of(const hs::input::Problem& p) {
   TestGraph g;
   g.n = p.n;
   g.k = p.k;
-  for (const hs::Triple& e : p.edges) g.edges.push_back({e.u, e.v, e.w});
+  for (const hs::input::Triple& e : p.edges) g.edges.push_back({e.u, e.v, e.w});
   return g;
 }
 
-hs::Problem problem_of(const TestGraph& g) {
-  hs::Problem p;
+hs::input::Problem problem_of(const TestGraph& g) {
+  hs::input::Problem p;
   p.n = g.n;
   p.k = g.k;
   for (const Triple& e : g.edges) p.edges.push_back({e.u, e.v, e.w});
@@ -78,8 +78,8 @@ std::vector<std::string> separable_variants() {
 }
 
 // Whether the judged program's answer differs from hopheap's, in memory.
-bool differs(const hs::Judge& judge, const hs::Problem& p) {
-  const std::string text = hs::to_text(p);
+bool differs(const hs::Judge& judge, const hs::input::Problem& p) {
+  const std::string text = hs::input::to_text(p);
   return judge.differs(hs::outcome_in_memory(hs::reference_program(), text),
                        hs::outcome_in_memory(judge.target(), text));
 }
@@ -91,9 +91,9 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
-Size size_of(const hs::Problem& p) {
+Size size_of(const hs::input::Problem& p) {
   Size s{p.n, p.k, {}};
-  for (const hs::Triple& e : p.edges) s.weights.push_back(e.w);
+  for (const hs::input::Triple& e : p.edges) s.weights.push_back(e.w);
   std::sort(s.weights.begin(), s.weights.end());
   return s;
 }
@@ -106,23 +106,23 @@ std::ostream& operator<<(std::ostream& os, const Size& s) {
 
 TEST(Shrink, EndsAtTheSmallestInputThatStillShowsWhatItShowed) {
   // A path 1-2-3-4-5 with a chord 1-5, all weights distinct.
-  const hs::Problem chord{5, 3, {{1, 2, 7}, {2, 3, 9}, {3, 4, 4}, {4, 5, 8}, {1, 5, 6}}};
+  const hs::input::Problem chord{5, 3, {{1, 2, 7}, {2, 3, 9}, {3, 4, 4}, {4, 5, 8}, {1, 5, 6}}};
   // An acyclic graph with walks of 4 hops from vertex 1 (1-2-3-4-5).
-  const hs::Problem dag{6, 4, {{1, 2, 5}, {2, 3, 6}, {3, 4, 7}, {4, 5, 8}, {1, 3, 2}, {3, 5, 9}, {5, 6, 3}, {2, 6, 4}}};
+  const hs::input::Problem dag{6, 4, {{1, 2, 5}, {2, 3, 6}, {3, 4, 7}, {4, 5, 8}, {1, 3, 2}, {3, 5, 9}, {5, 6, 3}, {2, 6, 4}}};
 
-  const auto two_weights = [](const hs::Problem& p) {
+  const auto two_weights = [](const hs::input::Problem& p) {
     std::set<std::int32_t> w;
-    for (const hs::Triple& e : p.edges) w.insert(e.w);
+    for (const hs::input::Triple& e : p.edges) w.insert(e.w);
     return w.size() >= 2;
   };
-  const auto walk_of_three = [](const hs::Problem& p) {
-    return p.k >= 3 && hs::outcome_in_memory(hs::reference_program(), hs::to_text(p)).out != "-1\n";
+  const auto walk_of_three = [](const hs::input::Problem& p) {
+    return p.k >= 3 && hs::outcome_in_memory(hs::reference_program(), hs::input::to_text(p)).out != "-1\n";
   };
   struct Row {
     const char* what;
-    hs::Problem start;
-    std::function<bool(const hs::Problem&)> keeps;
-    hs::SmallBounds bounds;
+    hs::input::Problem start;
+    std::function<bool(const hs::input::Problem&)> keeps;
+    hs::input::SmallBounds bounds;
     Size expected;
   };
   const std::vector<Row> rows = {
@@ -135,9 +135,9 @@ TEST(Shrink, EndsAtTheSmallestInputThatStillShowsWhatItShowed) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_TRUE(row.keeps(row.start));
-    const hs::Problem end = hs::stress::shrink(row.start, row.keeps, row.bounds);
-    EXPECT_TRUE(row.keeps(end)) << hs::to_text(end);
-    EXPECT_EQ(size_of(end), row.expected) << hs::to_text(end);
+    const hs::input::Problem end = hs::stress::shrink(row.start, row.keeps, row.bounds);
+    EXPECT_TRUE(row.keeps(end)) << hs::input::to_text(end);
+    EXPECT_EQ(size_of(end), row.expected) << hs::input::to_text(end);
   }
 }
 
@@ -149,31 +149,31 @@ RC_GTEST_PROP(Shrink, KeepsTheDifferenceWithinTheBoundsDownToALocalMinimum, ()) 
   const std::string name = *rc::gen::elementOf(variants);
   const hs::Judge judge(*hs::program_named(name), hs::Compare::tokens);
   const int min_k = *rc::gen::inRange(0, 3);
-  const hs::SmallBounds bounds{.min_n = *rc::gen::inRange(1, 4), .min_k = min_k, .weights = {1, 9}};
+  const hs::input::SmallBounds bounds{.min_n = *rc::gen::inRange(1, 4), .min_k = min_k, .weights = {1, 9}};
   const TestGraph g = *gen_graph({.max_n = 7, .max_m = 12, .min_k = bounds.min_k, .max_k = 7,
                                   .min_w = 1, .max_w = 9, .acyclic = true});
   RC_PRE(g.n >= bounds.min_n);
-  const hs::Problem start = problem_of(g);
+  const hs::input::Problem start = problem_of(g);
   RC_PRE(differs(judge, start));
 
   std::string stray;  // the first candidate that broke a rule
-  const auto keeps = [&](const hs::Problem& c) {
+  const auto keeps = [&](const hs::input::Problem& c) {
     bool fits = c.n >= bounds.min_n && c.k >= bounds.min_k && !has_cycle(graph_of(c));
-    for (const hs::Triple& e : c.edges) {
+    for (const hs::input::Triple& e : c.edges) {
       fits = fits && e.u >= 1 && e.u <= c.n && e.v >= 1 && e.v <= c.n && e.w >= bounds.weights.min &&
              e.w <= bounds.weights.max;
     }
-    if (!fits && stray.empty()) stray = hs::to_text(c);
+    if (!fits && stray.empty()) stray = hs::input::to_text(c);
     return differs(judge, c);
   };
-  const hs::Problem end = hs::stress::shrink(start, keeps, bounds);
-  RC_LOG() << name << " from\n" << hs::to_text(start) << "to\n" << hs::to_text(end);
+  const hs::input::Problem end = hs::stress::shrink(start, keeps, bounds);
+  RC_LOG() << name << " from\n" << hs::input::to_text(start) << "to\n" << hs::input::to_text(end);
   RC_ASSERT(stray == "");
   RC_ASSERT(differs(judge, end));
   RC_ASSERT(end.n <= start.n);
   RC_ASSERT(end.k <= start.k);
   RC_ASSERT(end.edges.size() <= start.edges.size());
-  RC_ASSERT(hs::to_text(hs::stress::shrink(end, keeps, bounds)) == hs::to_text(end));
+  RC_ASSERT(hs::input::to_text(hs::stress::shrink(end, keeps, bounds)) == hs::input::to_text(end));
 }
 
 // A folder's bounds narrow what hunt draws; weights nobody asked for move
@@ -181,23 +181,23 @@ RC_GTEST_PROP(Shrink, KeepsTheDifferenceWithinTheBoundsDownToALocalMinimum, ()) 
 TEST(HuntBounds, IntoNarrowsToTheTargetsBoundsOrRefuses) {
   struct Row {
     const char* what;
-    hs::Bounds target;
+    hs::input::Bounds target;
     bool weights_given;
     std::int32_t min_k;
     std::string note;   // empty: refused
     std::string error;  // a fragment of the refusal
   };
-  hs::Bounds wide;
-  hs::Bounds small = wide;
+  hs::input::Bounds wide;
+  hs::input::Bounds small = wide;
   small.max_n = 3;
   small.max_m = 2;
   small.max_k = 2;
-  hs::Bounds heavy = wide;
+  hs::input::Bounds heavy = wide;
   heavy.min_weight = 100;
   heavy.max_weight = 200;
-  hs::Bounds unit = wide;
+  hs::input::Bounds unit = wide;
   unit.max_weight = 1;
-  hs::Bounds narrow = wide;
+  hs::input::Bounds narrow = wide;
   narrow.min_weight = 5;
   narrow.max_weight = 6;
   const std::vector<Row> rows = {
@@ -218,7 +218,7 @@ TEST(HuntBounds, IntoNarrowsToTheTargetsBoundsOrRefuses) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    hs::SmallBounds b;
+    hs::input::SmallBounds b;
     b.min_k = row.min_k;
     if (row.error.empty()) {
       EXPECT_EQ(hs::stress::fit_into(row.target, "X", row.weights_given, b), row.note);
@@ -259,8 +259,8 @@ TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
       EXPECT_NE(words(ref.out), words(got.out)) << input;
       EXPECT_NE(r.out.find("\nhopheap:"), std::string::npos);
       EXPECT_EQ(hopsuite({"check"}, input).status, 0) << input;
-      const hs::Problem found = parse(input);
-      EXPECT_EQ(hs::to_text(model.shrunk(found, [] { return false; })), hs::to_text(found));
+      const hs::input::Problem found = parse(input);
+      EXPECT_EQ(hs::input::to_text(model.shrunk(found, [] { return false; })), hs::input::to_text(found));
     }
   }
 }
@@ -268,8 +268,8 @@ TEST(Hunt, FindsAndShrinksADifferenceForEverySeparableVariant) {
 TEST(Hunt, UnitWeightsStayUnitWhileShrinking) {
   const RunResult r = hopsuite({"hunt", "gatescan-indexorder", "--compare", "tokens", "--seed", "3", "--unit"});
   ASSERT_EQ(r.status, 0) << r.out;
-  const hs::Problem p = parse(minimal_input(r.out));
-  for (const hs::Triple& e : p.edges) EXPECT_EQ(e.w, 1);
+  const hs::input::Problem p = parse(minimal_input(r.out));
+  for (const hs::input::Triple& e : p.edges) EXPECT_EQ(e.w, 1);
 }
 
 TEST(Hunt, BareProgramsDifferOnlyInTheLineEnd) {
@@ -375,8 +375,8 @@ TEST(Hunt, ShrinkingStopsAtOnceWhenTimeIsUp) {
   bool found = false;
   for (int i = 0; i < 100000 && !found; ++i) found = hunt.step();
   ASSERT_TRUE(found);
-  const hs::Problem p = hunt.last();
-  EXPECT_EQ(hs::to_text(hunt.shrunk(p, [] { return true; })), hs::to_text(p));
+  const hs::input::Problem p = hunt.last();
+  EXPECT_EQ(hs::input::to_text(hunt.shrunk(p, [] { return true; })), hs::input::to_text(p));
   EXPECT_LE(hunt.shrunk(p, [] { return false; }).edges.size(), p.edges.size());
 }
 
@@ -385,7 +385,7 @@ TEST(Hunt, MinNAndMinKHoldWhileShrinking) {
     SCOPED_TRACE(variant);
     const RunResult r = hopsuite({"hunt", variant, "--compare", "tokens", "--min-n", "4", "--min-k", "2"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const hs::Problem p = parse(minimal_input(r.out));
+    const hs::input::Problem p = parse(minimal_input(r.out));
     EXPECT_GE(p.n, 4);
     EXPECT_GE(p.k, 2);
     EXPECT_NE(r.out.find("confirmed by the executables"), std::string::npos);
@@ -453,6 +453,7 @@ TEST(Hunt, BadRequestsAreClearErrors) {
 // --- A setter's solution, and --into.
 
 namespace fs = std::filesystem;
+namespace input = hopsuite::input;
 
 std::string fixture(const std::string& name) { return source_path("tests/hopsuite/fixtures/solutions/" + name); }
 
@@ -472,7 +473,7 @@ fs::path copy_of(const TempDir& dir, const std::string& source, const std::strin
 }
 
 // What "minimal input (n = .., m = ..; shrunk from n = .., m = .., k = ..)" says of both inputs.
-std::pair<hs::Problem, std::size_t> minimal_and_original_m(const std::string& out) {
+std::pair<hs::input::Problem, std::size_t> minimal_and_original_m(const std::string& out) {
   const auto from = out.find("shrunk from n = ");
   const auto m = out.find("m = ", from);
   return {parse(minimal_input(out)), from == std::string::npos ? 0 : std::stoul(out.substr(m + 4))};

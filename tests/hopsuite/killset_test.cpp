@@ -256,7 +256,7 @@ TEST(KillsetModel, DropsTestsWhoseKillsTheOthersCover) {
 }
 
 TEST(KillsetModel, ConfirmationJudgesTheRealOutcomesAndNamesEveryMismatch) {
-  hopsuite::Problem p;
+  hopsuite::input::Problem p;
   p.n = 3;
   p.k = 2;
   p.edges = {{1, 2, 1}, {2, 3, 1}};
@@ -288,8 +288,8 @@ TEST(KillsetModel, BuildsAValidCoverOfTheVariants) {
     Mask killed = 0;
     for (std::size_t i = 0; i < set.tests.size(); ++i) {
       const KillTest& t = set.tests[i];
-      EXPECT_TRUE(hopsuite::check_input(t.input).valid()) << t.input;
-      EXPECT_TRUE(hopsuite::unit_weights(t.problem));
+      EXPECT_TRUE(hopsuite::input::check_input(t.input).valid()) << t.input;
+      EXPECT_TRUE(hopsuite::input::unit_weights(t.problem));
       EXPECT_GE(t.problem.k, 1);
       EXPECT_EQ(t.disagreeing, 0u);
       Mask others = 0;

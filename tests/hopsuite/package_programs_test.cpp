@@ -36,12 +36,12 @@ const std::string& cache_dir() {
   return path;
 }
 
-hopsuite::Bounds bounds_of(const std::string& args) {
-  return hopsuite::narrowed(hopsuite::Bounds{}, hopsuite::parse_bound_args(args));
+hopsuite::input::Bounds bounds_of(const std::string& args) {
+  return hopsuite::input::narrowed(hopsuite::input::Bounds{}, hopsuite::input::parse_bound_args(args));
 }
 
 // The audit of a package with its programs, the fifteen in memory.
-hopsuite::audit::Report audit_programs(const std::string& dir, const hopsuite::Bounds& bounds = {}) {
+hopsuite::audit::Report audit_programs(const std::string& dir, const hopsuite::input::Bounds& bounds = {}) {
   hopsuite::package::Package folder = hopsuite::package::discover(dir);
   hopsuite::audit::Options o;
   o.bounds = bounds;
@@ -178,7 +178,7 @@ TEST(PackagePrograms, WeakProgramsShowEachOfTheirHoles) {
     EXPECT_EQ(h.where, "secret/small") << h.what;
     EXPECT_EQ(h.also, (std::vector<std::string>{"sample", "secret/large"})) << h.what;
     EXPECT_LT(h.input.size(), 200u) << h.input;  // small enough to paste
-    EXPECT_FALSE(hopsuite::check_input(h.input, bounds_of(h.where == "secret/small" ? "--max-n 6 --max-k 4 "
+    EXPECT_FALSE(hopsuite::input::check_input(h.input, bounds_of(h.where == "secret/small" ? "--max-n 6 --max-k 4 "
                                                                                      "--min-weight 1 --max-weight 20"
                                                                                    : ""))
                      .valid())
@@ -209,15 +209,15 @@ TEST(PackagePrograms, EachProbeKindFindsTheValidatorThatMissesIt) {
   const std::string bounds = "--max-n 5 --max-m 4 --min-k 1 --max-k 3 --min-weight 1 --max-weight 9 --strict";
   const std::string base = "3 2 2\n1 2 3\n2 3 4\n";
   std::set<std::string> made;
-  for (const hopsuite::Probe& p : hopsuite::make_probes(base, bounds_of(bounds))) {
-    made.insert(std::string(hopsuite::probe_kind_name(p.kind)));
+  for (const hopsuite::input::Probe& p : hopsuite::input::make_probes(base, bounds_of(bounds))) {
+    made.insert(std::string(hopsuite::input::probe_kind_name(p.kind)));
   }
   for (const char* kind : {"crlf", "cycle", "vertex-zero", "m-above-max", "m-at-max", "k-below-min", "weight-at-max"}) {
     EXPECT_EQ(made.count(kind), 1u) << kind;
   }
   std::vector<std::string> misses{""};
-  for (const hopsuite::ProbeKind k : hopsuite::all_probe_kinds()) {
-    if (made.count(std::string(hopsuite::probe_kind_name(k)))) misses.emplace_back(hopsuite::probe_kind_name(k));
+  for (const hopsuite::input::ProbeKind k : hopsuite::input::all_probe_kinds()) {
+    if (made.count(std::string(hopsuite::input::probe_kind_name(k)))) misses.emplace_back(hopsuite::input::probe_kind_name(k));
   }
   for (const std::string& miss : misses) {
     SCOPED_TRACE(miss.empty() ? "no miss" : miss);

@@ -94,7 +94,7 @@ TEST(BoundArgs, ParsesHopsuitesOwnBoundOptionsAndReportsEverythingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const hopsuite::BoundArgs a = hopsuite::parse_bound_args(c.text);
+    const hopsuite::input::BoundArgs a = hopsuite::input::parse_bound_args(c.text);
     EXPECT_EQ(a.max_n, c.max_n);
     EXPECT_EQ(a.max_m, c.max_m);
     EXPECT_EQ(a.min_k, c.min_k);
@@ -106,18 +106,18 @@ TEST(BoundArgs, ParsesHopsuitesOwnBoundOptionsAndReportsEverythingElse) {
     EXPECT_EQ(a.unknown, c.unknown);
     EXPECT_EQ(a.errors.size(), c.errors) << (a.errors.empty() ? "" : a.errors.front());
   }
-  const hopsuite::BoundArgs bad = hopsuite::parse_bound_args("--max-n 12x");
+  const hopsuite::input::BoundArgs bad = hopsuite::input::parse_bound_args("--max-n 12x");
   ASSERT_EQ(bad.errors.size(), 1u);
   EXPECT_TRUE(has(bad.errors[0], "--max-n") && has(bad.errors[0], "12x")) << bad.errors[0];
 }
 
 TEST(BoundArgs, NarrowedTakesTheTighterOfEachBoundAndEitherFlag) {
-  hopsuite::Bounds base;
+  hopsuite::input::Bounds base;
   base.max_n = 50;
   base.min_weight = 3;
   base.strict = true;
-  const hopsuite::Bounds b =
-      hopsuite::narrowed(base, hopsuite::parse_bound_args("--max-n 100 --max-m 7 --min-k 2 --max-k 4 --min-weight 1 "
+  const hopsuite::input::Bounds b =
+      hopsuite::input::narrowed(base, hopsuite::input::parse_bound_args("--max-n 100 --max-m 7 --min-k 2 --max-k 4 --min-weight 1 "
                                                           "--max-weight 9 --allow-cycles"));
   EXPECT_EQ(b.max_n, 50);  // the base is tighter
   EXPECT_EQ(b.max_m, 7);
@@ -127,9 +127,9 @@ TEST(BoundArgs, NarrowedTakesTheTighterOfEachBoundAndEitherFlag) {
   EXPECT_EQ(b.max_weight, 9);
   EXPECT_TRUE(b.allow_cycles);
   EXPECT_TRUE(b.strict);
-  const hopsuite::Bounds same = hopsuite::narrowed(base, hopsuite::parse_bound_args("--what"));
+  const hopsuite::input::Bounds same = hopsuite::input::narrowed(base, hopsuite::input::parse_bound_args("--what"));
   EXPECT_EQ(same.max_n, 50);
-  EXPECT_EQ(same.max_weight, hopsuite::Bounds{}.max_weight);
+  EXPECT_EQ(same.max_weight, hopsuite::input::Bounds{}.max_weight);
   EXPECT_FALSE(same.allow_cycles);
 }
 

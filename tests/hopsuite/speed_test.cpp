@@ -356,18 +356,18 @@ TEST(HuntWorkers, SlowDifferencesStillComeFirst) {
   stress::Hunt alone(judge, run, options);
   ASSERT_TRUE(alone.search(1000, 1, never, ignore));
   const std::uint64_t first = alone.tests();
-  const std::string first_input = to_text(alone.last());
+  const std::string first_input = input::to_text(alone.last());
   ASSERT_TRUE(alone.search(1000, 1, never, ignore));
   ASSERT_GT(first, 1u);
   for (const unsigned workers : {2u, 4u, 8u}) {
     stress::Hunt hunt(judge, run, options);
     ASSERT_TRUE(hunt.search(1000, workers, never, ignore));
     EXPECT_EQ(hunt.tests(), first) << workers << " workers";
-    EXPECT_EQ(to_text(hunt.last()), first_input) << workers << " workers";
+    EXPECT_EQ(input::to_text(hunt.last()), first_input) << workers << " workers";
     // And the search goes on from there as a single worker's does.
     ASSERT_TRUE(hunt.search(1000, workers, never, ignore));
     EXPECT_EQ(hunt.tests(), alone.tests()) << workers << " workers";
-    EXPECT_EQ(to_text(hunt.last()), to_text(alone.last())) << workers << " workers";
+    EXPECT_EQ(input::to_text(hunt.last()), input::to_text(alone.last())) << workers << " workers";
   }
 }
 

@@ -12,11 +12,13 @@
 
 namespace {
 
+namespace input = hopsuite::input;
+
 // True about once in `times`, whatever the generation size.
 bool once_in(int times) { return *rc::gen::weightedElement<bool>({{1, true}, {times - 1, false}}); }
 
-using hopsuite::Bounds;
-using hopsuite::Checked;
+using hopsuite::input::Bounds;
+using hopsuite::input::Checked;
 
 // A number as an input may spell it: mostly plain, sometimes with a plus
 // sign, leading zeros or as "-0".
@@ -73,8 +75,8 @@ Case an_input() {
   return c;
 }
 
-Bounds some_bounds() {
-  Bounds b;
+input::Bounds some_bounds() {
+  input::Bounds b;
   b.strict = *rc::gen::arbitrary<bool>();
   b.allow_cycles = once_in(6);
   if (once_in(8)) b.max_n = *rc::gen::inRange(1, 9);
@@ -88,9 +90,9 @@ Bounds some_bounds() {
 
 RC_GTEST_PROP(ValidateFast, AcceptsOnlyWhatTheCheckerAcceptsWithTheSameFacts, ()) {
   const Case c = an_input();
-  const Bounds b = some_bounds();
-  const Checked slow = hopsuite::check_in_detail(c.text, b);
-  const auto fast = hopsuite::check_valid_fast(c.text, b);
+  const input::Bounds b = some_bounds();
+  const input::Checked slow = hopsuite::input::check_in_detail(c.text, b);
+  const auto fast = hopsuite::input::check_valid_fast(c.text, b);
   RC_TAG(fast ? "fast" : "gave up", slow.valid() ? "valid" : "invalid");
   if (fast) {
     RC_ASSERT(slow.valid());
@@ -110,7 +112,7 @@ RC_GTEST_PROP(ValidateFast, AcceptsOnlyWhatTheCheckerAcceptsWithTheSameFacts, ()
       RC_ASSERT(a.u == e.u && a.v == e.v && a.w == e.w);
     }
     // Without the problem, the same facts.
-    const auto lean = hopsuite::check_valid_fast(c.text, b, false);
+    const auto lean = hopsuite::input::check_valid_fast(c.text, b, false);
     RC_ASSERT(lean && !lean->problem && lean->unit_weights == slow.unit_weights);
     RC_ASSERT(lean->min_weight == slow.min_weight && lean->max_weight == slow.max_weight);
   } else if (slow.valid() && c.usual) {
@@ -118,7 +120,7 @@ RC_GTEST_PROP(ValidateFast, AcceptsOnlyWhatTheCheckerAcceptsWithTheSameFacts, ()
     RC_FAIL("the fast path gave up on a valid input in the usual form:\n" + c.text);
   }
   // check_input is whichever answers, so it always agrees with the checker.
-  const Checked both = hopsuite::check_input(c.text, b);
+  const input::Checked both = hopsuite::input::check_input(c.text, b);
   RC_ASSERT(both.valid() == slow.valid());
   RC_ASSERT(both.total == slow.total);
   RC_ASSERT(both.min_weight == slow.min_weight && both.max_weight == slow.max_weight);
@@ -146,13 +148,13 @@ TEST(ValidateFast, WeightRangeOfEveryTriple) {
       {"m unreadable", "3 x 1\n1 2 4\n", std::nullopt, std::nullopt},
   };
   for (const Row& r : rows) {
-    const Checked slow = hopsuite::check_in_detail(r.text);
+    const input::Checked slow = hopsuite::input::check_in_detail(r.text);
     EXPECT_EQ(slow.min_weight, r.low) << r.what;
     EXPECT_EQ(slow.max_weight, r.high) << r.what;
-    const Checked either = hopsuite::check_input(r.text);
+    const input::Checked either = hopsuite::input::check_input(r.text);
     EXPECT_EQ(either.min_weight, r.low) << r.what;
     EXPECT_EQ(either.max_weight, r.high) << r.what;
-    if (const auto fast = hopsuite::check_valid_fast(r.text, {}, false)) {
+    if (const auto fast = hopsuite::input::check_valid_fast(r.text, {}, false)) {
       EXPECT_EQ(fast->min_weight, r.low) << r.what;
       EXPECT_EQ(fast->max_weight, r.high) << r.what;
     }
@@ -163,10 +165,10 @@ TEST(ValidateFast, GivesUpOnEveryKindOfDoubt) {
   struct Row {
     const char* what;
     std::string text;
-    Bounds bounds;
+    input::Bounds bounds;
     bool valid = false;  // what the checker says
   };
-  Bounds strict;
+  input::Bounds strict;
   strict.strict = true;
   const std::vector<Row> rows = {
       {"a cycle", "3 3 2\n1 2 1\n2 3 1\n3 1 1\n", {}},
@@ -192,11 +194,11 @@ TEST(ValidateFast, GivesUpOnEveryKindOfDoubt) {
       {"m far beyond what the text holds", "2 2000000000 1\n1 2 1\n", {}},
   };
   for (const Row& r : rows) {
-    EXPECT_FALSE(hopsuite::check_valid_fast(r.text, r.bounds).has_value()) << r.what;
-    EXPECT_EQ(hopsuite::check_input(r.text, r.bounds).valid(), r.valid) << r.what;
+    EXPECT_FALSE(hopsuite::input::check_valid_fast(r.text, r.bounds).has_value()) << r.what;
+    EXPECT_EQ(hopsuite::input::check_input(r.text, r.bounds).valid(), r.valid) << r.what;
   }
   // Loose layout is fine when not strict.
-  EXPECT_TRUE(hopsuite::check_valid_fast("2 1 1\r\n1\t2  1").has_value());
+  EXPECT_TRUE(hopsuite::input::check_valid_fast("2 1 1\r\n1\t2  1").has_value());
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ std::string joined(const std::vector<std::string>& words) {
 }
 
 bool hopsuite_accepts(const std::string& input, const std::vector<std::string>& options) {
-  const hopsuite::BoundArgs args = hopsuite::parse_bound_args(joined(options));
-  return hopsuite::check_input(input, hopsuite::narrowed(hopsuite::Bounds{}, args)).valid();
+  const hopsuite::input::BoundArgs args = hopsuite::input::parse_bound_args(joined(options));
+  return hopsuite::input::check_input(input, hopsuite::input::narrowed(hopsuite::input::Bounds{}, args)).valid();
 }
 
 // 42 or 43, with nothing or one line on standard error; anything else fails.

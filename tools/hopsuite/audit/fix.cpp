@@ -19,12 +19,12 @@ std::int32_t clamp32(std::int64_t v, std::int64_t lo, std::int64_t hi) {
 }
 
 // Every program in memory on one candidate, judged as the audit would.
-Report evaluate(const Problem& p, const Bounds& bounds, Compare compare) {
+Report evaluate(const input::Problem& p, const input::Bounds& bounds, Compare compare) {
   Report r;
   r.settings.compare = compare;
   TestRecord t;
   t.files = {"new", "new.in", "new.ans", {}, false};
-  const std::string text = to_text(p);
+  const std::string text = input::to_text(p);
   validate(t, text, bounds);
   const Runner run = in_memory();
   for (const Program& prog : hop::solvers::all_programs()) t.runs.push_back({.outcome = run(prog, Input{text, {}})});
@@ -60,8 +60,8 @@ std::vector<std::string> kills_of(const Report& r, const std::vector<std::string
 
 }  // namespace
 
-SmallBounds shape_of(const Report& report, const Bounds& bounds) {
-  SmallBounds s;
+input::SmallBounds shape_of(const Report& report, const input::Bounds& bounds) {
+  input::SmallBounds s;
   bool unit = false;
   for (const TestRecord& t : report.tests) {
     if (!t.valid()) continue;
@@ -88,24 +88,24 @@ SmallBounds shape_of(const Report& report, const Bounds& bounds) {
   return s;
 }
 
-std::optional<Problem> find_killer(std::string_view target, const SmallBounds& shape, const Bounds& bounds,
+std::optional<input::Problem> find_killer(std::string_view target, const input::SmallBounds& shape, const input::Bounds& bounds,
                                    Compare compare, std::uint64_t seed, std::uint64_t budget) {
   const Program* program = program_named(target);
   if (!program) return std::nullopt;
   // Drawn from k >= 0 and clamped into the shape's k.
-  SmallBounds draw = shape;
+  input::SmallBounds draw = shape;
   draw.min_k = 0;
-  Rng rng(seed);
-  Problem p;
+  input::Rng rng(seed);
+  input::Problem p;
   std::vector<std::int32_t> order;
-  const auto keeps = [&](const Problem& c) {
+  const auto keeps = [&](const input::Problem& c) {
     return c.k >= shape.min_k && c.k <= shape.max_k && sound_kill(evaluate(c, bounds, compare), target);
   };
   for (std::uint64_t i = 0; i < budget; ++i) {
     stress::random_problem(rng, draw, p, order);
     p.k = std::clamp(p.k, shape.min_k, shape.max_k);
     // The reference and the target alone first: most candidates end here.
-    const std::string text = to_text(p);
+    const std::string text = input::to_text(p);
     if (same(outcome_in_memory(reference_program(), text), outcome_in_memory(*program, text), compare)) {
       continue;
     }
@@ -136,12 +136,12 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
   for (const ProgramVerdict& v : report.programs) {
     if (v.verdict == Verdict::survives) survivors.emplace_back(v.name);
   }
-  const SmallBounds shape = shape_of(group_only(report, target.group), target.bounds);
+  const input::SmallBounds shape = shape_of(group_only(report, target.group), target.bounds);
   std::vector<std::string> alive = survivors;
   constexpr std::uint64_t kBudget = 200000;
   for (const std::string& name : survivors) {
     if (std::find(alive.begin(), alive.end(), name) == alive.end()) continue;
-    std::optional<Problem> found;
+    std::optional<input::Problem> found;
     // A few seeds: a test the executables do not confirm is set aside.
     for (std::uint64_t seed = 1; seed <= 3 && !found; ++seed) {
       found = find_killer(name, shape, target.bounds, options.compare, seed, kBudget);
@@ -151,7 +151,7 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
       real.settings.reference_limits = options.reference_limits;
       TestRecord t;
       t.files = {"new", "new.in", "new.ans", {}, false};
-      const std::string text = to_text(*found);
+      const std::string text = input::to_text(*found);
       validate(t, text, target.bounds);
       for (const Program& p : hop::solvers::all_programs()) t.runs.push_back({.outcome = confirm(p, Input{text, {}})});
       if (const Outcome* ref = t.reference()) t.answer_bytes = ref->out;

@@ -17,12 +17,12 @@
 namespace hopsuite::audit {
 
 // The shape of the tests --fix makes: what the folder's tests and the bounds allow.
-SmallBounds shape_of(const Report& report, const Bounds& bounds);
+input::SmallBounds shape_of(const Report& report, const input::Bounds& bounds);
 
 // A small acyclic test within `shape` on which `target` differs from the
 // reference, every held reference agrees and the input is valid under
 // `bounds`; in memory, then shrunk. None when the budget runs out.
-std::optional<Problem> find_killer(std::string_view target, const SmallBounds& shape, const Bounds& bounds,
+std::optional<input::Problem> find_killer(std::string_view target, const input::SmallBounds& shape, const input::Bounds& bounds,
                                    Compare compare, std::uint64_t seed, std::uint64_t budget);
 
 struct FixResult {

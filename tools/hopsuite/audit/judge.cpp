@@ -170,13 +170,13 @@ ProgramVerdict verdict_of(const Report& report, std::size_t i) {
   return v;
 }
 
-std::vector<BoundReach> reached_by(const Report& report, const std::vector<std::size_t>& tests, const Bounds& bounds) {
-  std::vector<TestReach> facts;
+std::vector<input::BoundReach> reached_by(const Report& report, const std::vector<std::size_t>& tests, const input::Bounds& bounds) {
+  std::vector<input::TestReach> facts;
   for (std::size_t i : tests) {
     const TestRecord& t = report.tests[i];
     if (t.valid()) facts.push_back({t.files.name, t.n, t.m, t.k, t.min_weight, t.max_weight});
   }
-  return bounds_reached(bounds, facts);
+  return input::bounds_reached(bounds, facts);
 }
 
 // Each group's tests, the variants they kill and the bounds they reach.

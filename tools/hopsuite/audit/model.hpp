@@ -109,10 +109,10 @@ struct TestRecord {
   TestFiles files;
   std::optional<std::int32_t> n, m, k;
   std::optional<std::int32_t> min_weight, max_weight;  // of its edges, when they parsed
-  std::vector<Violation> problems;  // why the input is outside the data model (the first few)
+  std::vector<input::Violation> problems;  // why the input is outside the data model (the first few)
   std::size_t more_problems = 0;    // beyond those kept
   bool unit_weights = false;
-  std::optional<Problem> problem;           // kept for small inputs only (the page draws them)
+  std::optional<input::Problem> problem;           // kept for small inputs only (the page draws them)
   std::optional<std::string> answer_bytes;  // the answer file; none when missing
   std::uint64_t input_size = 0, input_hash = 0;  // to find identical inputs
   std::vector<Run> runs;                    // one per program, table order
@@ -142,10 +142,10 @@ struct ProgramVerdict {
 // One group of a package: its tests, its bounds and what it kills.
 struct GroupReport {
   Group group;
-  Bounds bounds;                        // in force for its tests
+  input::Bounds bounds;                        // in force for its tests
   std::vector<std::size_t> tests;       // indices into Report::tests
   std::vector<std::string_view> kills;  // variants some test of the group kills, table order
-  std::vector<BoundReach> reached;      // which of its bounds its valid tests reach
+  std::vector<input::BoundReach> reached;      // which of its bounds its valid tests reach
 };
 
 // A setter's solution, what is expected of it and whether it got it.
@@ -267,8 +267,8 @@ struct Report {
   std::vector<TestRecord> tests;
   std::vector<std::string> package_errors;  // faults of the package: those read, then those the audit found
   std::vector<GroupReport> groups;          // a package's groups, in order of their first test
-  Bounds bounds;                            // in force for tests outside any group
-  std::vector<BoundReach> reached;          // which of those bounds all valid tests reach
+  input::Bounds bounds;                            // in force for tests outside any group
+  std::vector<input::BoundReach> reached;          // which of those bounds all valid tests reach
   std::vector<std::vector<std::string>> identical;  // tests with the same input bytes, in order
   std::vector<std::string> adds_nothing;    // tests killing nothing the tests before them do not kill
   std::vector<ProgramVerdict> programs;     // table order

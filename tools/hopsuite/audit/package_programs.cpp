@@ -178,15 +178,15 @@ std::optional<RightAnswer> right_answer(const TestRecord& t) {
 // The inside probes speak of a bound only where one is given: the package's
 // own bounds may be narrower than the data model's, which hopsuite then
 // does not know.
-bool bound_given(ProbeKind kind, const Bounds& b) {
-  const Bounds model;
+bool bound_given(input::ProbeKind kind, const input::Bounds& b) {
+  const input::Bounds model;
   switch (kind) {
-    case ProbeKind::n_at_max: return b.max_n != model.max_n;
-    case ProbeKind::m_at_max: return b.max_m != model.max_m;
-    case ProbeKind::k_at_min: return b.min_k != model.min_k;
-    case ProbeKind::k_at_max: return b.max_k != model.max_k;
-    case ProbeKind::weight_at_min: return b.min_weight != model.min_weight;
-    case ProbeKind::weight_at_max: return b.max_weight != model.max_weight;
+    case input::ProbeKind::n_at_max: return b.max_n != model.max_n;
+    case input::ProbeKind::m_at_max: return b.max_m != model.max_m;
+    case input::ProbeKind::k_at_min: return b.min_k != model.min_k;
+    case input::ProbeKind::k_at_max: return b.max_k != model.max_k;
+    case input::ProbeKind::weight_at_min: return b.min_weight != model.min_weight;
+    case input::ProbeKind::weight_at_max: return b.max_weight != model.max_weight;
     default: return true;
   }
 }
@@ -385,12 +385,12 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
   struct ProbeRuns {
     const Group* group = nullptr;
     std::string where;
-    Probe probe;
+    input::Probe probe;
     std::vector<Said> said;
   };
   std::vector<ProbeRuns> probe_runs;
   if (!validators.empty()) {
-    std::vector<std::pair<std::string, Bounds>> groups;
+    std::vector<std::pair<std::string, input::Bounds>> groups;
     for (const GroupReport& g : report.groups) groups.emplace_back(g.group.name, g.bounds);
     if (std::any_of(report.tests.begin(), report.tests.end(), [](const TestRecord& t) { return t.files.group.empty(); })) {
       groups.emplace_back("", report.bounds);
@@ -402,7 +402,7 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
       }
       std::string base_input;
       if (base && base->input_size <= kMostBaseBytes) base_input = read_case(programs.root, base->files.input, kMostBaseBytes);
-      for (Probe& p : make_probes(base_input, bounds)) {
+      for (input::Probe& p : input::make_probes(base_input, bounds)) {
         if (p.valid && !bound_given(p.kind, bounds)) continue;
         probe_runs.push_back({group_named(folder, name), name, std::move(p), {}});
       }
@@ -513,7 +513,7 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
         if (s.accepted) {
           ++pr.valid_accepted;
         } else {
-          pr.holes.push_back({HoleKind::rejects_valid_probe, std::string(probe_kind_name(p.probe.kind)), p.probe.rule,
+          pr.holes.push_back({HoleKind::rejects_valid_probe, std::string(input::probe_kind_name(p.probe.kind)), p.probe.rule,
                               p.where, p.probe.input, "", "", s.message});
         }
       } else {
@@ -522,7 +522,7 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
       }
     }
     if (!p.probe.valid && all_accept) {
-      first->holes.push_back({HoleKind::accepts_invalid_probe, std::string(probe_kind_name(p.probe.kind)),
+      first->holes.push_back({HoleKind::accepts_invalid_probe, std::string(input::probe_kind_name(p.probe.kind)),
                               p.probe.rule, p.where, p.probe.input, "", "", ""});
     }
   }
@@ -540,9 +540,9 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
                               c.input.size() <= kMostBaseBytes ? c.input : "", "", "", ""});
     }
     // Only what even hopsuite's canonical layout accepts is surely valid.
-    Bounds strict = options.bounds;
+    input::Bounds strict = options.bounds;
     strict.strict = true;
-    if (check_input(c.input, strict, 1, false).valid()) {
+    if (input::check_input(c.input, strict, 1, false).valid()) {
       report.package_errors.push_back(c.path + " is no invalid input: hopsuite's own validator accepts it");
     }
   }

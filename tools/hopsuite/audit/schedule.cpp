@@ -150,7 +150,7 @@ class Engine {
     report_.bounds = options.bounds;
     report_.package_errors = folder.errors;
     for (const Group& g : folder.groups) {
-      report_.groups.push_back({g, narrowed(options.bounds, g.narrowing), {}, {}, {}});
+      report_.groups.push_back({g, input::narrowed(options.bounds, g.narrowing), {}, {}, {}});
     }
     static_cast<TimeRules&>(report_.time) = options.time;
     for (const Submission& s : folder.submissions) {
@@ -348,7 +348,7 @@ class Engine {
   }
 
   // A test of a group is held to the group's bounds.
-  const Bounds& bounds_of(const TestFiles& t) const {
+  const input::Bounds& bounds_of(const TestFiles& t) const {
     for (const GroupReport& g : report_.groups) {
       if (g.group.name == t.group) return g.bounds;
     }
@@ -467,10 +467,10 @@ class Engine {
 
 }  // namespace
 
-void validate(TestRecord& t, std::string_view input, const Bounds& bounds, std::int32_t keep_max_n,
+void validate(TestRecord& t, std::string_view input, const input::Bounds& bounds, std::int32_t keep_max_n,
               std::size_t keep_max_m) {
   constexpr std::size_t kKeep = 20;
-  const Checked c = check_input(input, bounds, kKeep, false);
+  const input::Checked c = input::check_input(input, bounds, kKeep, false);
   t.n = c.n;
   t.m = c.m;
   t.k = c.k;
@@ -482,10 +482,10 @@ void validate(TestRecord& t, std::string_view input, const Bounds& bounds, std::
   t.problem.reset();
   if (c.n && c.m && *c.n <= keep_max_n && *c.m >= 0 && static_cast<std::size_t>(*c.m) <= keep_max_m) {
     // Any numbers at all: a small invalid input is still worth a drawing.
-    Bounds anything;
+    input::Bounds anything;
     anything.allow_cycles = true;
     anything.max_weight = INT32_MAX;
-    t.problem = check_input(input, anything, 1, true).problem;
+    t.problem = input::check_input(input, anything, 1, true).problem;
   }
 }
 

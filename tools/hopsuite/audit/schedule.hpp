@@ -28,7 +28,7 @@ struct Options {
   Limits limits;
   unsigned jobs = 1;
   std::uint64_t max_input_bytes = kDefaultMaxInputBytes;  // of each input and answer file
-  Bounds bounds;
+  input::Bounds bounds;
   ReferenceLimits reference_limits;
   // Called from the worker threads after every job; must be thread-safe.
   std::function<void(const Progress&)> on_progress;
@@ -87,7 +87,7 @@ Report run_audit(const Folder& folder, const Options& options, const Runner& run
 // Validation of one input as check does, with the bounds; fills n, m, k,
 // problems and unit_weights, and the problem when it is at most
 // `keep_max_n` vertices and `keep_max_m` edges.
-void validate(TestRecord& t, std::string_view input, const Bounds& bounds, std::int32_t keep_max_n = 0,
+void validate(TestRecord& t, std::string_view input, const input::Bounds& bounds, std::int32_t keep_max_n = 0,
               std::size_t keep_max_m = 0);
 
 }  // namespace hopsuite::audit

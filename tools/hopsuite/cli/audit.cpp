@@ -49,7 +49,7 @@ struct AuditCli {
   Limits limits;
   std::string bin;
   std::string html;
-  Bounds bounds;
+  input::Bounds bounds;
   std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
   SolutionCli solutions;
   bool fresh = false;

@@ -19,7 +19,7 @@ namespace {
 
 struct CheckOptions {
   std::vector<std::string> files{"-"};
-  Bounds bounds;
+  input::Bounds bounds;
   std::size_t max_reports = 100;
   std::uint64_t max_input_bytes = kDefaultMaxInputBytes;
   std::string judge;  // empty, "package" or "testlib"
@@ -51,18 +51,18 @@ int judge_one(const CheckOptions& o) {
   }
   const JudgeCodes codes = judge_codes(o.judge);
   if (input.cut) {
-    const Position at = position_after(input.text);
+    const input::Position at = input::position_after(input.text);
     note(std::to_string(at.line) + ":" + std::to_string(at.column) + ": the input is longer than " +
          plural(static_cast<std::int64_t>(o.max_input_bytes), "byte", "bytes") +
          ", the most --max-input-bytes allows\n");
     return codes.invalid;
   }
-  Bounds bounds = o.bounds;
+  input::Bounds bounds = o.bounds;
   bounds.strict = !o.lenient;
-  const Checked c = check_input(input.text, bounds, o.max_reports, false);
+  const input::Checked c = input::check_input(input.text, bounds, o.max_reports, false);
   if (c.valid()) return codes.valid;
   std::string report;
-  for (const Violation& v : c.violations) {
+  for (const input::Violation& v : c.violations) {
     report += std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " + v.message + "\n";
   }
   if (c.total > c.violations.size()) {
@@ -84,14 +84,14 @@ int check_one(const std::string& path, const CheckOptions& o) {
     note(std::string("hopsuite: check: ") + t.what() + "\n");
     return kTrouble;
   }
-  const Checked c = check_input(input, o.bounds, o.max_reports);
+  const input::Checked c = input::check_input(input, o.bounds, o.max_reports);
   // Written for an invalid input too: it says which values equal a bound.
   if (!o.bounds_report.empty()) {
     folder::write_new_file(folder::folder_of(o.bounds_report), folder::name_in_folder(o.bounds_report),
-                   reach_lines(bounds_reached(o.bounds, {reach_of(name, c)})));
+                   input::reach_lines(bounds_reached(o.bounds, {input::reach_of(name, c)})));
   }
   std::string report;
-  for (const Violation& v : c.violations) {
+  for (const input::Violation& v : c.violations) {
     report += name + ":" + std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " +
               v.message + "\n";
   }

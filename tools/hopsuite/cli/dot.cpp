@@ -24,12 +24,12 @@ bool hopheap_answer(const std::string& input, std::int64_t& answer) {
   return r.ec == std::errc();
 }
 
-std::string drawn(const std::string& name, const Checked& c, const render::BestWalk& walk) {
-  const Problem& p = *c.problem;
+std::string drawn(const std::string& name, const input::Checked& c, const render::BestWalk& walk) {
+  const input::Problem& p = *c.problem;
   std::vector<std::string> comments = {
       "hopsuite dot: " + name,
       "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) + "; " + render::walk_title(p, walk)};
-  for (const Violation& v : c.violations) {
+  for (const input::Violation& v : c.violations) {
     comments.push_back("warning: " + std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " +
                        v.message);
   }
@@ -55,7 +55,7 @@ void add_dot(CLI::App& app, int& status) {
   cmd->callback([o, &status] {
     const std::string name = display_name(o->file);
     const std::string input = read_input(o->file, o->max_input_bytes);
-    const Checked c = check_input(input, {}, 20);
+    const input::Checked c = input::check_input(input, {}, 20);
     if (!c.problem || c.problem->n < 1) {
       std::string why = c.violations.empty() ? "cannot read the input" : c.violations.front().message;
       if (!c.violations.empty()) {
@@ -67,7 +67,7 @@ void add_dot(CLI::App& app, int& status) {
     if (c.problem->n > 100'000 || c.problem->edges.size() > 1'000'000) {
       throw Trouble(name + ": too large to draw (more than 100000 vertices or 1000000 edges)");
     }
-    for (const Triple& e : c.problem->edges) {
+    for (const input::Triple& e : c.problem->edges) {
       if (e.u < 1 || e.u > c.problem->n || e.v < 1 || e.v > c.problem->n) {
         throw Trouble(name + ": cannot draw an edge " + std::to_string(e.u) + " -> " +
                       std::to_string(e.v) + " with n = " + std::to_string(c.problem->n));

@@ -11,12 +11,12 @@
 namespace hopsuite::cli {
 
 void add_gen(CLI::App& app, int& status) {
-  auto o = std::make_shared<GenOptions>();
+  auto o = std::make_shared<input::GenOptions>();
   CLI::App* cmd = app.add_subcommand("gen", "write one random input to standard output");
   cmd->footer(wrap(
       "The same options and seed give the same bytes on every machine. The graph is acyclic "
       "unless --cycles is given, with the vertex numbers shuffled so that the edges do not "
-      "follow the vertex order; edges come out in random order. Weights are uniform in "
+      "follow the vertex order; edges come out in random order. input::Weights are uniform in "
       "[--min-weight, --max-weight].\n"
       "--cycles and --self-loops produce inputs that check rejects: the programs are built for "
       "acyclic graphs, and on a cyclic one the solvers over walks and those over simple paths "
@@ -38,10 +38,10 @@ void add_gen(CLI::App& app, int& status) {
                 "build in a path of exactly k hops from vertex 1 (a walk with --cycles); "
                 "its edges count towards m");
   cmd->callback([o, &status] {
-    Problem p;
+    input::Problem p;
     try {
-      p = generate(*o);
-    } catch (const GenError& e) {
+      p = input::generate(*o);
+    } catch (const input::GenError& e) {
       throw Trouble(e.what());
     }
     if (o->plant && o->k >= o->n) {
@@ -49,7 +49,7 @@ void add_gen(CLI::App& app, int& status) {
            std::to_string(o->n) + " hops; the reference solvers answer -1 on this input by their "
            "hop-count guard\n");
     }
-    emit(to_text(p));
+    emit(input::to_text(p));
     status = kDone;
   });
 }

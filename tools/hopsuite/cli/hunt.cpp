@@ -208,12 +208,12 @@ int run_hunt(HuntCommand& c) {
     return kNegative;
   }
 
-  const Problem original = hunt.last();
-  const Problem minimal = hunt.shrunk(original, out_of_time);
+  const input::Problem original = hunt.last();
+  const input::Problem minimal = hunt.shrunk(original, out_of_time);
   const bool cut_short = out_of_time();
   Outcome reference, got;
   hunt.recalled(minimal, &reference, &got);
-  const std::string input = to_text(minimal);
+  const std::string input = input::to_text(minimal);
   std::string s = notes +
                   render::difference_text(hunt, judge, judged.name, against,
                                           {original, minimal, cut_short, reference, got}) +
@@ -235,7 +235,7 @@ void add_hunt(CLI::App& app, int& status) {
       "fewer distinct weights) while they still differ, confirmed through the real "
       "executables, and printed with both answers. Seeded and reproducible. For a reference "
       "solver a difference is a fault, reported as such. Exit status 0 when a difference was "
-      "found (and confirmed), 1 when none was found, 2 on trouble. Bounds: each test is "
+      "found (and confirmed), 1 when none was found, 2 on trouble. input::Bounds: each test is "
       "small, and the exhaustive solvers are held to the n their cost allows (subsettable "
       "costs " + std::string(stress::cost_cap("subsettable").growth) + " steps and as much memory: n <= " +
       std::to_string(stress::cost_cap("subsettable").max_n) + "; lexorders " + std::string(stress::cost_cap("lexorders").growth) +

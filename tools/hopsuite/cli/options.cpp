@@ -199,7 +199,7 @@ std::string folder_of_all_programs(const std::string& bin, const std::string& af
   return folder;
 }
 
-void add_bound_options(CLI::App& cmd, Bounds& b) {
+void add_bound_options(CLI::App& cmd, input::Bounds& b) {
   CLI::Option_group* g = cmd.add_option_group(
       "Bounds", "narrower bounds of a problem (the defaults are the data model of the programs)");
   g->add_option("--max-n", b.max_n, "largest allowed vertex count n")

@@ -64,6 +64,6 @@ std::string folder_of_all_programs(const std::string& bin, const std::string& af
 // --allow-cycles and --strict to a subcommand; parsing fills `bounds`, which
 // must outlive the parse. Bounds that contradict each other (a minimum above
 // its maximum) end the parse with a usage error.
-void add_bound_options(CLI::App& cmd, Bounds& bounds);
+void add_bound_options(CLI::App& cmd, input::Bounds& bounds);
 
 }  // namespace hopsuite::cli

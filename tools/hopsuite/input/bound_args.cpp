@@ -6,7 +6,7 @@
 
 #include "hopsuite/core/text.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 namespace {
 
@@ -93,4 +93,4 @@ Bounds narrowed(const Bounds& base, const BoundArgs& args) {
   return b;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

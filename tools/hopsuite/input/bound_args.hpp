@@ -11,7 +11,7 @@
 
 #include "hopsuite/input/validate.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 struct BoundArgs {
   std::optional<std::int32_t> max_n, max_m, min_k, max_k, min_weight, max_weight;
@@ -26,4 +26,4 @@ BoundArgs parse_bound_args(std::string_view text);
 // `base` narrowed by `args`: the larger minimum and the smaller maximum.
 Bounds narrowed(const Bounds& base, const BoundArgs& args);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

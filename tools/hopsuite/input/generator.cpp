@@ -8,7 +8,7 @@
 
 #include "hopsuite/input/rng.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 namespace {
 
@@ -167,4 +167,4 @@ class Builder {
 
 Problem generate(const GenOptions& options) { return Builder(options).build(); }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

@@ -7,7 +7,7 @@
 #include "hopsuite/input/problem.hpp"
 #include "hopsuite/input/small_bounds.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 struct GenOptions {
   std::int32_t n = 6;
@@ -32,4 +32,4 @@ class GenError : public std::runtime_error {
 // The edges come out in random order, the planted ones among them.
 Problem generate(const GenOptions& options);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

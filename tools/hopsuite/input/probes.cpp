@@ -9,7 +9,7 @@
 
 #include "hop/contract.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 namespace {
 
@@ -276,4 +276,4 @@ std::vector<Probe> make_probes(std::string_view base, const Bounds& bounds) {
   return Maker(bounds, std::move(*anchor)).run();
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

@@ -12,7 +12,7 @@
 
 #include "hopsuite/input/validate.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 enum class ProbeKind {
   // invalid by a mutation of a small valid input
@@ -54,4 +54,4 @@ inline constexpr std::int64_t kProbeMaxEdges = 1000;
 // give the same probes. None when the bounds admit no input at all.
 std::vector<Probe> make_probes(std::string_view base, const Bounds& bounds);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

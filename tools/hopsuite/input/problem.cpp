@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 namespace {
 
@@ -40,4 +40,4 @@ bool unit_weights(const Problem& p) {
   return true;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 struct Triple {
   std::int32_t u;  // tail, 1-based as written
@@ -26,4 +26,4 @@ std::string to_text(const Problem& p);
 // True when every edge weighs 1 (also when there are no edges).
 bool unit_weights(const Problem& p);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

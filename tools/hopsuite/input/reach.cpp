@@ -6,7 +6,7 @@
 
 #include "hopsuite/core/text.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string reach_lines(const std::vector<BoundReach>& reach) {
   return s;
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

@@ -11,7 +11,7 @@
 
 #include "hopsuite/input/validate.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 // What one test shows; a fact it does not have (a header number that did
 // not parse, the weights of a test without edges) reaches nothing.
@@ -45,4 +45,4 @@ std::vector<BoundReach> bounds_reached(const Bounds& bounds, const std::vector<T
 // One line per end: "max-n 100 reached by secret/g2/07", "max-weight 5 never reached".
 std::string reach_lines(const std::vector<BoundReach>& reach);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 // xoshiro256** seeded through splitmix64.
 class Rng {
@@ -66,4 +66,4 @@ class Rng {
   std::uint64_t state_[4];
 };
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

@@ -10,7 +10,7 @@
 
 #include "hopsuite/input/rng.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 // Weights uniform in [min, max], or every weight 1 without a draw (so a unit
 // problem uses fewer random numbers and differs from one drawn in [1, 1]).
@@ -33,4 +33,4 @@ struct SmallBounds {
   Weights weights;
 };
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

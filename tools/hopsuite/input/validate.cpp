@@ -7,7 +7,7 @@
 #include "hop/arc_lists.hpp"
 #include "hopsuite/core/text.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 namespace {
 
@@ -549,4 +549,4 @@ Checked check_input(std::string_view text, const Bounds& bounds, std::size_t kee
   return check_in_detail(text, bounds, keep);
 }
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

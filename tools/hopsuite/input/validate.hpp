@@ -14,7 +14,7 @@
 #include "hop/contract.hpp"
 #include "hopsuite/input/problem.hpp"
 
-namespace hopsuite {
+namespace hopsuite::input {
 
 struct Position {
   std::uint64_t line = 1;    // 1-based
@@ -79,4 +79,4 @@ std::optional<Checked> check_valid_fast(std::string_view text, const Bounds& bou
 // calls it when the fast path gives up. Always keeps the problem.
 Checked check_in_detail(std::string_view text, const Bounds& bounds = {}, std::size_t keep = 1000);
 
-}  // namespace hopsuite
+}  // namespace hopsuite::input

@@ -214,7 +214,7 @@ class Maker {
     }
     answer = o.out;
     // Only a valid input has an answer to hold it to.
-    if (!check_input(input, Bounds{}, 1).valid()) return true;
+    if (!input::check_input(input, input::Bounds{}, 1).valid()) return true;
     const Outcome reference = outcome_in_memory(reference_program(), input);
     if (reference.ok() && !same(reference, o, Compare::tokens)) {
       fault = "the main solution " + escaped(folder_.main_solution) + " answers " + escaped(o.out) +

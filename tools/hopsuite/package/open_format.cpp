@@ -654,7 +654,7 @@ Package read_open_package(const std::string& root, const std::string& under) {
   for (const TestFiles& t : folder.tests) {
     if (group_named(folder, t.group)) continue;
     const Args args = reader.args_of("data/" + t.group);
-    folder.groups.push_back({t.group, args.text, args.from, parse_bound_args(args.text), args.words,
+    folder.groups.push_back({t.group, args.text, args.from, input::parse_bound_args(args.text), args.words,
                              reader.checker_args_of("data/" + t.group)});
   }
   read_submissions(root, canonical, folder);

@@ -46,7 +46,7 @@ struct Group {
   std::string name;       // as TestFiles::group
   std::string args;       // its input_validator_args as written ("" for none)
   std::string args_from;  // the file they were read from, relative to the folder
-  BoundArgs narrowing;    // what hopsuite understood of them, and the words it did not
+  input::BoundArgs narrowing;    // what hopsuite understood of them, and the words it did not
   ProgramArgs validator_args{};   // the same words as the package's validators get them
   std::vector<std::string> checker_args{};  // its output_validator_args
 };

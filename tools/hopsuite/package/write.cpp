@@ -54,7 +54,7 @@ void write_test(const std::string& dir, const NewNames& names, std::string_view 
 
 namespace {
 
-Target package_target(const Package& folder, const Bounds& base, const std::string& wanted) {
+Target package_target(const Package& folder, const input::Bounds& base, const std::string& wanted) {
   std::string name = wanted.empty() ? "secret" : wanted;
   if (name != "secret" && !name.starts_with("secret/") && !name.starts_with("sample")) name = "secret/" + name;
   std::string known;
@@ -67,7 +67,7 @@ Target package_target(const Package& folder, const Bounds& base, const std::stri
     throw Trouble("data/secret holds groups: name the one to add tests to with --group (" + known + ")");
   }
   for (const Group& g : folder.groups) {
-    if (g.name == name) return {join_path(folder.path, "data/" + name), "data/" + name, name, narrowed(base, g.narrowing)};
+    if (g.name == name) return {join_path(folder.path, "data/" + name), "data/" + name, name, input::narrowed(base, g.narrowing)};
   }
   if (wanted.empty()) return {join_path(folder.path, "data/secret"), "data/secret", "secret", base};
   throw Trouble("no group " + wanted + " in the package" + (known.empty() ? "" : " (its groups: " + known + ")"));
@@ -75,7 +75,7 @@ Target package_target(const Package& folder, const Bounds& base, const std::stri
 
 // problem.xml is the setter's: new tests go to a folder of their own beside
 // the package, made when the first one is written.
-Target polygon_target(const Package& folder, const Bounds& base, const std::string& wanted) {
+Target polygon_target(const Package& folder, const input::Bounds& base, const std::string& wanted) {
   if (!wanted.empty() && std::none_of(folder.groups.begin(), folder.groups.end(),
                                       [&](const Group& g) { return g.name == wanted; })) {
     throw Trouble("no group " + wanted + " in problem.xml's testset tests");
@@ -191,7 +191,7 @@ Added add_polygon_test(Target& target, const Package& folder, const std::string&
 
 }  // namespace
 
-Target target_of(const Package& folder, const Bounds& base, const std::string& group) {
+Target target_of(const Package& folder, const input::Bounds& base, const std::string& group) {
   if (folder.layout == Layout::package) return package_target(folder, base, group);
   if (folder.layout == Layout::polygon) return polygon_target(folder, base, group);
   if (!group.empty()) throw Trouble("--group names a group of a package; " + folder.path + " is a flat folder");
@@ -273,7 +273,7 @@ std::vector<std::string> leftover_notes(const Package& folder) {
 Into open_into(const std::string& dir, LayoutChoice layout, const std::string& group, bool consent) {
   Into i{discover(dir, layout), {}, {}, {}};
   sample_needs_consent(i.folder, group, consent);
-  i.target = target_of(i.folder, Bounds{}, group);
+  i.target = target_of(i.folder, input::Bounds{}, group);
   i.where = i.target.group.empty() ? dir : "group " + i.target.group;
   // What an interrupted run left there goes first, as --fix does.
   i.cleared = clear_leftovers(i.target);
@@ -282,7 +282,7 @@ Into open_into(const std::string& dir, LayoutChoice layout, const std::string& g
 }
 
 Added add_into(Into& into, const std::string& killed, const std::string& input, const std::string& answer) {
-  if (!check_input(input, into.target.bounds).valid()) {
+  if (!input::check_input(input, into.target.bounds).valid()) {
     throw Trouble("the input found is not valid under the bounds of " + into.where + "; nothing was written");
   }
   return add_test(into.folder, into.target, input, answer, {killed}, "hopsuite hunt");

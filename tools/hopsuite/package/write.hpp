@@ -53,10 +53,10 @@ struct Target {
   std::string dir;    // the folder written to; for Polygon made at the first write
   std::string under;  // that folder relative to the root: "", "data/secret/group1", "../pkg-hopsuite-1"
   std::string group;  // the group the new tests join
-  Bounds bounds;
+  input::Bounds bounds;
   std::int64_t next_index = 0;  // Polygon: the number of the next test
 };
-Target target_of(const Package& folder, const Bounds& base, const std::string& group);
+Target target_of(const Package& folder, const input::Bounds& base, const std::string& group);
 
 // Sample tests are shown in the statement: new tests go into a package's
 // data/sample only when `consent` says so. Throws Trouble otherwise.

@@ -9,7 +9,7 @@
 
 namespace hopsuite::render {
 
-BestWalk best_walk(const Problem& p, std::size_t max_entries) {
+BestWalk best_walk(const input::Problem& p, std::size_t max_entries) {
   BestWalk best;
   if (p.k < 0 || p.k >= p.n) return best;
   const auto n = static_cast<std::size_t>(p.n);
@@ -22,7 +22,7 @@ BestWalk best_walk(const Problem& p, std::size_t max_entries) {
   for (std::size_t h = 1; h <= k; ++h) {
     std::fill(next.begin(), next.end(), hop::INF);
     for (std::size_t i = 0; i < p.edges.size(); ++i) {
-      const Triple& e = p.edges[i];
+      const input::Triple& e = p.edges[i];
       const std::int32_t a = cur[static_cast<std::size_t>(e.u - 1)];
       if (a == hop::INF) continue;
       const std::int32_t c = std::max(a, e.w);

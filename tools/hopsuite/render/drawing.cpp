@@ -39,7 +39,7 @@ std::string comment_line(std::string_view text) {
 
 }  // namespace
 
-std::string walk_title(const Problem& p, const BestWalk& walk) {
+std::string walk_title(const input::Problem& p, const BestWalk& walk) {
   if (walk.bottleneck < 0) {
     return "k = " + std::to_string(p.k) + ": no walk of exactly " + std::to_string(p.k) +
            " hops from vertex 1 (answer -1)";
@@ -49,7 +49,7 @@ std::string walk_title(const Problem& p, const BestWalk& walk) {
   return "k = " + std::to_string(p.k) + ": bottleneck " + std::to_string(walk.bottleneck) + " along " + along;
 }
 
-std::string dot_graph(const Problem& p, const BestWalk& walk, const std::vector<std::string>& comments) {
+std::string dot_graph(const input::Problem& p, const BestWalk& walk, const std::vector<std::string>& comments) {
   const std::string title = walk_title(p, walk);
   std::string s;
   for (const std::string& c : comments) s += comment_line(c);
@@ -79,7 +79,7 @@ std::string dot_graph(const Problem& p, const BestWalk& walk, const std::vector<
     }
   }
   for (std::size_t i = 0; i < p.edges.size(); ++i) {
-    const Triple& e = p.edges[i];
+    const input::Triple& e = p.edges[i];
     std::string attrs = "label=" + dot_label(std::to_string(e.w) + (hops[i].empty() ? "" : "\n" + hops[i]));
     if (!hops[i].empty()) {
       attrs += std::string(", color=") + kPathColor + ", fontcolor=" + kPathColor + ", penwidth=2.5";

@@ -12,10 +12,10 @@
 namespace hopsuite::render {
 
 // "k = 2: bottleneck 7 along 1 -> 2 -> 3", or why there is no walk.
-std::string walk_title(const Problem& p, const BestWalk& walk);
+std::string walk_title(const input::Problem& p, const BestWalk& walk);
 
 // The graph in the DOT language; `comments` go first, one "// " line each.
 // Every vertex number must lie in 1 to n.
-std::string dot_graph(const Problem& p, const BestWalk& walk, const std::vector<std::string>& comments);
+std::string dot_graph(const input::Problem& p, const BestWalk& walk, const std::vector<std::string>& comments);
 
 }  // namespace hopsuite::render

@@ -597,9 +597,9 @@ std::string names_list(const std::vector<std::string>& names, const std::string&
 }
 
 // The bounds some test reaches (with the first that does) and those none does.
-std::string reach_paragraphs(const std::vector<BoundReach>& reach) {
+std::string reach_paragraphs(const std::vector<input::BoundReach>& reach) {
   std::string reached, never;
-  for (const BoundReach& b : reach) {
+  for (const input::BoundReach& b : reach) {
     const std::string bound = "<span class=\"mono\" data-bound=\"" + b.label() + "\">" + b.label() + " " +
                               number_text(b.value) + "</span>";
     if (b.reached_by) {
@@ -749,7 +749,7 @@ std::string tests_table(const Report& r) {
 // A drawing of one test; nothing when the page does not draw it.
 std::string figure(const TestRecord& t, std::size_t index, const PageOptions& o) {
   if (!page_draws(t, o)) return {};
-  const Problem& p = *t.problem;
+  const input::Problem& p = *t.problem;
   const BestWalk walk = best_walk(p);
   const std::string name = html_escaped(t.files.name);
   std::string s = "<figure data-test=\"" + name + "\"><figcaption><span class=\"mono\">" + name +
@@ -848,10 +848,10 @@ std::string html_escaped(std::string_view text) {
 
 bool page_draws(const TestRecord& t, const PageOptions& o) {
   if (!t.problem) return false;
-  const Problem& p = *t.problem;
+  const input::Problem& p = *t.problem;
   if (p.n < 1 || p.n > o.max_drawn_n || p.edges.size() > o.max_drawn_m) return false;
   return std::all_of(p.edges.begin(), p.edges.end(),
-                     [&](const Triple& e) { return e.u >= 1 && e.u <= p.n && e.v >= 1 && e.v <= p.n; });
+                     [&](const input::Triple& e) { return e.u >= 1 && e.u <= p.n && e.v >= 1 && e.v <= p.n; });
 }
 
 std::map<std::size_t, std::string> page_graphs(const Report& r, const PageOptions& o) {

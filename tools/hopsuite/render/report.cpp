@@ -398,8 +398,8 @@ Report with_shown_names(const Report& r) {
   const auto show_all = [&](std::vector<std::string>& names) {
     for (std::string& name : names) show(name);
   };
-  const auto show_reach = [&](std::vector<BoundReach>& reach) {
-    for (BoundReach& b : reach) {
+  const auto show_reach = [&](std::vector<input::BoundReach>& reach) {
+    for (input::BoundReach& b : reach) {
       if (b.reached_by) show(*b.reached_by);
     }
   };
@@ -459,9 +459,9 @@ std::string names_line(const std::vector<std::string>& names, std::string_view b
 
 // Two lines: the bounds some test reaches (and the first that does), the
 // bounds none does.
-std::string reach_text(const std::vector<BoundReach>& reach, const std::string& indent) {
+std::string reach_text(const std::vector<input::BoundReach>& reach, const std::string& indent) {
   std::string reached, never;
-  for (const BoundReach& b : reach) {
+  for (const input::BoundReach& b : reach) {
     const std::string bound = b.label() + " " + std::to_string(b.value);
     if (b.reached_by) {
       reached += (reached.empty() ? "" : ", ") + bound + " by " + *b.reached_by;
@@ -835,9 +835,9 @@ json program_json(const ProgramVerdict& v) {
 }
 
 // One end of a range and the first test reaching it (null when none does).
-json reach_json(const std::vector<BoundReach>& reach) {
+json reach_json(const std::vector<input::BoundReach>& reach) {
   json out = json::array();
-  for (const BoundReach& b : reach) {
+  for (const input::BoundReach& b : reach) {
     out.push_back({{"bound", b.label()},
                    {"value", b.value},
                    {"reached_by", b.reached_by ? json(json_name(*b.reached_by)) : json(nullptr)}});

@@ -22,7 +22,7 @@ using stress::shown_outcome;
 using stress::shrink;
 using stress::token_survivors;
 
-std::string describe(const Problem& p) {
+std::string describe(const input::Problem& p) {
   return "n = " + std::to_string(p.n) + ", m = " + std::to_string(p.edges.size()) +
          ", k = " + std::to_string(p.k);
 }
@@ -54,7 +54,7 @@ std::string difference_text(const Hunt& hunt, const Judge& judge, const std::str
   }
   s += std::string(d.cut_short ? "smallest input found before the time limit (" : "minimal input (") +
        describe(d.minimal) + "; shrunk from " + describe(d.original) + "):\n";
-  s += to_text(d.minimal) + "\n";
+  s += input::to_text(d.minimal) + "\n";
   const std::size_t width = std::max<std::size_t>(name.size(), 7) + 2;
   s += std::string(kReference) + ":" + std::string(width - kReference.size() - 1, ' ') + shown_outcome(reference) +
        "\n";

@@ -18,7 +18,7 @@ namespace hopsuite::render {
 // hunt
 
 // "n = 5, m = 7, k = 2"
-std::string describe(const Problem& p);
+std::string describe(const input::Problem& p);
 
 // No difference within the tests run, and why a token comparison may never
 // find one for `name`.
@@ -27,8 +27,8 @@ std::string nothing_found(const stress::Hunt& hunt, const Judge& judge, const st
 // The difference found: where, the input shrunk to, both outcomes, and
 // what the target had to write.
 struct Difference {
-  const Problem& original;
-  const Problem& minimal;
+  const input::Problem& original;
+  const input::Problem& minimal;
   bool cut_short;  // the time ran out while shrinking
   const Outcome& reference;
   const Outcome& got;

@@ -398,7 +398,7 @@ std::vector<std::string> time_limit_lines(const audit::TimeLimit& t) {
 
 std::vector<std::string> problem_lines(const audit::TestRecord& t) {
   std::vector<std::string> lines;
-  for (const Violation& v : t.problems) {
+  for (const input::Violation& v : t.problems) {
     lines.push_back(std::to_string(v.at.line) + ":" + std::to_string(v.at.column) + ": " + v.message);
   }
   if (t.more_problems > 0) {

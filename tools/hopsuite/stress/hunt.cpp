@@ -16,7 +16,7 @@
 
 namespace hopsuite::stress {
 
-void random_problem(Rng& rng, const SmallBounds& b, Problem& p, std::vector<std::int32_t>& order) {
+void random_problem(input::Rng& rng, const input::SmallBounds& b, input::Problem& p, std::vector<std::int32_t>& order) {
   p.n = static_cast<std::int32_t>(rng.between(std::max({1, b.min_n, b.min_k}), b.max_n));
   p.k = static_cast<std::int32_t>(rng.between(b.min_k, p.n));
   const auto n = static_cast<std::size_t>(p.n);
@@ -25,7 +25,7 @@ void random_problem(Rng& rng, const SmallBounds& b, Problem& p, std::vector<std:
   rng.shuffle(order);
   const auto m = p.n == 1 ? 0 : static_cast<std::size_t>(rng.between(0, b.max_m));
   p.edges.resize(m);
-  for (Triple& e : p.edges) {
+  for (input::Triple& e : p.edges) {
     auto i = static_cast<std::size_t>(rng.below(n));
     auto j = static_cast<std::size_t>(rng.below(n - 1));
     if (j >= i) ++j;
@@ -54,7 +54,7 @@ Hunt::Hunt(const Judge& judge, const HuntOptions& options)
 Hunt::Hunt(const Judge& judge, RunJudged run, const HuntOptions& options)
     : judge_(judge), run_(std::move(run)), options_(options), rng_(options.seed) {}
 
-void Hunt::draw(Problem& p) {
+void Hunt::draw(input::Problem& p) {
   if (!ahead_.empty()) {
     p = std::move(ahead_.front());
     ahead_.pop_front();
@@ -91,7 +91,7 @@ bool Hunt::search(std::uint64_t max_tests, unsigned workers, const std::function
 bool Hunt::search_in_parallel(std::uint64_t max_tests, unsigned workers, const std::function<bool()>& stop,
                               const std::function<void(std::uint64_t)>& tick) {
   struct Pending {
-    Problem problem;
+    input::Problem problem;
     std::string text;
     std::optional<Outcome> got;  // none: the caller's deadline cut the run short
     bool done = false;
@@ -114,7 +114,7 @@ bool Hunt::search_in_parallel(std::uint64_t max_tests, unsigned workers, const s
       const std::uint64_t number = next++;
       Pending& p = pending[number];
       draw(p.problem);  // in seed order, under the lock
-      append_text(p.text, p.problem);
+      input::append_text(p.text, p.problem);
       lock.unlock();
       std::optional<Outcome> got;
       std::exception_ptr error;
@@ -168,19 +168,19 @@ bool Hunt::search_in_parallel(std::uint64_t max_tests, unsigned workers, const s
   for (std::thread& t : pool) t.join();
   tests_ = looked;
   // The tests drawn but not looked at come first in a later search.
-  std::deque<Problem> rest;
+  std::deque<input::Problem> rest;
   for (auto& [number, p] : pending) {
     if (number > looked) rest.push_back(std::move(p.problem));
   }
-  for (Problem& p : ahead_) rest.push_back(std::move(p));
+  for (input::Problem& p : ahead_) rest.push_back(std::move(p));
   ahead_ = std::move(rest);
   if (failed && !found && looked + 1 == failed_at) std::rethrow_exception(failed);
   return found;
 }
 
-bool Hunt::differs(const Problem& p, Outcome* reference, Outcome* got) {
+bool Hunt::differs(const input::Problem& p, Outcome* reference, Outcome* got) {
   text_.clear();
-  append_text(text_, p);
+  input::append_text(text_, p);
   const Outcome r = outcome_in_memory(reference_program(), text_);
   if (run_) return differs_outside(r, reference, got);
   // One of the fifteen in memory: the hot path of a hunt.
@@ -206,16 +206,16 @@ bool Hunt::differs_outside(const Outcome& r, const Outcome& g) {
   return true;
 }
 
-bool Hunt::recalled(const Problem& p, Outcome* reference, Outcome* got) {
+bool Hunt::recalled(const input::Problem& p, Outcome* reference, Outcome* got) {
   // In memory the same input always gives the same outcomes.
-  if (!run_ || to_text(p) != seen_) return differs(p, reference, got);
+  if (!run_ || input::to_text(p) != seen_) return differs(p, reference, got);
   *reference = seen_reference_;
   *got = seen_got_;
   return true;
 }
 
-Problem Hunt::shrunk(const Problem& p, const std::function<bool()>& stop) {
-  return shrink(p, [this, &stop](const Problem& c) { return !stop() && differs(c); }, options_.bounds);
+input::Problem Hunt::shrunk(const input::Problem& p, const std::function<bool()>& stop) {
+  return shrink(p, [this, &stop](const input::Problem& c) { return !stop() && differs(c); }, options_.bounds);
 }
 
 std::string shown_outcome(const Outcome& o) {

@@ -23,7 +23,7 @@ namespace hopsuite::stress {
 
 struct HuntOptions {
   std::uint64_t seed = 1;
-  SmallBounds bounds;  // k goes up to n, and up to max_k
+  input::SmallBounds bounds;  // k goes up to n, and up to max_k
 };
 
 // How the judged program runs on one input. None: the run was cut short by
@@ -33,7 +33,7 @@ using RunJudged = std::function<std::optional<Outcome>(std::string_view input)>;
 // Draws a random acyclic problem with max(min_n, min_k) to max_n vertices and
 // up to max_m edges, vertex numbers shuffled against the hidden order,
 // min_k <= k <= n.
-void random_problem(Rng& rng, const SmallBounds& b, Problem& p, std::vector<std::int32_t>& order);
+void random_problem(input::Rng& rng, const input::SmallBounds& b, input::Problem& p, std::vector<std::int32_t>& order);
 
 // The exhaustive solvers' steps grow faster than any power of n: an
 // in-memory test is kept within the table's limit and about 2^25 steps of
@@ -62,20 +62,20 @@ class Hunt {
   bool search(std::uint64_t max_tests, unsigned workers, const std::function<bool()>& stop,
               const std::function<void(std::uint64_t)>& tick);
   std::uint64_t tests() const { return tests_; }
-  const Problem& last() const { return problem_; }
+  const input::Problem& last() const { return problem_; }
 
   // Whether the program still differs on `p` (and the outcomes, when asked).
-  bool differs(const Problem& p, Outcome* reference = nullptr, Outcome* got = nullptr);
+  bool differs(const input::Problem& p, Outcome* reference = nullptr, Outcome* got = nullptr);
   // The same, but for the input that differed last the outcomes seen then,
   // without running it again (a process need not answer the same twice).
-  bool recalled(const Problem& p, Outcome* reference, Outcome* got);
+  bool recalled(const input::Problem& p, Outcome* reference, Outcome* got);
   // The smallest input found from `p`, on which the program still differs;
   // once `stop` says so, no further step is tried.
-  Problem shrunk(const Problem& p, const std::function<bool()>& stop);
+  input::Problem shrunk(const input::Problem& p, const std::function<bool()>& stop);
 
  private:
   // The next random problem of the seed's sequence.
-  void draw(Problem& p);
+  void draw(input::Problem& p);
   bool search_in_parallel(std::uint64_t max_tests, unsigned workers, const std::function<bool()>& stop,
                           const std::function<void(std::uint64_t)>& tick);
   // differs() for text_ run by run_; keeps the outcomes when they differ.
@@ -86,10 +86,10 @@ class Hunt {
   const Judge& judge_;
   RunJudged run_;  // empty: the judge's program in memory
   HuntOptions options_;
-  Rng rng_;
-  Problem problem_;
+  input::Rng rng_;
+  input::Problem problem_;
   std::vector<std::int32_t> order_;
-  std::deque<Problem> ahead_;  // drawn by a parallel search but not looked at: the next to draw
+  std::deque<input::Problem> ahead_;  // drawn by a parallel search but not looked at: the next to draw
   std::string text_;
   std::uint64_t tests_ = 0;
   // The last input run by run_ that differed, and its outcomes.

@@ -24,7 +24,7 @@ std::string aside(std::string_view name, const std::string& says) {
 
 }  // namespace
 
-std::string settle_bounds(const Program* target, SmallBounds& b) {
+std::string settle_bounds(const Program* target, input::SmallBounds& b) {
   if (b.weights.min > b.weights.max) throw Trouble("--min-weight is above --max-weight");
   if (b.weights.max >= hop::INF) {
     throw Trouble("--max-weight must stay below INF = 1073741823, or the inputs are not valid");
@@ -53,7 +53,7 @@ std::string range(std::int64_t lo, std::int64_t hi) { return std::to_string(lo) 
 
 }  // namespace
 
-std::string fit_into(const Bounds& t, const std::string& where, bool weights_given, SmallBounds& b) {
+std::string fit_into(const input::Bounds& t, const std::string& where, bool weights_given, input::SmallBounds& b) {
   b.max_n = std::min(b.max_n, t.max_n);
   b.max_m = std::min(b.max_m, t.max_m);
   b.min_k = std::max(b.min_k, t.min_k);

@@ -16,7 +16,7 @@ namespace {
 
 std::span<const Program> programs() { return hop::solvers::all_programs(); }
 
-std::size_t size_of(const Problem& p) { return static_cast<std::size_t>(p.n) + p.edges.size(); }
+std::size_t size_of(const input::Problem& p) { return static_cast<std::size_t>(p.n) + p.edges.size(); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ Mask variant_mask() {
 void judge(KillTest& t) {
   const auto all = programs();
   const Outcome& ref = t.outcomes[reference_index()];
-  const InputFacts facts{t.problem.n, t.problem.k, unit_weights(t.problem)};
+  const InputFacts facts{t.problem.n, t.problem.k, input::unit_weights(t.problem)};
   t.token_kills = t.exact_kills = t.disagreeing = 0;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Mask bit = Mask{1} << i;
@@ -55,10 +55,10 @@ void judge(KillTest& t) {
   }
 }
 
-KillTest evaluate(const Problem& p) {
+KillTest evaluate(const input::Problem& p) {
   KillTest t;
   t.problem = p;
-  t.input = to_text(p);
+  t.input = input::to_text(p);
   for (const Program& prog : programs()) t.outcomes.push_back(outcome_in_memory(prog, t.input));
   judge(t);
   return t;
@@ -102,8 +102,8 @@ std::int32_t kill_max_n() {
   return n;
 }
 
-SmallBounds kill_bounds(std::int32_t max_n) {
-  SmallBounds b;
+input::SmallBounds kill_bounds(std::int32_t max_n) {
+  input::SmallBounds b;
   b.max_n = max_n;
   b.max_m = 2 * max_n;
   b.min_k = 1;
@@ -114,14 +114,14 @@ SmallBounds kill_bounds(std::int32_t max_n) {
 KillSet build_kill_set(const KillsetSettings& settings) {
   // A pool of random small acyclic tests. k is drawn from 0 up and then
   // lifted to min_k, as it always was: a seed keeps giving the same tests.
-  SmallBounds draw = settings.bounds;
+  input::SmallBounds draw = settings.bounds;
   draw.min_k = 0;
-  Rng rng(settings.seed);
+  input::Rng rng(settings.seed);
   KillSet set;
   std::vector<KillTest> pool;
   std::vector<std::int32_t> order;
   for (std::int32_t i = 0; i < settings.pool; ++i) {
-    Problem p;
+    input::Problem p;
     random_problem(rng, draw, p, order);
     p.k = std::max(p.k, settings.bounds.min_k);
     pool.push_back(evaluate(p));
@@ -129,7 +129,7 @@ KillSet build_kill_set(const KillsetSettings& settings) {
   }
   for (const Cover& c : greedy_cover(pool, variant_mask())) {
     const Mask want = c.credited;
-    const auto keeps = [&](const Problem& candidate) {
+    const auto keeps = [&](const input::Problem& candidate) {
       const KillTest t = evaluate(candidate);
       return t.disagreeing == 0 && (t.token_kills & want) == want;
     };
@@ -158,7 +158,7 @@ ConfirmedKillSet confirmed_kill_set(const KillsetSettings& settings, const RunPr
   ConfirmedKillSet c{build_kill_set(settings), {}};
   if (c.set.tests.empty()) throw Trouble("no test kills any variant; is hopheap built?");
   for (const KillTest& t : c.set.tests) {
-    if (!check_input(t.input).valid()) throw Trouble("internal: a chosen test is not valid");
+    if (!input::check_input(t.input).valid()) throw Trouble("internal: a chosen test is not valid");
   }
   c.mismatches = confirm(c.set.tests, run);
   return c;

@@ -22,7 +22,7 @@ Mask variant_mask();
 
 // One test and every program's outcome on it.
 struct KillTest {
-  Problem problem;
+  input::Problem problem;
   std::string input;
   std::vector<Outcome> outcomes;  // registry order
   Mask token_kills = 0;           // variants whose value differs (or that fail)
@@ -35,7 +35,7 @@ struct KillTest {
 void judge(KillTest& t);
 
 // Every program in memory on `p`, judged.
-KillTest evaluate(const Problem& p);
+KillTest evaluate(const input::Problem& p);
 
 // Greedy cover: again and again the test that kills most variants still
 // alive (the smaller on ties, the earlier on equal size), skipping tests on
@@ -55,12 +55,12 @@ std::int32_t kill_max_n();
 
 // The killset's tests: up to max_n vertices and 2 max_n edges, unit weights
 // and k >= 1, so every reference solver is held to every test.
-SmallBounds kill_bounds(std::int32_t max_n);
+input::SmallBounds kill_bounds(std::int32_t max_n);
 
 struct KillsetSettings {
   std::uint64_t seed = 1;
   std::int32_t pool = 4000;
-  SmallBounds bounds = kill_bounds(6);
+  input::SmallBounds bounds = kill_bounds(6);
 };
 
 struct KillSet {

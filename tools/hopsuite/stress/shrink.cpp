@@ -12,10 +12,10 @@ namespace {
 
 class Shrinker {
  public:
-  Shrinker(Problem p, const std::function<bool(const Problem&)>& keeps, const SmallBounds& b)
+  Shrinker(input::Problem p, const std::function<bool(const input::Problem&)>& keeps, const input::SmallBounds& b)
       : p_(std::move(p)), keeps_(keeps), b_(b) {}
 
-  Problem run() {
+  input::Problem run() {
     bool progress = true;
     while (progress) {
       progress = false;
@@ -30,7 +30,7 @@ class Shrinker {
   }
 
  private:
-  bool accept(Problem candidate) {
+  bool accept(input::Problem candidate) {
     if (!keeps_(candidate)) return false;
     p_ = std::move(candidate);
     return true;
@@ -42,7 +42,7 @@ class Shrinker {
     for (std::size_t chunk = std::max<std::size_t>(p_.edges.size() / 2, 1); chunk >= 1; chunk /= 2) {
       std::size_t start = 0;
       while (start < p_.edges.size()) {
-        Problem c = p_;
+        input::Problem c = p_;
         const std::size_t end = std::min(start + chunk, c.edges.size());
         c.edges.erase(c.edges.begin() + static_cast<std::ptrdiff_t>(start),
                       c.edges.begin() + static_cast<std::ptrdiff_t>(end));
@@ -62,15 +62,15 @@ class Shrinker {
     bool any = false;
     for (std::int32_t v = p_.n; v >= 1 && p_.n > std::max(b_.min_n, 1); --v) {
       if (v > p_.n) continue;
-      Problem c;
+      input::Problem c;
       c.n = p_.n - 1;
       c.k = p_.k;
-      for (const Triple& e : p_.edges) {
+      for (const input::Triple& e : p_.edges) {
         if (e.u == v || e.v == v) continue;
         c.edges.push_back({e.u > v ? e.u - 1 : e.u, e.v > v ? e.v - 1 : e.v, e.w});
       }
       // A path may need one hop less once one of its vertices is gone.
-      Problem shorter = c;
+      input::Problem shorter = c;
       --shorter.k;
       any |= accept(std::move(c)) || (shorter.k >= b_.min_k && accept(std::move(shorter)));
     }
@@ -79,7 +79,7 @@ class Shrinker {
 
   bool lower_k() {
     for (std::int32_t k = b_.min_k; k < p_.k; ++k) {
-      Problem c = p_;
+      input::Problem c = p_;
       c.k = k;
       if (accept(std::move(c))) return true;
     }
@@ -92,13 +92,13 @@ class Shrinker {
     for (std::size_t i = 0; i < p_.edges.size(); ++i) {
       const std::int32_t w = p_.edges[i].w;
       std::set<std::int32_t> tries{b_.weights.lowest()};
-      for (const Triple& e : p_.edges) {
+      for (const input::Triple& e : p_.edges) {
         if (e.w < w) tries.insert(e.w);
       }
       if (w > b_.weights.lowest()) tries.insert(w - 1);
       for (const std::int32_t t : tries) {
         if (t >= w || t < b_.weights.lowest()) continue;
-        Problem c = p_;
+        input::Problem c = p_;
         c.edges[i].w = t;
         if (accept(std::move(c))) {
           any = true;
@@ -112,11 +112,11 @@ class Shrinker {
   // Every edge of one weight takes a smaller weight that is already present.
   bool merge_weights() {
     std::set<std::int32_t> values;
-    for (const Triple& e : p_.edges) values.insert(e.w);
+    for (const input::Triple& e : p_.edges) values.insert(e.w);
     for (auto hi = values.rbegin(); hi != values.rend(); ++hi) {
       for (auto lo = values.begin(); *lo < *hi; ++lo) {
-        Problem c = p_;
-        for (Triple& e : c.edges) {
+        input::Problem c = p_;
+        for (input::Triple& e : c.edges) {
           if (e.w == *hi) e.w = *lo;
         }
         if (accept(std::move(c))) return true;
@@ -128,7 +128,7 @@ class Shrinker {
   // The distinct weights become min_weight, min_weight + 1, ... in order.
   bool compact_weights() {
     std::map<std::int32_t, std::int32_t> rank;
-    for (const Triple& e : p_.edges) rank[e.w] = 0;
+    for (const input::Triple& e : p_.edges) rank[e.w] = 0;
     std::int64_t next = b_.weights.lowest();
     bool changes = false;
     for (auto& [w, r] : rank) {
@@ -137,20 +137,20 @@ class Shrinker {
       changes |= r != w;
     }
     if (!changes) return false;
-    Problem c = p_;
-    for (Triple& e : c.edges) e.w = rank[e.w];
+    input::Problem c = p_;
+    for (input::Triple& e : c.edges) e.w = rank[e.w];
     return accept(std::move(c));
   }
 
-  Problem p_;
-  const std::function<bool(const Problem&)>& keeps_;
-  SmallBounds b_;
+  input::Problem p_;
+  const std::function<bool(const input::Problem&)>& keeps_;
+  input::SmallBounds b_;
 };
 
 }  // namespace
 
-Problem shrink(Problem p, const std::function<bool(const Problem&)>& keeps,
-               const SmallBounds& bounds) {
+input::Problem shrink(input::Problem p, const std::function<bool(const input::Problem&)>& keeps,
+               const input::SmallBounds& bounds) {
   return Shrinker(std::move(p), keeps, bounds).run();
 }
 

@@ -14,7 +14,7 @@ namespace hopsuite::stress {
 // holds and from which no single step below makes it smaller. Every step
 // keeps an acyclic graph acyclic, n, m and k from growing, and stays within
 // min_n, min_k and the bounds' weights.
-Problem shrink(Problem p, const std::function<bool(const Problem&)>& keeps,
-               const SmallBounds& bounds);
+input::Problem shrink(input::Problem p, const std::function<bool(const input::Problem&)>& keeps,
+               const input::SmallBounds& bounds);
 
 }  // namespace hopsuite::stress
