@@ -541,7 +541,7 @@ audit::Report package_report() {
   r.package_errors = {"data/secret/" + kScriptName + ".ans has no .in"};
   audit::judge(r);
   r.identical = {{"sample/01", hostile + "/02", "secret/weak/01"}};
-  audit::Added added{"added/" + kScriptName + ".in", "added/03.a", {"cheapfirst"}};
+  package::Added added{"added/" + kScriptName + ".in", "added/03.a", {"cheapfirst"}};
   added.name = "tests/05";
   added.test_line = "<test method=\"manual\" description=\"" + kScriptName + "\"/>";
   added.index = 5;

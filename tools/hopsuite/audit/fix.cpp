@@ -128,7 +128,7 @@ Report group_only(const Report& report, const std::string& group) {
 
 }  // namespace
 
-FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm,
+FixResult fix(const Report& report, const package::Package& folder, const Options& options, const Runner& confirm,
               const std::string& group) {
   package::Target target = package::target_of(folder, options.bounds, group);
   FixResult result;
@@ -171,20 +171,20 @@ FixResult fix(const Report& report, const Folder& folder, const Options& options
   return result;
 }
 
-void merge_added(Report& report, const Folder& folder, const FixResult& fixed, const Options& options,
+void merge_added(Report& report, const package::Package& folder, const FixResult& fixed, const Options& options,
                  const Runner& runner) {
   report.added = fixed.added;
   report.not_found = fixed.not_found;
   report.removed = fixed.removed;
   report.leftover_notes = fixed.leftover_notes;
   if (fixed.added.empty()) return;
-  Folder added = folder;
+  package::Package added = folder;
   added.tests.clear();
   added.errors.clear();
-  for (const Added& a : fixed.added) added.tests.push_back({a.name, a.input, a.answer, a.group, false});
+  for (const package::Added& a : fixed.added) added.tests.push_back({a.name, a.input, a.answer, a.group, false});
   Report fresh = run_audit(added, options, runner);
   for (TestRecord& t : fresh.tests) report.tests.push_back(std::move(t));
-  if (folder.layout == Layout::package) {
+  if (folder.layout == package::Layout::package) {
     std::stable_sort(report.tests.begin(), report.tests.end(),
                      [](const TestRecord& a, const TestRecord& b) { return a.files.name < b.files.name; });
   } else {

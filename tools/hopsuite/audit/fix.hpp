@@ -26,7 +26,7 @@ std::optional<input::Problem> find_killer(std::string_view target, const input::
                                    Compare compare, std::uint64_t seed, std::uint64_t budget);
 
 struct FixResult {
-  std::vector<Added> added;
+  std::vector<package::Added> added;
   std::vector<std::string> not_found;  // survivors no test was found for
   std::vector<std::string> removed;    // leftovers of an interrupted run, removed first
   std::vector<std::string> leftover_notes;  // files named like leftovers but not provably ours, left alone
@@ -37,13 +37,13 @@ struct FixResult {
 // tests of a flat folder; in a package's data/secret, or its group `group`
 // ("group1" or "secret/group1") within that group's bounds. Throws Trouble
 // when a write fails, or when the group is unknown or must be named.
-FixResult fix(const Report& report, const Folder& folder, const Options& options, const Runner& confirm,
+FixResult fix(const Report& report, const package::Package& folder, const Options& options, const Runner& confirm,
               const std::string& group = "");
 
 // Audits only the tests `fixed` added and merges them into `report` (in the
 // folder's order), judged again with the rest; records what was added and
 // what was not found.
-void merge_added(Report& report, const Folder& folder, const FixResult& fixed, const Options& options,
+void merge_added(Report& report, const package::Package& folder, const FixResult& fixed, const Options& options,
                  const Runner& runner);
 
 }  // namespace hopsuite::audit

@@ -532,7 +532,7 @@ void judge(Report& report) {
   report.programs.clear();
   for (std::size_t i = 0; i < all.size(); ++i) report.programs.push_back(verdict_of(report, i));
   judge_groups(report);
-  if (report.package->mode == Mode::folder) report.adds_nothing = adding_nothing(report);
+  if (report.package->mode == package::Mode::folder) report.adds_nothing = adding_nothing(report);
   report.exit_status = clean(report) ? kDone : kNegative;
 }
 

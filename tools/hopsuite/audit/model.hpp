@@ -23,27 +23,15 @@
 
 namespace hopsuite::audit {
 
-// The package's model, by the names the audit has always used.
-using package::FormatVersion;
-using package::Added;
-using package::Group;
-using package::Layout;
-using package::layout_name;
-using package::Mode;
-using package::Submission;
-using package::TestFiles;
-using package::TestToMake;
-using Folder = package::Package;
-
 // What the mode means, in one place.
 struct Rules {
   bool answer_files;         // every test needs a right answer file
   bool invalid_input_fails;  // an input outside the data model fails the audit
   bool survivor_fails;       // a separable variant no test kills fails it
 };
-constexpr Rules rules_of(Mode mode) {
+constexpr Rules rules_of(package::Mode mode) {
   // One input rarely kills every variant: for run, survivors are information.
-  return mode == Mode::folder ? Rules{true, true, true} : Rules{false, false, false};
+  return mode == package::Mode::folder ? Rules{true, true, true} : Rules{false, false, false};
 }
 
 // none: no answer file is asked for (listed inputs). untidy: the right
@@ -106,7 +94,7 @@ struct Run {
 };
 
 struct TestRecord {
-  TestFiles files;
+  package::TestFiles files;
   std::optional<std::int32_t> n, m, k;
   std::optional<std::int32_t> min_weight, max_weight;  // of its edges, when they parsed
   std::vector<input::Violation> problems;  // why the input is outside the data model (the first few)
@@ -141,7 +129,7 @@ struct ProgramVerdict {
 
 // One group of a package: its tests, its bounds and what it kills.
 struct GroupReport {
-  Group group;
+  package::Group group;
   input::Bounds bounds;                        // in force for its tests
   std::vector<std::size_t> tests;       // indices into Report::tests
   std::vector<std::string_view> kills;  // variants some test of the group kills, table order
@@ -273,11 +261,11 @@ struct Report {
   std::vector<std::string> adds_nothing;    // tests killing nothing the tests before them do not kill
   std::vector<ProgramVerdict> programs;     // table order
   std::vector<SolutionVerdict> solutions;   // the setter's, in the order given
-  std::vector<Submission> unsupported;      // a package's submissions hopsuite cannot run
+  std::vector<package::Submission> unsupported;      // a package's submissions hopsuite cannot run
   std::vector<ProgramReport> package_programs;  // the package's validators, then its checker
   bool checker_judges = false;  // the package's checker judged the setter's solutions' answers
   TimeLimit time;
-  std::vector<Added> added;
+  std::vector<package::Added> added;
   std::vector<std::string> not_found;  // survivors --fix found no test for
   std::vector<std::string> removed;    // leftovers of an interrupted run --fix removed
   std::vector<std::string> leftover_notes;  // leftovers named, not removed: a line each

@@ -84,7 +84,7 @@ std::string failure_of(const solutions::Called& c) {
 }
 
 // The arguments of a validator for a test of `group` (or a probe of it).
-std::vector<std::string> validator_args(const package::PackageProgram& p, const Group* group,
+std::vector<std::string> validator_args(const package::PackageProgram& p, const package::Group* group,
                                         const std::optional<package::ProgramArgs>& own) {
   if (p.convention == Convention::testlib) {
     std::vector<std::string> args{"--testset", "tests"};
@@ -245,7 +245,7 @@ const BuiltProgram* PackagePrograms::checker() const {
   return nullptr;
 }
 
-PackagePrograms build_package_programs(const Folder& folder, const std::string& cache_dir, const Limits& limits,
+PackagePrograms build_package_programs(const package::Package& folder, const std::string& cache_dir, const Limits& limits,
                                        unsigned jobs, std::vector<std::string>& faults) {
   PackagePrograms built;
   built.limits = limits;
@@ -283,7 +283,7 @@ PackagePrograms build_package_programs(const Folder& folder, const std::string& 
   return built;
 }
 
-void check_solution_answers(const PackagePrograms& programs, const Folder& folder, Report& report) {
+void check_solution_answers(const PackagePrograms& programs, const package::Package& folder, Report& report) {
   const BuiltProgram* checker = programs.checker();
   if (!checker || report.solutions.empty()) return;
   std::vector<std::function<void()>> tasks;
@@ -292,7 +292,7 @@ void check_solution_answers(const PackagePrograms& programs, const Folder& folde
     const Outcome* ref = t.reference();
     const std::string* answer = t.answer_bytes ? &*t.answer_bytes : ref ? &ref->out : nullptr;
     if (!answer) continue;
-    const Group* group = group_named(folder, t.files.group);
+    const package::Group* group = group_named(folder, t.files.group);
     const std::vector<std::string> args =
         t.files.checker_args ? *t.files.checker_args : group ? group->checker_args : std::vector<std::string>{};
     for (Run& r : t.solution_runs) {
@@ -346,7 +346,7 @@ std::vector<OutputProbe> output_probes(const std::string& answer, Compare compar
   return probes;
 }
 
-void audit_package_programs(const PackagePrograms& programs, const Folder& folder, const Options& options,
+void audit_package_programs(const PackagePrograms& programs, const package::Package& folder, const Options& options,
                             Report& report) {
   if (programs.programs.empty()) return;
   std::vector<ProgramReport> out;
@@ -383,7 +383,7 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
 
   // The probes of every group, near its smallest valid test.
   struct ProbeRuns {
-    const Group* group = nullptr;
+    const package::Group* group = nullptr;
     std::string where;
     input::Probe probe;
     std::vector<Said> said;
@@ -469,7 +469,7 @@ void audit_package_programs(const PackagePrograms& programs, const Folder& folde
       tasks.push_back([&, run = &one] {
         OutputRuns& o = *run;
         const TestRecord& t = report.tests[o.test];
-        const Group* group = group_named(folder, t.files.group);
+        const package::Group* group = group_named(folder, t.files.group);
         const std::vector<std::string> args =
             t.files.checker_args ? *t.files.checker_args : group ? group->checker_args : std::vector<std::string>{};
         const std::string input = read_case(programs.root, t.files.input, options.max_input_bytes);

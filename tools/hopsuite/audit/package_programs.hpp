@@ -32,17 +32,17 @@ struct PackagePrograms {
 // Builds every program of the package (a failed build is a fault of the
 // package, in `faults`). Throws nothing for the setter's programs' own
 // failures.
-PackagePrograms build_package_programs(const Folder& folder, const std::string& cache_dir, const Limits& limits,
+PackagePrograms build_package_programs(const package::Package& folder, const std::string& cache_dir, const Limits& limits,
                                        unsigned jobs, std::vector<std::string>& faults);
 
 // Sets Run::checker on every answer of the setter's solutions where the
 // package has a checker (Options::before_judging calls it).
-void check_solution_answers(const PackagePrograms& programs, const Folder& folder, Report& report);
+void check_solution_answers(const PackagePrograms& programs, const package::Package& folder, Report& report);
 
 // Runs the validators on every test, on the probes of each group and on
 // the data/invalid_input cases, and the checker on right and wrong outputs
 // of every test; fills Report::package_programs. Holes fail the audit.
-void audit_package_programs(const PackagePrograms& programs, const Folder& folder, const Options& options,
+void audit_package_programs(const PackagePrograms& programs, const package::Package& folder, const Options& options,
                             Report& report);
 
 // The right outputs (valid: true) and the wrong ones a checker is held to

@@ -139,26 +139,26 @@ JobOrder job_order(const ReferenceLimits& limits) {
 
 class Engine {
  public:
-  Engine(std::shared_ptr<const Folder> package, const Options& options, const Runner& runner)
+  Engine(std::shared_ptr<const package::Package> package, const Options& options, const Runner& runner)
       : folder_(*package), options_(options), runner_(runner), order_(job_order(options.reference_limits)),
         slots_(package->tests.size()) {
-    const Folder& folder = *package;
+    const package::Package& folder = *package;
     const auto all = hop::solvers::all_programs();
     report_.package = std::move(package);
     report_.settings = {options.bounds.strict, options.compare, options.limits_kill, options.limits,
                         options.reference_limits, options.time};
     report_.bounds = options.bounds;
     report_.package_errors = folder.errors;
-    for (const Group& g : folder.groups) {
+    for (const package::Group& g : folder.groups) {
       report_.groups.push_back({g, input::narrowed(options.bounds, g.narrowing), {}, {}, {}});
     }
     static_cast<TimeRules&>(report_.time) = options.time;
-    for (const Submission& s : folder.submissions) {
+    for (const package::Submission& s : folder.submissions) {
       if (!s.supported) report_.unsupported.push_back(s);
     }
     report_.unsupported.insert(report_.unsupported.end(), options.unprepared.begin(), options.unprepared.end());
     std::stable_sort(report_.unsupported.begin(), report_.unsupported.end(),
-                     [](const Submission& a, const Submission& b) { return a.path < b.path; });
+                     [](const package::Submission& a, const package::Submission& b) { return a.path < b.path; });
     for (const solutions::Solution& s : options.solutions) {
       SolutionVerdict& v = report_.solutions.emplace_back();
       v.name = s.name;
@@ -170,7 +170,7 @@ class Engine {
       report_.tests[t].runs.resize(all.size());
       report_.tests[t].solution_runs.resize(options.solutions.size());
       slots_[t].path = input_path(folder, folder.tests[t]);
-      slots_[t].read_once = folder.mode == Mode::listed && !slots_[t].path.empty() && !regular_file(slots_[t].path);
+      slots_[t].read_once = folder.mode == package::Mode::listed && !slots_[t].path.empty() && !regular_file(slots_[t].path);
       slots_[t].left = per_test();
     }
     progress_.tests = folder.tests.size();
@@ -187,7 +187,7 @@ class Engine {
     work();
     for (std::thread& th : pool) th.join();
     if (failed_) std::rethrow_exception(failed_);
-    if (folder_.mode == Mode::folder) find_identical();
+    if (folder_.mode == package::Mode::folder) find_identical();
     retime();
     report_.store_used = options_.store != nullptr;
     report_.runs_reused = reused_;
@@ -348,7 +348,7 @@ class Engine {
   }
 
   // A test of a group is held to the group's bounds.
-  const input::Bounds& bounds_of(const TestFiles& t) const {
+  const input::Bounds& bounds_of(const package::TestFiles& t) const {
     for (const GroupReport& g : report_.groups) {
       if (g.group.name == t.group) return g.bounds;
     }
@@ -449,7 +449,7 @@ class Engine {
     options_.on_progress(p);
   }
 
-  const Folder& folder_;
+  const package::Package& folder_;
   const Options& options_;
   const Runner& runner_;
   const JobOrder order_;
@@ -521,12 +521,12 @@ Runner in_memory() {
           false, solutions_under(Limits{})};
 }
 
-Report run_audit(std::shared_ptr<const Folder> folder, const Options& options, const Runner& runner) {
+Report run_audit(std::shared_ptr<const package::Package> folder, const Options& options, const Runner& runner) {
   return Engine(std::move(folder), options, runner).run();
 }
 
-Report run_audit(const Folder& folder, const Options& options, const Runner& runner) {
-  return run_audit(std::make_shared<const Folder>(folder), options, runner);
+Report run_audit(const package::Package& folder, const Options& options, const Runner& runner) {
+  return run_audit(std::make_shared<const package::Package>(folder), options, runner);
 }
 
 }  // namespace hopsuite::audit

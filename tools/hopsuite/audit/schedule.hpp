@@ -37,7 +37,7 @@ struct Options {
   // The time limit (CPU seconds; none: no TLE by CPU time) and its margins.
   TimeRules time{};
   // A package's submissions that could not be made runnable, with the reason.
-  std::vector<Submission> unprepared{};
+  std::vector<package::Submission> unprepared{};
   // Runs whose CPU time is within a factor two of the limit are run again
   // alone this many times, and the median counts (0: never).
   unsigned retime_runs = 3;
@@ -81,8 +81,8 @@ Runner in_memory();
 
 // Validates, runs every program on every test in parallel and judges. The
 // report refers to the package it was given; the second form shares a copy.
-Report run_audit(std::shared_ptr<const Folder> folder, const Options& options, const Runner& runner);
-Report run_audit(const Folder& folder, const Options& options, const Runner& runner);
+Report run_audit(std::shared_ptr<const package::Package> folder, const Options& options, const Runner& runner);
+Report run_audit(const package::Package& folder, const Options& options, const Runner& runner);
 
 // Validation of one input as check does, with the bounds; fills n, m, k,
 // problems and unit_weights, and the problem when it is at most

@@ -170,7 +170,7 @@ int run(const AuditCli& c) {
   o.store = store ? &*store : nullptr;
   o.fresh = c.fresh;
   o.reuse_solutions = c.reuse_solutions;
-  audit::Folder folder = package::discover(c.dir, *package::layout_choice_named(c.layout));
+  package::Package folder = package::discover(c.dir, *package::layout_choice_named(c.layout));
   // What an interrupted --fix left goes before the folder is judged.
   package::Cleared cleared;
   if (c.fix) {

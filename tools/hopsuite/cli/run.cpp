@@ -40,9 +40,9 @@ int run(const RunCli& c) {
   std::error_code ec;
   const bool one_folder = c.files.size() == 1 && std::filesystem::is_directory(c.files.front(), ec);
   // A package's own submissions are found from the folder, before its tests become inputs.
-  const audit::Folder folder = one_folder ? package::discover(c.files.front(), *package::layout_choice_named(c.layout))
+  const package::Package folder = one_folder ? package::discover(c.files.front(), *package::layout_choice_named(c.layout))
                                           : package::listed_inputs(c.files);
-  const audit::Folder inputs = one_folder ? package::as_listed(folder) : folder;
+  const package::Package inputs = one_folder ? package::as_listed(folder) : folder;
   ProgressBar progress(stderr_is_terminal());
   audit::Options o{.compare = compare_named(c.compare),
                    .limits_kill = c.limits_kill,

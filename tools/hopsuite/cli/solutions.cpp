@@ -42,7 +42,7 @@ namespace {
 // With a time limit, a solution's wall time follows it (a sleeper is TLE
 // whatever the machine's load), and its CPU time is cut where the verdict
 // can no longer change.
-Limits limits_of_solutions(const SolutionCli& c, const audit::Folder& folder, const Limits& limits,
+Limits limits_of_solutions(const SolutionCli& c, const package::Package& folder, const Limits& limits,
                            const audit::TimeRules& t) {
   Limits l = limits;
   if (t.seconds) {
@@ -66,7 +66,7 @@ solutions::SandboxMode sandbox_mode_named(const std::string& name) {
   return solutions::SandboxMode::auto_;
 }
 
-Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o) {
+Limits apply_solutions(const SolutionCli& c, const package::Package& folder, audit::Options& o) {
   const package::Package& p = folder;
   audit::TimeRules& t = o.time;
   if (c.time_limit > 0) {
@@ -74,13 +74,13 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
     t.from = audit::TimeFrom::option;
   } else if (p.time_limit_seconds) {
     t.seconds = *p.time_limit_seconds;
-    t.from = folder.layout == audit::Layout::polygon ? audit::TimeFrom::problem_xml : audit::TimeFrom::problem_yaml;
+    t.from = folder.layout == package::Layout::polygon ? audit::TimeFrom::problem_xml : audit::TimeFrom::problem_yaml;
   }
   const auto pick = [](double given, const std::optional<double>& package, double fallback) {
     return given > 0 ? given : package ? *package : fallback;
   };
   // A legacy package: time_multiplier (5) and time_safety_margin (2), whole seconds.
-  t.legacy = folder.layout == audit::Layout::package && p.version == audit::FormatVersion::legacy;
+  t.legacy = folder.layout == package::Layout::package && p.version == package::FormatVersion::legacy;
   if (t.legacy) {
     const package::TimingRules& d = package::kLegacyTiming;
     t.ac_to_time_limit = pick(c.ac_to_time_limit, p.time_multiplier, d.ac_to_time_limit);
@@ -94,7 +94,7 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
   }
   // A package that gives no limit has it inferred from its submissions' runs
   // (run meanwhile with no CPU stop, under --timeout).
-  t.infer = !t.seconds && folder.layout == audit::Layout::package;
+  t.infer = !t.seconds && folder.layout == package::Layout::package;
 
   const Limits limits = limits_of_solutions(c, folder, o.limits, t);
   if (limits.memory_mib != o.limits.memory_mib) t.solution_memory_mib = limits.memory_mib;
@@ -102,7 +102,7 @@ Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit:
 
   std::vector<solutions::SolutionArg> wanted;
   for (const std::string& arg : c.solutions) wanted.push_back(solutions::parse_solution_arg(arg));
-  for (const audit::Submission& s : p.submissions) {
+  for (const package::Submission& s : p.submissions) {
     if (s.supported) wanted.push_back({folder.path + "/" + s.path, s.expected, s.language, s.entrypoint});
   }
   if (wanted.empty()) return limits;

@@ -31,6 +31,6 @@ void add_solution_options(CLI::App* cmd, SolutionCli& c);
 // time that follows the time limit (never above --timeout) and a CPU time
 // past which the verdict cannot change. Throws Trouble for a solution that
 // cannot be prepared, and under --sandbox require without a sandbox.
-Limits apply_solutions(const SolutionCli& c, const audit::Folder& folder, audit::Options& o);
+Limits apply_solutions(const SolutionCli& c, const package::Package& folder, audit::Options& o);
 
 }  // namespace hopsuite::cli

@@ -61,7 +61,7 @@ class Maker {
     if (ec) throw Trouble("cannot make the folder " + cache_ + ": " + ec.message());
   }
 
-  // The test made, or why not (a line for Folder::errors).
+  // The test made, or why not (a line for Package::errors).
   std::optional<TestFiles> make(const TestToMake& m, std::string& fault) {
     const std::string test = "test " + std::to_string(m.index) + " (" + m.files.input + ")";
     TestFiles t = m.files;

@@ -13,7 +13,7 @@ namespace hopsuite::package {
 // Reads the package at `root`. `under` ("data", "data/secret",
 // "data/secret/group1", ...) keeps the tests below that folder only; the
 // test files' paths are relative to `root` all the same. Faults of the
-// package go to Folder::errors; a package that cannot be read at all
+// package go to Package::errors; a package that cannot be read at all
 // (no data folder, malformed YAML, an unreadable test) throws Trouble.
 Package read_open_package(const std::string& root, const std::string& under = "data");
 

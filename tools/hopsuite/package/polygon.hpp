@@ -13,7 +13,7 @@
 namespace hopsuite::package {
 
 // Reads the package at `root`. A listed test whose file is missing goes to
-// Folder::errors and is left out; a malformed problem.xml, a path pattern
+// Package::errors and is left out; a malformed problem.xml, a path pattern
 // hopsuite does not take or a path that leaves the package throws Trouble.
 Package read_polygon(const std::string& root);
 

@@ -376,7 +376,7 @@ std::string time_limit_section(const Report& r) {
 // A package's submissions hopsuite cannot run, and why.
 std::string unsupported_section(const Report& r) {
   std::string s = "<h2 id=\"unsupported\">Submissions not run</h2>\n<ul class=\"unsupported\">\n";
-  for (const audit::Submission& sub : r.unsupported) {
+  for (const package::Submission& sub : r.unsupported) {
     s += "<li><span class=\"mono\">" + html_escaped(sub.path) + "</span> (" + html_escaped(sub.expected.name) + "): " +
          html_escaped(sub.why_not) + "</li>\n";
   }
@@ -682,7 +682,7 @@ std::string group_sections(const Report& r) {
 // What the tests reach together, which are the same, and which add nothing.
 std::string coverage_notes(const Report& r) {
   std::string s;
-  if (r.package->mode == audit::Mode::folder && !r.tests.empty()) {
+  if (r.package->mode == package::Mode::folder && !r.tests.empty()) {
     s += "<h2 id=\"reached\">Bounds reached by all tests</h2>\n";
     if (!r.groups.empty()) s += "<p class=\"note\">Under the bounds outside the groups.</p>\n";
     s += "<div class=\"reach-all\">\n" + reach_paragraphs(r.reached) + "</div>\n";
@@ -715,7 +715,7 @@ std::string optional_text(const std::optional<T>& v) {
 }
 
 std::string tests_table(const Report& r) {
-  const bool package = r.package->layout != audit::Layout::flat;
+  const bool package = r.package->layout != package::Layout::flat;
   std::string s =
       "<h2 id=\"tests\">Tests</h2>\n<table class=\"tests\">\n<thead><tr><th>Test</th>" +
       std::string(package ? "<th>Group</th>" : "") + "<th>Input</th>"
@@ -779,7 +779,7 @@ std::string added_and_ignored(const Report& r) {
   std::string s;
   if (!r.added.empty()) {
     s += "<h2 id=\"added\">Added by --fix</h2>\n<ul class=\"added\">\n";
-    for (const audit::Added& a : r.added) {
+    for (const package::Added& a : r.added) {
       s += "<li><span class=\"mono\">" + html_escaped(a.input) + "</span> with <span class=\"mono\">" +
            html_escaped(a.answer) + "</span>";
       if (!a.description.empty()) {
@@ -870,7 +870,7 @@ std::string audit_page(const Report& r, const PageOptions& o) {
   if (programs_shown) s += kProgramsStyle;
   s += "</head>\n<body>\n";
   s += "<h1>hopsuite audit of <code>" + html_escaped(r.package->path) + "</code>" +
-       (r.package->layout == audit::Layout::flat ? "" : " (" + std::string(audit::layout_name(r.package->layout)) + ")") + "</h1>\n";
+       (r.package->layout == package::Layout::flat ? "" : " (" + std::string(package::layout_name(r.package->layout)) + ")") + "</h1>\n";
   s += summary(r);
   if (r.store_used) {
     s += "<p class=\"reuse\">" + plural(static_cast<std::int64_t>(r.runs_reused), "run", "runs") +

@@ -16,29 +16,29 @@
 
 namespace hopsuite::render {
 
-using audit::Added;
+using package::Added;
 using audit::Against;
 using audit::AnswerStatus;
 using audit::Cell;
 using audit::CheckerSaid;
 using audit::Exemption;
 using audit::Fault;
-using audit::Group;
+using package::Group;
 using audit::GroupReport;
 using audit::Held;
 using audit::Hole;
 using audit::HoleKind;
 using audit::Judged;
-using audit::Layout;
-using audit::Mode;
+using package::Layout;
+using package::Mode;
 using audit::ProgramReport;
 using audit::ProgramVerdict;
 using audit::Report;
 using audit::Rules;
 using audit::Run;
 using audit::SolutionVerdict;
-using audit::Submission;
-using audit::TestFiles;
+using package::Submission;
+using package::TestFiles;
 using audit::TestRecord;
 using audit::TimeFrom;
 using audit::TimeLimit;

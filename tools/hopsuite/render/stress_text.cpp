@@ -85,7 +85,7 @@ std::string into_cleared(const package::Cleared& cleared) {
   return s;
 }
 
-std::string into_added(const std::string& folder, const audit::Added& a, const std::string& name) {
+std::string into_added(const std::string& folder, const package::Added& a, const std::string& name) {
   std::string s = "added to " + folder + ": " + a.input + " and " + a.answer +
                   (a.description.empty() ? "" : " (described in " + a.description + ")") + ", killing " + name + "\n";
   if (!a.test_line.empty()) {

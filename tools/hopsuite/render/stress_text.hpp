@@ -44,7 +44,7 @@ std::string speed(std::uint64_t tests, double seconds);
 std::string into_cleared(const package::Cleared& cleared);
 
 // The test --into added to `folder`, killing `name`.
-std::string into_added(const std::string& folder, const audit::Added& a, const std::string& name);
+std::string into_added(const std::string& folder, const package::Added& a, const std::string& name);
 
 // killset
 
