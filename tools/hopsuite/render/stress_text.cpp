@@ -17,9 +17,7 @@ using stress::Mask;
 using stress::Mismatch;
 using stress::bit_of;
 using stress::disagreeing;
-using stress::random_problem;
 using stress::shown_outcome;
-using stress::shrink;
 using stress::token_survivors;
 
 std::string describe(const input::Problem& p) {
