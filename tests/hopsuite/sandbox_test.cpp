@@ -17,6 +17,7 @@
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "hopsuite/solutions/solution.hpp"
+#include "process/cell.hpp"
 #include "process/cgroup.hpp"
 #include "process/supervise.hpp"
 #include "suite_util.hpp"
@@ -160,6 +161,65 @@ TEST_F(Sandboxed, HostileSolutionsGetNothingAndLeaveNothing) {
                          Limits{.seconds = 20, .memory_mib = 512})
                 .out,
             "5\n");
+}
+
+// A thread keeps one sandbox for a program run after run; each run finds it
+// as new (no file, process or IPC object of the last), a run that is
+// stopped or a program file that changed gets a new one, and a program
+// that signals its parents stops nothing.
+TEST_F(Sandboxed, AKeptSandboxServesRunAfterRunAndEachFindsItNew) {
+  TempDir dir, work;
+  const std::string token = "hopsuite-kept-" + std::to_string(getpid());
+  spit(dir / "acts.sh",
+       "case \"$1\" in\n"
+       "  leave)\n"
+       "    echo x >left; mkdir -p shut/in; echo y >shut/in/file; chmod 000 shut/in shut\n"
+       "    ipcmk -M 4096 >/dev/null\n"
+       "    setsid sh -c 'sleep 30; :' " + token + " </dev/null >/dev/null 2>&1 &\n"
+       "    chmod 000 .; echo left ;;\n"
+       "  look) ls -A; ipcs -m | grep -c '^0x' ;;\n"
+       "  signal) kill -KILL $PPID 1 2>/dev/null; kill -TERM -1 2>/dev/null; echo 5 ;;\n"
+       "  sleep) sleep 30 ;;\n"
+       "esac\n");
+  process::Sandbox walls{work.path().string(), {{dir / "acts.sh", "/hopsuite/acts.sh"}}, true};
+  const auto act = [&](const std::string& what, double seconds = 20) {
+    process::Job job;
+    job.path = "/bin/sh";
+    job.args = {"/hopsuite/acts.sh", what};
+    job.sandbox = walls;
+    job.memory_mib = 256;
+    job.seconds = seconds;
+    return process::run(job);
+  };
+  const auto cell = [&] {
+    const process::Cell* c = process::Cell::kept(walls, 256);
+    return c ? c->pid() : -1;
+  };
+  const pid_t first = cell();
+  ASSERT_GT(first, 0);
+  const process::Result left = act("leave");
+  EXPECT_EQ(left.end, process::End::exited) << left.err;
+  EXPECT_EQ(left.out, "left\n") << left.err;
+  EXPECT_FALSE(process_with(token));  // ended with its run
+  const process::Result looked = act("look");
+  EXPECT_EQ(looked.out, "0\n") << looked.err;
+  const process::Result signalled = act("signal");
+  EXPECT_EQ(signalled.end, process::End::exited);
+  EXPECT_EQ(signalled.out, "5\n");
+  EXPECT_EQ(act("look").out, "0\n");
+  EXPECT_EQ(cell(), first);
+  // Nothing of it is in the caller's folder: the cell has its own.
+  EXPECT_TRUE(fs::is_empty(work.path()));
+
+  EXPECT_EQ(act("sleep", 0.5).end, process::End::timeout);
+  const pid_t second = cell();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(act("look").out, "0\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a new time of change
+  spit(dir / "acts.sh", "echo changed\n");
+  EXPECT_EQ(act("look").out, "changed\n");
+  EXPECT_NE(cell(), second);
+  process::Cell::throw_away();
 }
 
 TEST_F(Sandboxed, TheCompilerSeesOnlyTheSource) {

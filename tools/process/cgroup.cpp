@@ -119,11 +119,25 @@ double RunGroup::cpu_seconds() const { return number_in(cpu_ + "/cpuacct.usage")
 
 double RunGroup::peak_mib() const { return number_in(memory_ + "/memory.max_usage_in_bytes") / (1024.0 * 1024.0); }
 
-bool RunGroup::out_of_memory() const {
-  const std::string control = read_text(memory_ + "/memory.oom_control");
+namespace {
+
+long memory_kills(const std::string& memory) {
+  const std::string control = read_text(memory + "/memory.oom_control");
   const std::size_t at = control.find("oom_kill ");
-  return at != std::string::npos && std::strtol(control.c_str() + at + 9, nullptr, 10) > 0;
+  return at == std::string::npos ? 0 : std::strtol(control.c_str() + at + 9, nullptr, 10);
 }
+
+}  // namespace
+
+bool RunGroup::restart(std::int64_t memory_mib) {
+  memory_kills_ = memory_kills(memory_);
+  // -1: no limit, as a new group has.
+  const std::string limit = memory_mib > 0 ? std::to_string(memory_mib << 20) : std::string("-1");
+  return write_text(memory_ + "/memory.limit_in_bytes", limit) && write_text(memory_ + "/memory.max_usage_in_bytes", "0") &&
+         write_text(cpu_ + "/cpuacct.usage", "0");
+}
+
+bool RunGroup::out_of_memory() const { return memory_kills(memory_) > memory_kills_; }
 
 std::string accounting_text() {
   return parents().usable() ? "a cgroup of its own for each run holds its whole tree to the memory limit and to "

@@ -22,14 +22,19 @@ class RunGroup {
 
   // The cgroup.procs files a process writes "0" into to join the group.
   const std::vector<std::string>& procs() const { return procs_; }
+  // Ready for another run in a kept sandbox: this memory limit, the peak,
+  // the CPU time and the memory kills counted from now. False: it cannot be.
+  bool restart(std::int64_t memory_mib);
+
   double cpu_seconds() const;  // of every process that was in it
   double peak_mib() const;     // the most it held at once
-  bool out_of_memory() const;  // the kernel killed in it for memory
+  bool out_of_memory() const;  // the kernel killed in it for memory (since restart)
 
  private:
   RunGroup() = default;
   std::string memory_, pids_, cpu_;
   std::vector<std::string> procs_;
+  long memory_kills_ = 0;  // before the restart
 };
 
 // How runs are counted: "a cgroup of its own for each run (...)" or the

@@ -12,6 +12,8 @@
 //                                 joins each control group (writing to its
 //                                 cgroup.procs file), then becomes PATH, so
 //                                 that all PATH starts is in the groups
+//   hop-launch --serve            a kept sandbox's first process: runs one
+//                                 program after another (serve.cpp)
 //
 // The runner's pipe is descriptor 3. One line goes there (these words and
 // formats are in launch_protocol.hpp, shared with the runner):
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include "process/launch_protocol.hpp"
+#include "process/serve.hpp"
 
 extern char** environ;
 
@@ -78,6 +81,7 @@ int join_and_exec(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], kJoin) == 0) return join_and_exec(argc, argv);
+  if (argc == 2 && strcmp(argv[1], hop::process::launch::kServe) == 0) return hop::process::launch::serve();
   if (argc < 2 || fcntl(kReport, F_SETFD, FD_CLOEXEC) != 0) return 127;
   // What the program leaves behind when it ends comes back to this process,
   // so the runner finds the program's whole tree below it.

@@ -55,7 +55,6 @@ std::vector<std::string> launch_prefix(const std::optional<Sandbox>& sandbox, co
 }
 
 Report read_report(int fd) {
-  Report report;
   char buf[128];
   std::size_t at = 0;
   while (at + 1 < sizeof buf) {
@@ -65,6 +64,11 @@ Report read_report(int fd) {
     at += static_cast<std::size_t>(got);
   }
   buf[at] = '\0';
+  return parse_report(buf);
+}
+
+Report parse_report(const char* buf) {
+  Report report;
   int value = 0;
   long peak_kb = 0;
   long long cpu_us = 0;

@@ -30,5 +30,7 @@ struct Report {
 };
 
 Report read_report(int fd);
+// One line of it, as a kept sandbox sends it (cell.hpp).
+Report parse_report(const char* line);
 
 }  // namespace hop::process

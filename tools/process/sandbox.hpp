@@ -19,6 +19,9 @@ struct Sandbox {
   // Read-only: a file or folder on the host and where the program sees it
   // (an absolute path outside the system folders and /tmp).
   std::vector<std::pair<std::string, std::string>> files;
+  // The program needs nothing of `work`: it may run in a sandbox kept for
+  // its files by the calling thread, emptied between runs (cell.hpp).
+  bool kept = false;
 };
 
 // The folder under which a program's own files are usually placed inside.

@@ -21,11 +21,13 @@
 #include <mutex>
 #include <thread>
 
+#include "process/cell.hpp"
 #include "process/cgroup.hpp"
 #include "process/fd.hpp"
 #include "process/interrupts.hpp"
 #include "process/launch_protocol.hpp"
 #include "process/launcher.hpp"
+#include "process/spawn.hpp"
 #include "process/tree.hpp"
 
 extern char** environ;
@@ -33,12 +35,6 @@ extern char** environ;
 namespace hop::process {
 
 namespace {
-
-double now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // Keeps a pipe end clear of 0, 1 and 2, so the child's redirections cannot
 // clobber one another when hopsuite itself runs with a standard stream closed.
@@ -84,91 +80,6 @@ bool has_ended(pid_t pid) {
     return errno == ECHILD;  // nothing left to wait for
   }
   return info.si_pid == pid;
-}
-
-// Reaps the child (already sent SIGKILL, or ended), waiting a bounded time;
-// a child stuck in the kernel is left to a detached thread to reap.
-bool reap(pid_t pid, int pidfd, int& status, rusage& usage) {
-  const double until = now() + 2.0;
-  for (;;) {
-    const pid_t got = wait4(pid, &status, WNOHANG, &usage);
-    if (got == pid) return true;
-    if (got < 0 && errno != EINTR) return false;
-    if (now() >= until) break;
-    if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      poll(&p, 1, 10);
-    } else {
-      timespec ms{0, 1000000};
-      nanosleep(&ms, nullptr);
-    }
-  }
-  std::thread([pid] {
-    int s = 0;
-    while (waitpid(pid, &s, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return false;
-}
-
-// Processes (threads included) a sandboxed run may have at once, where a
-// control group holds it: a fork bomb stops there.
-constexpr int kMostRunProcesses = 1024;
-
-int poll_ms(double seconds) {
-  if (seconds <= 0) return 0;
-  return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 1e9));
-}
-
-// The child's standard streams, and hop-launch's pipe (-1: started directly).
-struct Streams {
-  int in = -1;
-  int out = -1;  // -1 with no `out_path`: closed
-  const std::string* out_path = nullptr;
-  int err = -1;
-  int report = -1;
-  const RunGroup* group = nullptr;  // joined before the walls go up
-};
-
-// `path` is the job's, made absolute when the child works elsewhere.
-int spawn(const Job& job, const std::string& path, const Streams& s, pid_t& pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, s.in, STDIN_FILENO);
-  if (s.out_path) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, s.out_path->c_str(), O_WRONLY, 0);
-  } else if (s.out < 0) {
-    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, s.out, STDOUT_FILENO);
-  }
-  posix_spawn_file_actions_adddup2(&actions, s.err, STDERR_FILENO);
-  // Last: a source above may be descriptor 3 itself.
-  if (s.report >= 0) posix_spawn_file_actions_adddup2(&actions, s.report, launch::kReportFd);
-  // After the opens, which name files as the caller sees them.
-  if (job.cwd && !job.sandbox) posix_spawn_file_actions_addchdir_np(&actions, job.cwd->c_str());
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);  // its own group: one kill reaches all it starts
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<std::string> walls = launch_prefix(job.sandbox, s.group, s.report >= 0);
-  std::vector<char*> argv;
-  for (std::string& w : walls) argv.push_back(w.data());
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return spawned;
 }
 
 // The pipes and files of one run, closed when it ends.
@@ -239,6 +150,19 @@ int start_child(const Job& job, const std::string& path, Plumbing& p, Listing& l
   return spawned;
 }
 
+// What tells the watch that the child has ended: its pidfd (without one,
+// a look every 10 ms), or a kept sandbox's report on its socket.
+struct Ending {
+  pid_t pid = -1;  // the child, or the kept sandbox's bubblewrap
+  int pidfd = -1;
+  int cell = -1;            // the kept sandbox's socket
+  double cpu_before = 0;    // what the kept sandbox's tree had used before the run
+  bool heard = false;       // its report came, or its end
+  bool cell_gone = false;   // it ended without one
+  Report said;
+  int fd() const { return cell >= 0 ? cell : pidfd; }
+};
+
 // How the watch over a running child ended.
 struct Watch {
   bool ended = false, timed_out = false, over_memory = false, over_output = false, over_cpu = false;
@@ -247,12 +171,17 @@ struct Watch {
 };
 
 // Feeds the input and collects the output that is ready; one poll round.
-void pump(const Job& job, Plumbing& p, const pollfd* fds, nfds_t count, int pidfd, std::size_t& written,
+void pump(const Job& job, Plumbing& p, const pollfd* fds, nfds_t count, Ending& e, std::size_t& written,
           Result& r, Watch& w) {
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     const int fd = fds[i].fd;
-    if (fd == pidfd) continue;
+    if (fd == e.cell) {
+      e.said = read_cell_report(e.cell, e.cell_gone);
+      e.heard = true;
+      continue;
+    }
+    if (fd == e.pidfd) continue;
     if (fd == p.in_write.get()) {
       const ssize_t put = write(fd, job.input.data() + written, job.input.size() - written);
       if (put > 0) written += static_cast<std::size_t>(put);
@@ -278,9 +207,14 @@ void pump(const Job& job, Plumbing& p, const pollfd* fds, nfds_t count, int pidf
   }
 }
 
+// The CPU time the child's tree has used so far.
+double cpu_so_far(const Ending& e, const RunGroup* group) {
+  return group ? group->cpu_seconds() : tree_cpu_seconds(e.pid) - e.cpu_before;
+}
+
 // Watches the child until it ends and its streams close, or a limit is hit.
-Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, const RunGroup* group, double start,
-            Plumbing& p, Result& r) {
+Watch watch(const Job& job, Ending& e, bool launched, const RunGroup* group, double start, Plumbing& p,
+            Result& r) {
   Watch w;
   std::size_t written = 0;
   if (p.in_write.open()) {
@@ -295,7 +229,7 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, const Run
   const auto limit_mib = static_cast<double>(job.memory_mib);
   double sampled_at = 0;
   for (;;) {
-    if (!w.ended && has_ended(pid)) {
+    if (!w.ended && (e.cell >= 0 ? e.heard : has_ended(e.pid))) {
       w.ended = true;
       w.ended_at = now();
     }
@@ -313,14 +247,14 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, const Run
       sampled_at = t;
       // The whole tree: a program is charged for what it starts.
       if (watch_memory) {
-        r.peak_mib = std::max(r.peak_mib, tree_mib(pid, !launched));
+        r.peak_mib = std::max(r.peak_mib, tree_mib(e.pid, !launched));
         if (r.peak_mib > limit_mib) {
           w.over_memory = true;
           break;
         }
       }
       // Past its CPU limit the verdict cannot change: no use letting it run to the deadline.
-      if (watch_cpu && (group ? group->cpu_seconds() : tree_cpu_seconds(pid)) > job.cpu_seconds) {
+      if (watch_cpu && cpu_so_far(e, group) > job.cpu_seconds) {
         w.over_cpu = true;
         break;
       }
@@ -332,10 +266,10 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, const Run
     if (p.err_read.open()) fds[count++] = {p.err_read.get(), POLLIN, 0};
     const bool feeding = p.in_write.open() && written < job.input.size();
     if (feeding) fds[count++] = {p.in_write.get(), POLLOUT, 0};
-    if (pidfd.open() && !w.ended) fds[count++] = {pidfd.get(), POLLIN, 0};
+    if (e.fd() >= 0 && !w.ended) fds[count++] = {e.fd(), POLLIN, 0};
     double wait = w.ended ? w.ended_at + job.grace_seconds - t : deadline - t;
     // Look for the end every 10 ms without a pidfd, and sample memory when due.
-    if (!w.ended && !pidfd.open()) wait = std::min(wait, 0.01);
+    if (!w.ended && e.fd() < 0) wait = std::min(wait, 0.01);
     if (!w.ended && sampling) wait = std::min(wait, sampled_at + sample_every - t);
     const int ready = poll(fds, count, poll_ms(wait));
     if (ready < 0) {
@@ -345,7 +279,7 @@ Watch watch(const Job& job, pid_t pid, const Fd& pidfd, bool launched, const Run
       }
       continue;
     }
-    pump(job, p, fds, count, pidfd.get(), written, r, w);
+    pump(job, p, fds, count, e, written, r, w);
     if (w.over_output) break;
   }
   return w;
@@ -386,10 +320,87 @@ std::string path_for_child(const Job& job) {
   return std::string(here) + "/" + job.path;
 }
 
+// A run in this thread's kept sandbox; false (with nothing started) when it
+// has none, and the run builds walls of its own.
+bool run_in_cell(const Job& job, Result& r) {
+  Cell* cell = Cell::kept(*job.sandbox, job.memory_mib);
+  if (!cell) return false;
+  // The program's time, without the walls' when the cell was new.
+  const double start = now();
+  Plumbing p;
+  if (!open_plumbing(job, p, r)) return true;
+  Fd out_file;
+  if (job.stdout_path && !job.close_stdout) {
+    out_file.reset(::open(job.stdout_path->c_str(), O_WRONLY | O_CLOEXEC));
+    if (!out_file.open()) {
+      r.start_errno = errno;
+      return true;
+    }
+  }
+  Listing listing;
+  if (!listing.begin()) {
+    r.start_errno = EINTR;
+    return true;
+  }
+  RunGroup* group = cell->group();
+  Ending e;
+  e.pid = cell->pid();
+  e.cell = cell->socket();
+  if (!group && job.cpu_seconds > 0) e.cpu_before = tree_cpu_seconds(e.pid);
+  const int in = job.stdin_path ? p.in_file.get() : p.in_read.get();
+  const int out = out_file.open() ? out_file.get() : p.out_write.open() ? p.out_write.get() : -1;
+  const bool started = cell->start(job.path, job.args, in, out, p.err_write.get());
+  listing.started(started ? e.pid : 0);
+  p.in_read.reset();
+  p.out_write.reset();
+  p.err_write.reset();
+  out_file.reset();
+  if (!started) {
+    Cell::throw_away();
+    return false;
+  }
+  Watch w = watch(job, e, true, group, start, p, r);
+  r.seconds = (w.ended ? w.ended_at : now()) - start;
+  if (!w.ended) r.cpu_seconds = cpu_so_far(e, group);
+  p.in_write.reset();
+  p.out_read.reset();
+  p.err_read.reset();
+  if (group) {
+    r.peak_mib = std::max(r.peak_mib, group->peak_mib());
+    w.over_memory = w.over_memory || group->out_of_memory();
+  }
+  const bool reported = e.said.kind == Report::ended;
+  // Stopped, or over a limit, or lost: the cell goes, and all in it.
+  if (w.stopped() || !reported || !cell->clean()) {
+    kill(-e.pid, SIGKILL);
+    listing.end();
+    Cell::throw_away();
+  } else {
+    listing.end();
+  }
+  if (e.said.kind == Report::not_started) {
+    r.start_errno = e.said.value;
+    return true;
+  }
+  if (reported) {
+    r.peak_mib = std::max(r.peak_mib, e.said.peak_mib);
+    r.cpu_seconds = std::max(r.cpu_seconds, e.said.cpu_seconds);
+  } else if (!w.stopped()) {
+    r.end = End::lost;
+    return true;
+  }
+  classify(job, w, reported, e.said.value, r);
+  return true;
+}
+
 }  // namespace
 
 Result run(const Job& job) {
   ignore_sigpipe();
+  if (job.sandbox && job.sandbox->kept && !launcher().empty()) {
+    Result r;
+    if (run_in_cell(job, r)) return r;
+  }
   Result r;
   const double start = now();
   const std::string path = path_for_child(job);
@@ -419,10 +430,13 @@ Result run(const Job& job) {
   }
   const double caller_peak_mib = launched ? 0 : own_peak_mib();
   Fd pidfd(open_pidfd(pid));
-  Watch w = watch(job, pid, pidfd, launched, group.get(), start, p, r);
+  Ending e;
+  e.pid = pid;
+  e.pidfd = pidfd.get();
+  Watch w = watch(job, e, launched, group.get(), start, p, r);
 
   // Stopped by us: what the tree used up to now, as no report of it comes.
-  if (!w.ended) r.cpu_seconds = group ? group->cpu_seconds() : tree_cpu_seconds(pid);
+  if (!w.ended) r.cpu_seconds = cpu_so_far(e, group.get());
   // The child is not reaped yet, so the group id is still its own: nothing
   // it started survives the run.
   kill(-pid, SIGKILL);

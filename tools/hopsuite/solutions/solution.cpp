@@ -890,6 +890,9 @@ Outcome run_solution(const Solution& solution, std::string_view input_bytes, con
   const RunFolder folder;
   hop::process::Job job = job_of(solution, limits);
   confine(job, folder.path(), solution.own_files);
+  // It needs nothing in its folder: the sandbox this thread keeps for it
+  // serves, emptied between runs.
+  if (job.sandbox) job.sandbox->kept = true;
   if (input_path.empty()) {
     job.input = input_bytes;
   } else {
