@@ -6,7 +6,8 @@
 # ROUNDS=N paired rounds, default 3). Each round also splits the same runs
 # over the cores with no workbench at all: what the machine itself allows.
 # Then three paired figures of their own, each with the load average:
-#   the extra wall time a never-ending solution adds per test at a 1 s limit;
+#   the extra wall time a never-ending solution adds per test at a 1 s limit
+#   (at the default -j, and at -j 1);
 #   a second audit of thirty tests of 200k edges over the first (the store of runs);
 #   hunt's tests a second against a solution at -j 2 over -j 1;
 # and the sandbox's cost: hunt's tests a second at -j 1 with the sandbox over
@@ -91,24 +92,35 @@ audit_in() {  # CACHE DIR ARGS...: wall seconds of one audit
   elapsed "$start"
 }
 
-# 1. A solution that never ends, at a 1 s limit, on two small tests, one
-# run at a time: the audit's wall time with it, less without it, per test.
+# 1. A solution that never ends, at a 1 s limit, on four small tests: the
+# audit's wall time with it, less without it, per test; at -j 1 (one run at
+# a time: at least the 1.5 s of CPU at which it is stopped) and at the
+# default -j (all cores, as a setter runs it).
 small=build/bench-audit-small
 mkdir -p "$small"
-cp examples/typical.in examples/typical.ans examples/planted.in examples/planted.ans "$small"/
+for name in typical planted; do
+  for copy in 1 2; do
+    cp "examples/$name.in" "$small/$name$copy.in"
+    cp "examples/$name.ans" "$small/$name$copy.ans"
+  done
+done
+small_tests=4
 printf 'int main() {\n  for (volatile unsigned i = 0;; ++i) {\n  }\n}\n' >"$scratch/forever.cpp"
 XDG_CACHE_HOME=$scratch/warm "$bin/hopsuite" audit "$small" --solution "$scratch/forever.cpp=time_limit_exceeded" \
   --time-limit 1 -j 1 >/dev/null 2>&1 || true  # compiled once, outside the figures
-extras=()
+extras=() extras_all=()
 for ((r = 1; r <= rounds; ++r)); do
-  cp -r "$scratch/warm" "$scratch/with$r"
-  without=$(audit_in "$scratch/without$r" "$small" --fresh -j 1 --time-limit 1)
-  with=$(audit_in "$scratch/with$r" "$small" --fresh -j 1 --time-limit 1 \
-    --solution "$scratch/forever.cpp=time_limit_exceeded")
-  extra=$(awk -v a="$with" -v b="$without" 'BEGIN { printf "%.2f", (a - b) / 2 }')
-  extras+=("$extra")
-  printf 'never-ending solution, round %d: %.1f s with it, %.1f s without, %s s a test (load %s)\n' \
-    "$r" "$with" "$without" "$extra" "$(loadavg)"
+  for j in 1 "$jobs"; do
+    rm -rf "$scratch/with$r-$j" "$scratch/without$r-$j"
+    cp -r "$scratch/warm" "$scratch/with$r-$j"
+    without=$(audit_in "$scratch/without$r-$j" "$small" --fresh -j "$j" --time-limit 1)
+    with=$(audit_in "$scratch/with$r-$j" "$small" --fresh -j "$j" --time-limit 1 \
+      --solution "$scratch/forever.cpp=time_limit_exceeded")
+    extra=$(awk -v a="$with" -v b="$without" -v n="$small_tests" 'BEGIN { printf "%.2f", (a - b) / n }')
+    if [[ $j == 1 ]]; then extras+=("$extra"); else extras_all+=("$extra"); fi
+    printf 'never-ending solution, round %d, -j %d: %.1f s with it, %.1f s without, %s s a test (load %s)\n' \
+      "$r" "$j" "$with" "$without" "$extra" "$(loadavg)"
+  done
 done
 
 # 2. Thirty tests of 200k edges, audited twice with one store.
@@ -161,7 +173,8 @@ done
 
 printf 'load average now: %s\n' "$(loadavg)"
 printf 'median over %d rounds:\n' "$rounds"
-printf '  a never-ending solution, extra per test at a 1 s limit: %s s (aim at most 1.5)\n' "$(median "${extras[@]}")"
+printf '  a never-ending solution, extra per test at a 1 s limit, -j %d: %s s (aim at most 1.5)\n' "$jobs" "$(median "${extras_all[@]}")"
+printf '  the same, -j 1 (stopped at 1.5 s of CPU, one at a time):   %s s\n' "$(median "${extras[@]}")"
 printf '  second audit over the first, 30 tests of 200k edges:   %s (aim at most 0.25)\n' "$(median "${seconds[@]}")"
 printf '  hunt tests a second, -j 2 over -j 1:                    %s (aim at least 1.6)\n' "$(median "${speedups[@]}")"
 printf '  hunt tests a second, sandboxed over not, -j 1:          %s (aim at least 0.5)\n' "$(median "${kept[@]}")"

@@ -24,9 +24,6 @@
 namespace hop::test {
 namespace {
 
-// A sanitized program starts with some MiB of its runtime's own.
-constexpr double kSmallProgramMib = kSanitized ? 24 : 8;
-
 using hopsuite::Limits;
 using hopsuite::Outcome;
 using hopsuite::OutcomeKind;
@@ -218,9 +215,10 @@ TEST(SuperviseMemory, AWorkbenchHoldingALargeInputChargesNoProgramForIt) {
       EXPECT_EQ(run["outcome"], "answer") << run["program"] << ": " << run["reason"];
       // Under the sanitizer the workbench's own runtime memory shows in its
       // programs' figures (about 36 MiB each on this machine, 19 MiB when one
-      // runs alone): there only the limit holds; the plain build holds the
-      // tight bound.
-      EXPECT_LT(run["peak_mib"].get<double>(), kSanitized ? 40.0 : kSmallProgramMib) << run["program"];
+      // runs alone): there only the limit holds. The plain build's programs
+      // take 3 to 10 MiB here, more on a loaded machine, and below the 24 MiB
+      // the workbench holds.
+      EXPECT_LT(run["peak_mib"].get<double>(), kSanitized ? 40.0 : 16.0) << run["program"];
     }
   }
 }
@@ -408,7 +406,9 @@ TEST(Supervise, AFifoInPlaceOfTheInputFileDoesNotBlock) {
 }
 
 // About half a second of CPU time in the shell.
-const std::string kBusy = "i=0; while [ $i -lt 500000 ]; do i=$((i+1)); done";
+// About half a second of CPU time here: comfortably above the 0.3 s the
+// cases below ask of each busy process.
+const std::string kBusy = "i=0; while [ $i -lt 800000 ]; do i=$((i+1)); done";
 
 process::Result shell(const std::string& script, std::int64_t memory_mib, double seconds = 60) {
   process::Job job;

@@ -181,6 +181,7 @@ bool clean() {
     const pid_t got = waitpid(-1, nullptr, WNOHANG);
     if (got < 0 && errno == ECHILD) break;
     if (got > 0) continue;
+    kill(-1, SIGKILL);  // what was being started as the first went out
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (now.tv_sec - start.tv_sec > 2) return false;  // stuck in the kernel: the runner throws the cell away
