@@ -174,10 +174,10 @@ TEST_F(Sandboxed, AKeptSandboxServesRunAfterRunAndEachFindsItNew) {
        "case \"$1\" in\n"
        "  leave)\n"
        "    echo x >left; mkdir -p shut/in; echo y >shut/in/file; chmod 000 shut/in shut\n"
-       "    ipcmk -M 4096 >/dev/null\n"
+       "    ipcmk -M 4096 >/dev/null; : >/dev/mqueue/left\n"
        "    setsid sh -c 'sleep 30; :' " + token + " </dev/null >/dev/null 2>&1 &\n"
        "    chmod 000 .; echo left ;;\n"
-       "  look) ls -A; ipcs -m | grep -c '^0x' ;;\n"
+       "  look) ls -A . /dev/mqueue; ipcs -m | grep -c '^0x' ;;\n"
        "  signal) kill -KILL $PPID 1 2>/dev/null; kill -TERM -1 2>/dev/null; echo 5 ;;\n"
        "  sleep) sleep 30 ;;\n"
        "esac\n");
@@ -202,11 +202,11 @@ TEST_F(Sandboxed, AKeptSandboxServesRunAfterRunAndEachFindsItNew) {
   EXPECT_EQ(left.out, "left\n") << left.err;
   EXPECT_FALSE(process_with(token));  // ended with its run
   const process::Result looked = act("look");
-  EXPECT_EQ(looked.out, "0\n") << looked.err;
+  EXPECT_EQ(looked.out, ".:\n\n/dev/mqueue:\n0\n") << looked.err;
   const process::Result signalled = act("signal");
   EXPECT_EQ(signalled.end, process::End::exited);
   EXPECT_EQ(signalled.out, "5\n");
-  EXPECT_EQ(act("look").out, "0\n");
+  EXPECT_EQ(act("look").out, ".:\n\n/dev/mqueue:\n0\n");
   EXPECT_EQ(cell(), first);
   // Nothing of it is in the caller's folder: the cell has its own.
   EXPECT_TRUE(fs::is_empty(work.path()));
@@ -214,11 +214,26 @@ TEST_F(Sandboxed, AKeptSandboxServesRunAfterRunAndEachFindsItNew) {
   EXPECT_EQ(act("sleep", 0.5).end, process::End::timeout);
   const pid_t second = cell();
   EXPECT_NE(second, first);
-  EXPECT_EQ(act("look").out, "0\n");
+  EXPECT_EQ(act("look").out, ".:\n\n/dev/mqueue:\n0\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a new time of change
   spit(dir / "acts.sh", "echo changed\n");
   EXPECT_EQ(act("look").out, "changed\n");
-  EXPECT_NE(cell(), second);
+  const pid_t third = cell();
+  EXPECT_NE(third, second);
+  // Its bubblewrap killed from outside mid-run: a judge error, and the next
+  // run gets a new cell.
+  spit(dir / "acts.sh", "sleep 5\n");
+  const pid_t fourth = cell();
+  std::thread killer([fourth] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(fourth, SIGKILL);
+  });
+  const process::Result lost = act("sleep");
+  killer.join();
+  EXPECT_EQ(lost.end, process::End::lost);
+  EXPECT_LT(lost.seconds, 4);
+  spit(dir / "acts.sh", "echo again\n");
+  EXPECT_EQ(act("look").out, "again\n");
   process::Cell::throw_away();
 }
 

@@ -87,7 +87,7 @@ std::unique_ptr<Cell> Cell::open(const Sandbox& walls, std::int64_t memory_mib) 
   c->group_ = RunGroup::make(memory_mib, kMostRunProcesses);
   Job job;
   job.path = launch::kServe;
-  job.sandbox = Sandbox{c->work_, walls.files, false};
+  job.sandbox = Sandbox{c->work_, walls.files, true};
   Streams s;
   s.in = null.get();
   s.out = null.get();

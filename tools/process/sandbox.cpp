@@ -91,6 +91,9 @@ std::vector<std::string> sandbox_command(const Sandbox& s, const std::string& la
   }
   a.insert(a.end(), {"--symlink", "/proc/self/fd", "/dev/fd", "--symlink", "/proc/self/fd/0", "/dev/stdin",
                      "--symlink", "/proc/self/fd/1", "/dev/stdout", "--symlink", "/proc/self/fd/2", "/dev/stderr"});
+  // A kept sandbox's first process empties the namespace's message queues
+  // between runs, which it can list only here.
+  if (s.kept) a.insert(a.end(), {"--mqueue", "/dev/mqueue"});
   a.insert(a.end(), {"--bind", s.work, "/tmp", "--chdir", "/tmp"});
   for (const auto& [host, inside] : s.files) a.insert(a.end(), {"--ro-bind", host, inside});
   a.insert(a.end(), {"--ro-bind", launcher, launcher_inside, "--"});

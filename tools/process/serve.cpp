@@ -2,7 +2,7 @@
 // program after another (cell.cpp is the runner's side). Building the walls
 // costs more than most runs of a small program; between two runs this
 // process ends everything the last one left in the namespace, removes its
-// System V IPC objects and empties the working folder, so each run starts
+// IPC objects and empties the working folder, so each run starts
 // as if in a new sandbox.
 //
 // As the PID namespace's first process it gets no signal from inside it
@@ -145,9 +145,16 @@ bool empty_folder(int dir, int depth) {
   return ok;
 }
 
-// The System V IPC objects of the namespace, which outlive the processes
-// that made them.
+// The IPC objects of the namespace, which outlive the processes that made
+// them: System V's, and the POSIX message queues in the /dev/mqueue that
+// the walls mount for a kept sandbox.
 void remove_ipc() {
+  if (DIR* queues = opendir("/dev/mqueue")) {
+    while (const dirent* e = readdir(queues)) {
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) unlinkat(dirfd(queues), e->d_name, 0);
+    }
+    closedir(queues);
+  }
   struct Kind {
     const char* file;
     void (*remove)(int);
