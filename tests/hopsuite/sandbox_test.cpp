@@ -43,9 +43,13 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // Whether any process's command line holds `token`.
 bool process_with(const std::string& token) {
   for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
-    std::ifstream in(e.path() / "cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (has(line, token)) return true;
+    // A process that ends while it is read fails the read (ESRCH): it is gone.
+    try {
+      std::ifstream in(e.path() / "cmdline", std::ios::binary);
+      std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (has(line, token)) return true;
+    } catch (const std::exception&) {
+    }
   }
   return false;
 }
