@@ -55,18 +55,31 @@ long long cpu_us_of_children() {
          all.ru_stime.tv_usec;
 }
 
+void close_all(const int* fds, int count) {
+  for (int i = 0; i < count; ++i) close(fds[i]);
+}
+
 // Starts the program the message names with the descriptors that came with
 // it, waits for it and says how it ended.
 void run(char* message, ssize_t length, const int* fds, int count) {
   const bool has_stdout = length > 1 && message[1] == launch::kStdoutGiven;
   char line[96];
   if (length < 3 || message[length - 1] != '\0' || count != (has_stdout ? 3 : 2)) {
+    close_all(fds, count);
     say(line, static_cast<size_t>(snprintf(line, sizeof line, launch::kNotStarted, EINVAL)));
     return;
   }
-  char* argv[4096];
+  constexpr int kMostWords = 4096;
+  char* argv[kMostWords];
   int argc = 0;
-  for (char* p = message + 2; p < message + length && argc + 1 < 4096; p += strlen(p) + 1) argv[argc++] = p;
+  for (char* p = message + 2; p < message + length; p += strlen(p) + 1) {
+    if (argc + 1 == kMostWords) {
+      close_all(fds, count);
+      say(line, static_cast<size_t>(snprintf(line, sizeof line, launch::kNotStarted, E2BIG)));
+      return;
+    }
+    argv[argc++] = p;
+  }
   argv[argc] = nullptr;
 
   posix_spawn_file_actions_t actions;
@@ -84,7 +97,7 @@ void run(char* message, ssize_t length, const int* fds, int count) {
   posix_spawn_file_actions_destroy(&actions);
   // The program holds its own copies: the runner sees the end of its output
   // when the program's side closes, not this one's.
-  for (int i = 0; i < count; ++i) close(fds[i]);
+  close_all(fds, count);
   if (error != 0) {
     say(line, static_cast<size_t>(snprintf(line, sizeof line, launch::kNotStarted, error)));
     return;
@@ -238,13 +251,13 @@ int serve() {
       }
     }
     if ((m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) {
-      for (int i = 0; i < count; ++i) close(fds[i]);
+      close_all(fds, count);
       return 127;
     }
     if (message[0] == launch::kRun) {
       run(message, got, fds, count);
     } else {
-      for (int i = 0; i < count; ++i) close(fds[i]);
+      close_all(fds, count);
       if (message[0] != launch::kClean || !say(clean() ? launch::kCleaned : launch::kNotCleaned)) return 127;
     }
   }

@@ -1,13 +1,13 @@
 // The supervised runner: spawn, feed, capture, watch time and memory, and
 // kill the whole process group before reaping. Its talk with hop-launch is
-// in launcher.cpp, the sampling of a process tree in tree.cpp and the table
-// kill_running empties in interrupts.cpp.
+// in launcher.cpp, starting and reaping in spawn.cpp, the sampling of a
+// process tree in tree.cpp, the table kill_running empties in interrupts.cpp
+// and the sandboxes a thread keeps in cell.cpp.
 #include "process/supervise.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,10 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "process/cell.hpp"
 #include "process/cgroup.hpp"
@@ -29,8 +27,6 @@
 #include "process/launcher.hpp"
 #include "process/spawn.hpp"
 #include "process/tree.hpp"
-
-extern char** environ;
 
 namespace hop::process {
 
