@@ -212,6 +212,13 @@ TEST_F(Sandboxed, AKeptSandboxServesRunAfterRunAndEachFindsItNew) {
   EXPECT_EQ(signalled.out, "5\n");
   EXPECT_EQ(act("look").out, ".:\n\n/dev/mqueue:\n0\n");
   EXPECT_EQ(cell(), first);
+  // Another program in between gets a cell of its own, and the first keeps its.
+  spit(dir / "other.sh", "echo other\n");
+  const process::Sandbox other{work.path().string(), {{dir / "other.sh", "/hopsuite/other.sh"}}, true};
+  const process::Cell* others = process::Cell::kept(other, 256);
+  ASSERT_NE(others, nullptr);
+  EXPECT_NE(others->pid(), first);
+  EXPECT_EQ(cell(), first);
   // Nothing of it is in the caller's folder: the cell has its own.
   EXPECT_TRUE(fs::is_empty(work.path()));
 
@@ -238,7 +245,7 @@ TEST_F(Sandboxed, AKeptSandboxServesRunAfterRunAndEachFindsItNew) {
   EXPECT_LT(lost.seconds, 4);
   spit(dir / "acts.sh", "echo again\n");
   EXPECT_EQ(act("look").out, "again\n");
-  process::Cell::throw_away();
+  process::Cell::throw_all_away();
 }
 
 TEST_F(Sandboxed, TheCompilerSeesOnlyTheSource) {

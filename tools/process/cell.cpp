@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,10 @@ namespace hop::process {
 
 namespace {
 
-thread_local std::unique_ptr<Cell> this_threads;
+// The cells of this thread, the one used last at the end: an audit's
+// worker runs several solutions in turn, each in its own.
+constexpr std::size_t kMostCellsKept = 4;
+thread_local std::vector<std::unique_ptr<Cell>> this_threads;
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -120,20 +124,34 @@ Cell::~Cell() {
 }
 
 Cell* Cell::kept(const Sandbox& walls, std::int64_t memory_mib) {
-  std::unique_ptr<Cell>& c = this_threads;
-  std::vector<struct stat> now_stats;
-  const bool same = c && c->files_ == walls.files && c->memory_mib_ == memory_mib &&
-                    stats_of(walls.files, now_stats) && now_stats.size() == c->stats_.size() &&
-                    std::equal(now_stats.begin(), now_stats.end(), c->stats_.begin(), same_file);
-  if (!same) {
-    c.reset();
-    c = open(walls, memory_mib);
+  std::vector<std::unique_ptr<Cell>>& cells = this_threads;
+  const auto same_walls = [&](const std::unique_ptr<Cell>& c) {
+    return c->files_ == walls.files && c->memory_mib_ == memory_mib;
+  };
+  std::unique_ptr<Cell> c;
+  if (const auto found = std::find_if(cells.begin(), cells.end(), same_walls); found != cells.end()) {
+    c = std::move(*found);
+    cells.erase(found);
+    std::vector<struct stat> now_stats;
+    // A file changed on the host since the walls went up: new walls.
+    const bool same = stats_of(walls.files, now_stats) && now_stats.size() == c->stats_.size() &&
+                      std::equal(now_stats.begin(), now_stats.end(), c->stats_.begin(), same_file);
+    if (!same) c.reset();
   }
+  if (!c) c = open(walls, memory_mib);
   if (c && c->group_ && !c->group_->restart(memory_mib)) c.reset();
-  return c.get();
+  if (!c) return nullptr;
+  if (cells.size() == kMostCellsKept) cells.erase(cells.begin());
+  cells.push_back(std::move(c));
+  return cells.back().get();
 }
 
-void Cell::throw_away() { this_threads.reset(); }
+void Cell::throw_away(Cell* cell) {
+  std::vector<std::unique_ptr<Cell>>& cells = this_threads;
+  std::erase_if(cells, [cell](const std::unique_ptr<Cell>& c) { return c.get() == cell; });
+}
+
+void Cell::throw_all_away() { this_threads.clear(); }
 
 bool Cell::start(const std::string& path, const std::vector<std::string>& args, int in, int out, int err) {
   std::string message{launch::kRun, out >= 0 ? launch::kStdoutGiven : launch::kStdoutClosed};

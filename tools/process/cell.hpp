@@ -25,11 +25,14 @@ namespace hop::process {
 class Cell {
  public:
   // This thread's cell for these walls (their files as they are now on the
-  // host) and memory limit, started when it has none or another; null when
-  // none can be started (the caller builds walls of its own for the run).
+  // host) and memory limit, started when it has none; null when none can be
+  // started (the caller builds walls of its own for the run). A thread
+  // keeps its last few.
   static Cell* kept(const Sandbox& walls, std::int64_t memory_mib);
-  // Ends this thread's cell, after a run that was stopped.
-  static void throw_away();
+  // Ends one of this thread's cells, after a run in it that was stopped.
+  static void throw_away(Cell* cell);
+  // Ends all of this thread's cells.
+  static void throw_all_away();
 
   ~Cell();
   Cell(const Cell&) = delete;

@@ -352,7 +352,7 @@ bool run_in_cell(const Job& job, Result& r) {
   p.err_write.reset();
   out_file.reset();
   if (!started) {
-    Cell::throw_away();
+    Cell::throw_away(cell);
     return false;
   }
   Watch w = watch(job, e, true, group, start, p, r);
@@ -370,7 +370,7 @@ bool run_in_cell(const Job& job, Result& r) {
   if (w.stopped() || !reported || !cell->clean()) {
     kill(-e.pid, SIGKILL);
     listing.end();
-    Cell::throw_away();
+    Cell::throw_away(cell);
   } else {
     listing.end();
   }
