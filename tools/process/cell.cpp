@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "process/launch_protocol.hpp"
+#include "process/remove_folder.hpp"
 #include "process/spawn.hpp"
 
 namespace hop::process {
@@ -117,10 +118,7 @@ Cell::~Cell() {
     reap(pid_, -1, status, usage);
   }
   group_.reset();
-  if (!work_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(work_, ec);
-  }
+  if (!work_.empty()) remove_folder(work_);
 }
 
 Cell* Cell::kept(const Sandbox& walls, std::int64_t memory_mib) {

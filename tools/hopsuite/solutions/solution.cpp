@@ -26,6 +26,7 @@
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "process/cgroup.hpp"
+#include "process/remove_folder.hpp"
 #include "process/sandbox.hpp"
 #include "process/supervise.hpp"
 
@@ -78,19 +79,6 @@ bool is_regular(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Removes a folder and everything in it, also what its program made
-// unwritable.
-void remove_folder(const std::string& dir) {
-  std::error_code ec;
-  if (fs::remove_all(dir, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
-  chmod(dir.c_str(), 0700);
-  for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
-  }
-  fs::remove_all(dir, ec);
-}
-
 // A fresh empty folder, by default under the system's temporary folder
 // for one run, removed when it is over unless kept.
 class RunFolder {
@@ -105,7 +93,7 @@ class RunFolder {
     path_ = pattern;
   }
   ~RunFolder() {
-    if (!path_.empty()) remove_folder(path_);
+    if (!path_.empty()) hop::process::remove_folder(path_);
   }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
