@@ -24,6 +24,9 @@
 namespace hop::test {
 namespace {
 
+// A sanitized program starts with some MiB of its runtime's own.
+constexpr double kSmallProgramMib = kSanitized ? 24 : 8;
+
 using hopsuite::Limits;
 using hopsuite::Outcome;
 using hopsuite::OutcomeKind;
@@ -215,10 +218,9 @@ TEST(SuperviseMemory, AWorkbenchHoldingALargeInputChargesNoProgramForIt) {
       EXPECT_EQ(run["outcome"], "answer") << run["program"] << ": " << run["reason"];
       // Under the sanitizer the workbench's own runtime memory shows in its
       // programs' figures (about 36 MiB each on this machine, 19 MiB when one
-      // runs alone): there only the limit holds. The plain build's programs
-      // take 3 to 10 MiB here, more on a loaded machine, and below the 24 MiB
-      // the workbench holds.
-      EXPECT_LT(run["peak_mib"].get<double>(), kSanitized ? 40.0 : 16.0) << run["program"];
+      // runs alone): there only the limit holds; the plain build holds the
+      // tight bound.
+      EXPECT_LT(run["peak_mib"].get<double>(), kSanitized ? 40.0 : kSmallProgramMib) << run["program"];
     }
   }
 }

@@ -242,7 +242,10 @@ Watch watch(const Job& job, Ending& e, bool launched, const RunGroup* group, dou
     if (sampling && !w.ended && t >= sampled_at + sample_every) {
       sampled_at = t;
       // The whole tree: a program is charged for what it starts.
-      if (watch_memory) {
+      // Started directly, the child runs in the caller's memory for a while
+      // after its start has returned, until the kernel has switched it to
+      // its program: a sample then is the caller's.
+      if (watch_memory && (launched || !shares_my_memory(e.pid))) {
         r.peak_mib = std::max(r.peak_mib, tree_mib(e.pid, !launched));
         if (r.peak_mib > limit_mib) {
           w.over_memory = true;
@@ -424,7 +427,6 @@ Result run(const Job& job) {
     r.start_errno = spawned;
     return r;
   }
-  const double caller_peak_mib = launched ? 0 : own_peak_mib();
   Fd pidfd(open_pidfd(pid));
   Ending e;
   e.pid = pid;
@@ -466,9 +468,11 @@ Result run(const Job& job) {
       return r;
     }
   } else if (have_status) {
-    // Started directly, the child's figure holds the caller's peak as well.
+    // Started directly, the child's figure holds the caller's peak as well,
+    // as it was when the kernel switched the child to its program, which
+    // may be after its start returned: the caller's peak now is at least that.
     const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    if (peak > caller_peak_mib) r.peak_mib = std::max(r.peak_mib, peak);
+    if (peak > own_peak_mib()) r.peak_mib = std::max(r.peak_mib, peak);
   }
   if (have_status && !launched) {
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +125,15 @@ double tree_cpu_seconds(pid_t root) {
   });
   const long per_second = sysconf(_SC_CLK_TCK);
   return per_second > 0 ? static_cast<double>(ticks) / static_cast<double>(per_second) : 0;
+}
+
+bool shares_my_memory(pid_t pid) {
+#ifdef SYS_kcmp
+  return syscall(SYS_kcmp, getpid(), pid, KCMP_VM, 0, 0) == 0;
+#else
+  (void)pid;
+  return false;
+#endif
 }
 
 double own_peak_mib() {

@@ -17,6 +17,11 @@ double tree_mib(pid_t root, bool count_root);
 // the children it reaped (those still running are in the tree).
 double tree_cpu_seconds(pid_t root);
 
+// Whether `pid` still runs in the caller's memory, as a child started with
+// vfork does until the kernel has switched it to its new program. False
+// where the kernel cannot tell.
+bool shares_my_memory(pid_t pid);
+
 // The caller's own peak: at exec it is folded into a directly started
 // child's figure, so that figure only counts when it is larger.
 double own_peak_mib();
