@@ -216,11 +216,7 @@ TEST(SuperviseMemory, AWorkbenchHoldingALargeInputChargesNoProgramForIt) {
     ASSERT_EQ(doc["tests"][0]["runs"].size(), solvers::all_programs().size());
     for (const nlohmann::json& run : doc["tests"][0]["runs"]) {
       EXPECT_EQ(run["outcome"], "answer") << run["program"] << ": " << run["reason"];
-      // Under the sanitizer the workbench's own runtime memory shows in its
-      // programs' figures (about 36 MiB each on this machine, 19 MiB when one
-      // runs alone): there only the limit holds; the plain build holds the
-      // tight bound.
-      EXPECT_LT(run["peak_mib"].get<double>(), kSanitized ? 40.0 : kSmallProgramMib) << run["program"];
+      EXPECT_LT(run["peak_mib"].get<double>(), kSmallProgramMib) << run["program"];
     }
   }
 }
