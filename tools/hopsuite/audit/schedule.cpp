@@ -182,6 +182,7 @@ class Engine {
     const std::size_t total = progress_.jobs;
     const unsigned workers =
         static_cast<unsigned>(std::clamp<std::size_t>(options_.jobs, 1, std::max<std::size_t>(total, 1)));
+    ahead_ = workers;
     std::vector<std::thread> pool;
     for (unsigned w = 1; w < workers; ++w) pool.emplace_back([this] { work(); });
     work();
@@ -273,10 +274,29 @@ class Engine {
     if (!key.empty() && storable(run.outcome) && !near_limit(run)) options_.store->keep(key, {run.outcome, false});
   }
 
+  // Job j's test and place in it (0: its load). Each test's load is handed
+  // out `ahead_` tests before its runs: while the runs of one test go on, or
+  // are taken from the store at once, other workers read and validate the
+  // next tests, instead of all waiting for one test's load after another.
+  std::pair<std::size_t, std::size_t> job_at(std::size_t j) const {
+    const std::size_t tests = slots_.size(), runs = per_test() - 1;
+    const std::size_t first = std::min(ahead_, tests);
+    if (j < first) return {j, 0};
+    j -= first;
+    // Tests whose runs come with a later test's load.
+    const std::size_t with_load = tests - first;
+    if (j < with_load * (runs + 1)) {
+      const std::size_t t = j / (runs + 1), r = j % (runs + 1);
+      return r == 0 ? std::pair{t + first, std::size_t{0}} : std::pair{t, r};
+    }
+    j -= with_load * (runs + 1);
+    return {with_load + j / runs, 1 + j % runs};
+  }
+
   void work() {
     const std::size_t total = progress_.jobs;
     for (std::size_t j; (j = next_.fetch_add(1)) < total;) {
-      const std::size_t t = j / per_test(), at = j % per_test();
+      const auto [t, at] = job_at(j);
       try {
         if (at == 0) {
           std::call_once(slots_[t].loaded, [this, t] { load(t); });
@@ -457,6 +477,7 @@ class Engine {
   std::vector<Slot> slots_;
   BufferPool buffers_;
   Progress progress_;
+  std::size_t ahead_ = 1;  // tests loaded ahead of the runs (job_at)
   std::atomic<std::size_t> next_{0}, jobs_done_{0}, tests_done_{0};
   std::vector<std::string> program_ids_, solution_ids_;  // when storing: table order, and as options_.solutions
   std::string conditions_, solution_conditions_;
