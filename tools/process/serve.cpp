@@ -139,7 +139,10 @@ bool empty_folder(int dir, int depth) {
     while (const dirent* e = readdir(d)) {
       if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
       struct stat st {};
-      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        ok = false;  // an entry it cannot even look at stays: the folder is not empty
+        break;
+      }
       if (S_ISDIR(st.st_mode)) {
         fchmodat(dirfd(d), e->d_name, 0700, 0);
         const int sub = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
