@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +247,35 @@ TEST_F(Sandboxed, AKeptSandboxServesRunAfterRunAndEachFindsItNew) {
   spit(dir / "acts.sh", "echo again\n");
   EXPECT_EQ(act("look").out, "again\n");
   process::Cell::throw_all_away();
+}
+
+// Stopped by a signal mid-run, hopsuite leaves none of its folders in the
+// temporary folder: not the run's, nor a kept sandbox's, with what the
+// solution wrote into it.
+TEST(StoppedHopsuite, LeavesNoFolderOfItsOwnBehind) {
+  for (const std::string mode : {"auto", "off"}) {
+    SCOPED_TRACE(mode);
+    if (mode == "auto" && !isolation().sandboxed) {
+      std::cout << "[  SKIPPED ] the sandboxed case: " << isolation().text << "\n";
+      continue;
+    }
+    TempDir temporary, cache, dir;
+    spit(dir / "t.in", "2 1 1\n1 2 5\n");
+    spit(dir / "writes.py", "import time\nopen('left', 'w').write('x')\ntime.sleep(30)\n");
+    const std::string script = "TMPDIR=" + temporary.path().string() + " XDG_CACHE_HOME=" + cache.path().string() +
+                               " " + program_path("hopsuite") + " run " + dir / "t.in" + " --solution " +
+                               dir / "writes.py" + " --sandbox " + mode + " --timeout 50 >/dev/null & pid=$!\n"
+                               "while [ -z \"$(find " + temporary.path().string() +
+                               " -name left 2>/dev/null)\" ]; do sleep 0.05; done\n"
+                               "kill -TERM $pid; wait $pid; echo $?";
+    RunOptions options;
+    options.timeout_seconds = 40;
+    const RunResult r = run_process("/bin/sh", {"-c", script}, "", options);
+    EXPECT_EQ(r.out, "143\n") << r.err;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(temporary.path())) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
 }
 
 TEST_F(Sandboxed, TheCompilerSeesOnlyTheSource) {

@@ -14,10 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "process/launch_protocol.hpp"
-#include "process/remove_folder.hpp"
 #include "process/spawn.hpp"
 
 namespace hop::process {
@@ -74,11 +72,8 @@ std::unique_ptr<Cell> Cell::open(const Sandbox& walls, std::int64_t memory_mib) 
   c->files_ = walls.files;
   c->memory_mib_ = memory_mib;
   if (!stats_of(c->files_, c->stats_)) return nullptr;
-  std::error_code ec;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  std::string pattern = (ec ? std::string("/tmp") : base.string()) + "/hopsuite-cell-XXXXXX";
-  if (!mkdtemp(pattern.data())) return nullptr;
-  c->work_ = pattern;
+  c->work_ = std::make_unique<OwnFolder>(temporary_folder() + "/hopsuite-cell");
+  if (c->work_->path().empty()) return nullptr;
 
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return nullptr;
@@ -92,7 +87,7 @@ std::unique_ptr<Cell> Cell::open(const Sandbox& walls, std::int64_t memory_mib) 
   c->group_ = RunGroup::make(memory_mib, kMostRunProcesses);
   Job job;
   job.path = launch::kServe;
-  job.sandbox = Sandbox{c->work_, walls.files, true};
+  job.sandbox = Sandbox{c->work_->path(), walls.files, true};
   Streams s;
   s.in = null.get();
   s.out = null.get();
@@ -118,7 +113,7 @@ Cell::~Cell() {
     reap(pid_, -1, status, usage);
   }
   group_.reset();
-  if (!work_.empty()) remove_folder(work_);
+  work_.reset();  // after all in it has ended
 }
 
 Cell* Cell::kept(const Sandbox& walls, std::int64_t memory_mib) {

@@ -18,6 +18,7 @@
 #include "process/cgroup.hpp"
 #include "process/fd.hpp"
 #include "process/launcher.hpp"
+#include "process/own_folder.hpp"
 #include "process/sandbox.hpp"
 
 namespace hop::process {
@@ -57,7 +58,7 @@ class Cell {
   pid_t pid_ = -1;
   Fd socket_;
   std::unique_ptr<RunGroup> group_;
-  std::string work_;  // on the host, the cell's /tmp
+  std::unique_ptr<OwnFolder> work_;  // on the host, the cell's /tmp
   // What it was started for: the walls' files (with their inode, size and
   // time of change) and the memory limit.
   std::vector<std::pair<std::string, std::string>> files_;

@@ -25,6 +25,7 @@
 #include "process/interrupts.hpp"
 #include "process/launch_protocol.hpp"
 #include "process/launcher.hpp"
+#include "process/own_folder.hpp"
 #include "process/spawn.hpp"
 #include "process/tree.hpp"
 
@@ -396,9 +397,19 @@ bool run_in_cell(const Job& job, Result& r) {
 
 Result run(const Job& job) {
   ignore_sigpipe();
-  if (job.sandbox && job.sandbox->kept && !launcher().empty()) {
+  if (job.sandbox && job.sandbox->kept) {
     Result r;
-    if (run_in_cell(job, r)) return r;
+    if (!launcher().empty() && run_in_cell(job, r)) return r;
+    // None can be kept: walls of its own, around a folder of its own.
+    const OwnFolder work(temporary_folder() + "/hopsuite-run");
+    if (work.path().empty()) {
+      r.start_errno = errno;
+      return r;
+    }
+    Job own = job;
+    own.sandbox->kept = false;
+    own.sandbox->work = work.path();
+    return run(own);
   }
   Result r;
   const double start = now();

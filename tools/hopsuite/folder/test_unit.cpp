@@ -17,6 +17,7 @@
 #include "hopsuite/core/text.hpp"
 #include "hopsuite/folder/leftovers.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
+#include "process/own_folder.hpp"
 #include "process/supervise.hpp"
 
 namespace hopsuite::folder {
@@ -160,10 +161,11 @@ bool rename_new(const std::string& temp, const std::string& path) {
 namespace {
 
 // The programs being run go first (each has its own process group, out of
-// reach of the terminal's signals), then the test being written, then
-// hopsuite as asked.
+// reach of the terminal's signals), then the folders they ran in, then the
+// test being written, then hopsuite as asked.
 void on_stop(int sig) {
   hop::process::kill_running();
+  hop::process::remove_own_folders();
   roll_back_unit();
   ::signal(sig, SIG_DFL);
   ::raise(sig);

@@ -26,7 +26,7 @@
 #include "hopsuite/core/trouble.hpp"
 #include "hopsuite/folder/owned_folder.hpp"
 #include "process/cgroup.hpp"
-#include "process/remove_folder.hpp"
+#include "process/own_folder.hpp"
 #include "process/sandbox.hpp"
 #include "process/supervise.hpp"
 
@@ -80,34 +80,23 @@ bool is_regular(const std::string& path) {
 }
 
 // A fresh empty folder, by default under the system's temporary folder
-// for one run, removed when it is over unless kept.
+// for one run, removed when it is over unless kept (and by the handler of
+// SIGINT and SIGTERM).
 class RunFolder {
  public:
-  RunFolder() : RunFolder(temporary_base() + "/hopsuite-run") {}
+  RunFolder() : RunFolder(hop::process::temporary_folder() + "/hopsuite-run") {}
   // `prefix` followed by six random characters.
-  explicit RunFolder(const std::string& prefix) {
-    std::string pattern = prefix + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
+  explicit RunFolder(const std::string& prefix) : own_(prefix) {
+    if (own_.path().empty()) {
       throw Trouble("cannot make a folder in " + fs::path(prefix).parent_path().string() + ": " + std::strerror(errno));
     }
-    path_ = pattern;
   }
-  ~RunFolder() {
-    if (!path_.empty()) hop::process::remove_folder(path_);
-  }
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return own_.path(); }
   // The folder is someone else's now: it stays.
-  void keep() { path_.clear(); }
+  void keep() { own_.keep(); }
 
  private:
-  static std::string temporary_base() {
-    std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
-    return ec ? "/tmp" : base.string();
-  }
-  std::string path_;
+  hop::process::OwnFolder own_;
 };
 
 // Whether setters' programs run in a sandbox, set once before any starts.
@@ -875,12 +864,17 @@ Called call_program(const Solution& program, const Call& call, const Limits& lim
 
 Outcome run_solution(const Solution& solution, std::string_view input_bytes, const std::string& input_path,
                      const Limits& limits) {
-  const RunFolder folder;
   hop::process::Job job = job_of(solution, limits);
-  confine(job, folder.path(), solution.own_files);
-  // It needs nothing in its folder: the sandbox this thread keeps for it
-  // serves, emptied between runs.
-  if (job.sandbox) job.sandbox->kept = true;
+  std::optional<RunFolder> folder;
+  if (isolation().sandboxed) {
+    // It needs nothing in its folder: the sandbox this thread keeps for it
+    // serves, emptied between runs.
+    confine(job, std::string(), solution.own_files);
+    job.sandbox->kept = true;
+  } else {
+    folder.emplace();
+    confine(job, folder->path(), solution.own_files);
+  }
   if (input_path.empty()) {
     job.input = input_bytes;
   } else {
