@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +263,18 @@ TEST(StoppedHopsuite, LeavesNoFolderOfItsOwnBehind) {
     TempDir temporary, cache, dir;
     spit(dir / "t.in", "2 1 1\n1 2 5\n");
     spit(dir / "writes.py", "import time\nopen('left', 'w').write('x')\ntime.sleep(30)\n");
+    // Someone else's folder, named as ours are: not hopsuite's to remove.
+    fs::create_directory(temporary.path() / "hopsuite-run-theirs");
+    spit(temporary / "hopsuite-run-theirs/keep", "theirs\n");
+    const auto setters = [&] {
+      std::vector<std::string> files;
+      for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+        files.push_back(e.path().string() + ": " + slurp(e.path()));
+      }
+      std::sort(files.begin(), files.end());
+      return files;
+    };
+    const std::vector<std::string> before = setters();
     const std::string script = "TMPDIR=" + temporary.path().string() + " XDG_CACHE_HOME=" + cache.path().string() +
                                " " + program_path("hopsuite") + " run " + dir / "t.in" + " --solution " +
                                dir / "writes.py" + " --sandbox " + mode + " --timeout 50 >/dev/null & pid=$!\n"
@@ -274,7 +287,9 @@ TEST(StoppedHopsuite, LeavesNoFolderOfItsOwnBehind) {
     EXPECT_EQ(r.out, "143\n") << r.err;
     std::vector<std::string> left;
     for (const fs::directory_entry& e : fs::directory_iterator(temporary.path())) left.push_back(e.path().string());
-    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_EQ(left, std::vector<std::string>{temporary / "hopsuite-run-theirs"});
+    EXPECT_EQ(slurp(temporary / "hopsuite-run-theirs/keep"), "theirs\n");
+    EXPECT_EQ(setters(), before);
   }
 }
 

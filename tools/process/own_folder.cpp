@@ -3,10 +3,8 @@
 // path that a thread is writing for another folder.
 #include "process/own_folder.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "process/empty_tree.hpp"
 
 namespace hop::process {
 
@@ -53,34 +53,6 @@ void unlist(int slot) {
   if (slot < 0) return;
   slots[slot].listed.store(false);
   slots[slot].taken.store(false);
-}
-
-// Everything inside the folder open as `fd`, and then the folder `name` in
-// `parent`: system calls only, for a signal handler.
-void remove_tree_now(int parent, const char* name, int depth) {
-  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    alignas(dirent64) char buf[4096];
-    // Entries removed while reading may hide others: again until none is left.
-    for (bool removed = true; removed && depth < 32;) {
-      removed = false;
-      lseek(fd, 0, SEEK_SET);
-      for (long got; (got = syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0;) {
-        for (long at = 0; at < got;) {
-          const auto* e = reinterpret_cast<const dirent64*>(buf + at);
-          at += e->d_reclen;
-          if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-          if (unlinkat(fd, e->d_name, 0) != 0 && errno == EISDIR) {
-            fchmodat(fd, e->d_name, 0700, 0);
-            remove_tree_now(fd, e->d_name, depth + 1);
-          }
-          removed = true;
-        }
-      }
-    }
-    close(fd);
-  }
-  unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -130,7 +102,11 @@ void remove_own_folders() {
     path[kLongestPath] = '\0';
     // Written meanwhile: the slot names another folder, whose owner removes it.
     if ((before & 1) != 0 || s.sequence.load() != before || !s.listed.load()) continue;
-    remove_tree_now(AT_FDCWD, path, 0);
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    empty_tree(fd);
+    close(fd);
+    rmdir(path);
   }
 }
 

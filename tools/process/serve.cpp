@@ -29,6 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "process/empty_tree.hpp"
 #include "process/launch_protocol.hpp"
 #include "process/serve.hpp"
 
@@ -117,50 +118,6 @@ void run(char* message, ssize_t length, const int* fds, int count) {
   say(line, static_cast<size_t>(snprintf(line, sizeof line, launch::kEnded, status, usage.ru_maxrss, cpu_us)));
 }
 
-// Removes everything inside the folder `dir` (which it closes), making
-// folders it may not enter its own again first. Never follows a link.
-bool empty_folder(int dir, int depth) {
-  if (depth > 256) {
-    close(dir);
-    return false;
-  }
-  DIR* d = fdopendir(dir);
-  if (!d) {
-    close(dir);
-    return false;
-  }
-  bool removed_any = true;
-  bool ok = true;
-  // Removing entries while reading a folder may hide others from readdir:
-  // read again until a pass removes nothing.
-  while (ok && removed_any) {
-    removed_any = false;
-    rewinddir(d);
-    while (const dirent* e = readdir(d)) {
-      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-      struct stat st {};
-      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        ok = false;  // an entry it cannot even look at stays: the folder is not empty
-        break;
-      }
-      if (S_ISDIR(st.st_mode)) {
-        fchmodat(dirfd(d), e->d_name, 0700, 0);
-        const int sub = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0 || !empty_folder(sub, depth + 1) || unlinkat(dirfd(d), e->d_name, AT_REMOVEDIR) != 0) {
-          ok = false;
-          break;
-        }
-      } else if (unlinkat(dirfd(d), e->d_name, 0) != 0) {
-        ok = false;
-        break;
-      }
-      removed_any = true;
-    }
-  }
-  closedir(d);
-  return ok;
-}
-
 // The IPC objects of the namespace, which outlive the processes that made
 // them: System V's, and the POSIX message queues in the /dev/mqueue that
 // the walls mount for a kept sandbox.
@@ -214,7 +171,10 @@ bool clean() {
   remove_ipc();
   chmod("/tmp", 0700);
   const int tmp = open("/tmp", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  return tmp >= 0 && empty_folder(tmp, 0) && chdir("/tmp") == 0;
+  if (tmp < 0) return false;
+  const bool emptied = hop::process::empty_tree(tmp);
+  close(tmp);
+  return emptied && chdir("/tmp") == 0;
 }
 
 }  // namespace
