@@ -46,6 +46,13 @@ std::string read_text(const std::string& path) {
 
 double number_in(const std::string& path) { return std::strtod(read_text(path).c_str(), nullptr); }
 
+// How often the kernel has killed in the group for memory.
+long memory_kills(const std::string& memory) {
+  const std::string control = read_text(memory + "/memory.oom_control");
+  const std::size_t at = control.find("oom_kill ");
+  return at == std::string::npos ? 0 : std::strtol(control.c_str() + at + 9, nullptr, 10);
+}
+
 // The groups of runs whose hopsuite was stopped before it could remove
 // them ("run-PID-N" of a process that is gone); an empty group is all that
 // is left of them.
@@ -118,16 +125,6 @@ RunGroup::~RunGroup() {
 double RunGroup::cpu_seconds() const { return number_in(cpu_ + "/cpuacct.usage") * 1e-9; }
 
 double RunGroup::peak_mib() const { return number_in(memory_ + "/memory.max_usage_in_bytes") / (1024.0 * 1024.0); }
-
-namespace {
-
-long memory_kills(const std::string& memory) {
-  const std::string control = read_text(memory + "/memory.oom_control");
-  const std::size_t at = control.find("oom_kill ");
-  return at == std::string::npos ? 0 : std::strtol(control.c_str() + at + 9, nullptr, 10);
-}
-
-}  // namespace
 
 bool RunGroup::restart(std::int64_t memory_mib) {
   memory_kills_ = memory_kills(memory_);
